@@ -1,0 +1,36 @@
+# The two commands of the quick start, plus a benchmark run.
+BUILD_TEST    := build/test
+BUILD_RELEASE := build/release
+BUILD_BENCH   := build/bench
+JOBS          := $(shell nproc)
+
+.PHONY: all deps test run bench format clean
+
+all: test
+
+deps:
+	@bash scripts/install-deps.sh
+
+# Debug build with warnings as errors and the address and undefined-behaviour sanitizers.
+test: deps
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: deps
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLACKWISE_TESTS=OFF
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	bash scripts/run.sh $(BUILD_RELEASE)/bin
+
+bench: deps
+	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	      -DCLACKWISE_TESTS=OFF -DCLACKWISE_BENCH=ON
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
+	bash bench/run.sh $(BUILD_BENCH)/bin
+
+format:
+	find platform meter settings capture ui hooklib tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,26 @@
+// The binding to the keyboard hook library PLONQKHLIB, which is loaded once
+// at program start and held until program end. Its two functions fail softly
+// when the library or an entry point is missing.
+#pragma once
+
+#include <cstdint>
+
+namespace clackwise::plonqkhlib {
+
+// Program start, before any window: loads the library from the program's
+// own directory or the system's library path (never the current directory).
+// When it cannot be loaded, shows "Could not load DLL: PLONQKHLIB" once.
+void LoadHookLibrary();
+
+// Program end, after the main window is gone.
+void FreeHookLibrary();
+
+// True when loading failed; the process then ends with exit code -1.
+bool HookLibraryLoadFailed();
+
+// The library's entry points: -1 when "InstallKbdHook" is missing, 0 when
+// "UninstallKbdHook" is missing.
+int32_t InstallKbdHook(uint32_t Window, uint32_t Message);
+int32_t UninstallKbdHook(uint32_t Window);
+
+}  // namespace clackwise::plonqkhlib

@@ -1,0 +1,70 @@
+// The notification-area icon, over QSystemTrayIcon (StatusNotifierItem or
+// XEmbed, as the desktop offers). Keeps the record of the desktop's
+// notification-icon call and turns mouse actions into its callback message.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace clackwise {
+
+inline constexpr uint32_t NIM_ADD = 0;
+inline constexpr uint32_t NIM_MODIFY = 1;
+inline constexpr uint32_t NIM_DELETE = 2;
+inline constexpr uint32_t NIF_MESSAGE = 1;
+inline constexpr uint32_t NIF_ICON = 2;
+inline constexpr uint32_t NIF_TIP = 4;
+inline constexpr uint32_t WM_USER = 1024;
+inline constexpr uint32_t WM_LBUTTONDBLCLK = 515;
+inline constexpr uint32_t WM_RBUTTONUP = 517;
+
+struct TNotifyIconData {
+    uint32_t cbSize = 88;
+    uint32_t hWnd = 0;  // the owner window's id
+    uint32_t uID = 0;
+    uint32_t uFlags = 0;
+    uint32_t uCallbackMessage = 0;
+    QIcon hIcon;
+    char szTip[64] = {};  // NUL-terminated: at most 63 characters
+};
+
+class TTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    explicit TTrayIcon(QObject* Parent = nullptr);
+    ~TTrayIcon() override;
+
+    // The three verbs of the desktop's call; false when it did not take effect.
+    bool Shell_NotifyIcon(uint32_t Message, const TNotifyIconData& Data);
+
+    // The menu for hosts that show the menu themselves (StatusNotifierItem).
+    // Its aboutToShow runs before it opens on either kind of tray.
+    void SetHostMenu(QMenu* Menu);
+
+    // Mouse actions on the icon, as the record's callback message:
+    // wParam = uID, lParam = WM_LBUTTONDBLCLK (double-click, or a host's
+    // activate) or WM_RBUTTONUP (context request where the program opens the menu).
+    std::function<void(uint32_t Msg, uint32_t wParam, uint32_t lParam)> OnCallback;
+
+    static QPoint GetCursorPos();
+
+    // The Qt icon behind the record, for tests; null until added.
+    QSystemTrayIcon* NativeIcon() const;
+
+private:
+    std::unique_ptr<QSystemTrayIcon> Icon_;
+    QMenu* HostMenu_ = nullptr;
+    TNotifyIconData Data_;
+};
+
+// The program's icon "MAINICON", at every size it has.
+QIcon LoadMainIcon();
+
+}  // namespace clackwise

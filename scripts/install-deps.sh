@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running, testing and benchmarking need.
+# The one place that holds the package list; safe to run again (installs only what is missing).
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config make clang libclang-rt-14-dev
+  qt6-base-dev libgl-dev
+  libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # running under a virtual display, typing into it, looking at it
+  xvfb xauth x11-utils x11-xserver-utils xdotool xinput imagemagick xterm
+  fonts-dejavu-core
+  # tray hosts for the tray tests
+  trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

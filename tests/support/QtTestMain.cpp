@@ -1,0 +1,30 @@
+// main() of the tests that need a display: each test process gets a private
+// Xvfb server and a QApplication on it, whatever desktop the developer has.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "XvfbServer.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    std::unique_ptr<clackwise::test::XvfbServer> server;
+    try {
+        server = std::make_unique<clackwise::test::XvfbServer>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    setenv("DISPLAY", server->Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");  // no desktop tray services unless a test starts its own
+    int rc;
+    {
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    return rc;
+}

@@ -1,0 +1,28 @@
+// A private Xvfb server for one test process: started on a free display
+// (chosen by the server through -displayfd), stopped on destruction.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace clackwise::test {
+
+class XvfbServer {
+public:
+    // Starts the server; throws std::runtime_error when it does not come up.
+    explicit XvfbServer(const std::string& Screen = "1280x1024x24");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const std::string& Display() const { return Display_; }  // ":N"
+    pid_t Pid() const { return Pid_; }
+    // Kills the server at once (SIGKILL), as a crash would.
+    void Kill();
+
+private:
+    std::string Display_;
+    pid_t Pid_ = -1;
+};
+
+}  // namespace clackwise::test
