@@ -45,14 +45,24 @@ TTickResult TRateMeter::Tick(uint32_t Now) {
     // count has wrapped all the way round to it.
     if (End60 != KeyHead) KeyStamps_[End60] = 0;
 
-    if (r.Rate01 > Max01) { Max01 = r.Rate01; r.Max01Changed = true; }
-    if (r.Rate10 > Max10) { Max10 = r.Rate10; r.Max10Changed = true; }
-    if (r.Rate60 > Max60) { Max60 = r.Rate60; r.Max60Changed = true; }
+    if (r.Rate01 > Max01) {
+        Max01 = r.Rate01;
+        r.Max01Changed = true;
+    }
+    if (r.Rate10 > Max10) {
+        Max10 = r.Rate10;
+        r.Max10Changed = true;
+    }
+    if (r.Rate60 > Max60) {
+        Max60 = r.Rate60;
+        r.Max60Changed = true;
+    }
 
     --MarkCountdown_;
     std::move(History_.begin() + 1, History_.end(), History_.begin());
     if (SampleCount_ < MaxSampleCount) ++SampleCount_;
-    History_[HistorySize - 1] = TRateSample{true, MarkCountdown_ == 0, r.Rate01, r.Rate10, r.Rate60};
+    History_[HistorySize - 1] =
+        TRateSample{true, MarkCountdown_ == 0, r.Rate01, r.Rate10, r.Rate60};
     if (MarkCountdown_ == 0) MarkCountdown_ = MarkInterval;
     return r;
 }

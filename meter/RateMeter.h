@@ -32,7 +32,7 @@ struct TTickResult {
 };
 
 class TRateMeter {
-public:
+  public:
     static constexpr int32_t KeySlots = 2048;  // at most KeySlots - 1 stamps
     static constexpr int32_t HistorySize = 2048;
     static constexpr int32_t MaxSampleCount = 2047;
@@ -72,7 +72,7 @@ public:
     int32_t SampleCount() const { return SampleCount_; }
     int32_t MarkCountdown() const { return MarkCountdown_; }
 
-private:
+  private:
     static constexpr int32_t KeyMask = KeySlots - 1;
 
     // Index of the first slot, walking from the newest stamp, that is empty or

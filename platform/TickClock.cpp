@@ -12,10 +12,13 @@ std::atomic<uint32_t> TickOffset{0};
 uint32_t GetTickCount() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    const uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms) + TickOffset.load(std::memory_order_relaxed);
 }
 
-void SetTickCountOffset(uint32_t Offset) { TickOffset.store(Offset, std::memory_order_relaxed); }
+void SetTickCountOffset(uint32_t Offset) {
+    TickOffset.store(Offset, std::memory_order_relaxed);
+}
 
 }  // namespace clackwise
