@@ -1,11 +1,97 @@
-// Placeholder until the canvas lands.
 #include "Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+
 namespace clackwise {
+
 void TCanvas::Reset(int Width, int Height, QRgb Background) {
-    if (Image_.width() != Width || Image_.height() != Height) Image_ = QImage(Width, Height, QImage::Format_RGB32);
+    Width = std::max(Width, 0);
+    Height = std::max(Height, 0);
+    if (Image_.width() != Width || Image_.height() != Height) {
+        Image_ = QImage(Width, Height, QImage::Format_RGB32);
+    }
     Image_.fill(Background);
 }
-void TCanvas::SetPenColor(uint8_t R, uint8_t G, uint8_t B) { Pen_ = qRgb(R, G, B); }
-void TCanvas::MoveTo(int32_t X, int32_t Y) { PenX_ = X; PenY_ = Y; }
-void TCanvas::LineTo(int32_t X, int32_t Y) { PenX_ = X; PenY_ = Y; }
+
+void TCanvas::SetPenColor(uint8_t R, uint8_t G, uint8_t B) {
+    Pen_ = qRgb(R, G, B);
+}
+
+void TCanvas::MoveTo(int32_t X, int32_t Y) {
+    PenX_ = X;
+    PenY_ = Y;
+}
+
+// Bresenham along the longer axis ("major"), the start pixel included and the
+// end pixel left out. Step t (0 <= t < major length) sits at
+//   major = M0 + t * MajorStep
+//   minor = N0 + k(t) * MinorStep,  k(t) = floor((2 t dMinor + dMajor - 1) / (2 dMajor)),
+// the pixel nearest the ideal line, ties going to the start's side. The range
+// of t is clipped to the buffer first and k is computed directly at the first
+// visible step, so a line of any length costs at most one step per column or
+// row of the buffer. All arithmetic is 64-bit: deltas of 32-bit coordinates
+// reach 2^32.
+void TCanvas::LineTo(int32_t X, int32_t Y) {
+    const int64_t X0 = PenX_;
+    const int64_t Y0 = PenY_;
+    PenX_ = X;
+    PenY_ = Y;
+
+    const int64_t Dx = std::abs(int64_t{X} - X0);
+    const int64_t Dy = std::abs(int64_t{Y} - Y0);
+    const bool XMajor = Dx >= Dy;
+    const int64_t DMajor = XMajor ? Dx : Dy;
+    const int64_t DMinor = XMajor ? Dy : Dx;
+    if (DMajor == 0) return;
+
+    const int64_t M0 = XMajor ? X0 : Y0;
+    const int64_t N0 = XMajor ? Y0 : X0;
+    const int64_t MajorStep = (XMajor ? int64_t{X} - X0 : int64_t{Y} - Y0) > 0 ? 1 : -1;
+    const int64_t MinorStep = (XMajor ? int64_t{Y} - Y0 : int64_t{X} - X0) >= 0 ? 1 : -1;
+    const int64_t MajorSize = XMajor ? Image_.width() : Image_.height();
+    const int64_t MinorSize = XMajor ? Image_.height() : Image_.width();
+
+    // Steps whose major coordinate lies inside the buffer: [T, TEnd).
+    int64_t T, TEnd;
+    if (MajorStep > 0) {
+        T = std::max<int64_t>(0, -M0);
+        TEnd = std::min(DMajor, MajorSize - M0);
+    } else {
+        T = std::max<int64_t>(0, M0 - MajorSize + 1);
+        TEnd = std::min(DMajor, M0 + 1);
+    }
+    if (T >= TEnd) return;
+
+    // k(T) and the remainder of its division, without forming 2 t dMinor,
+    // which can pass 2^64: t dMinor < 2^64 fits unsigned, the rest is small.
+    const uint64_t A = static_cast<uint64_t>(T) * static_cast<uint64_t>(DMinor);
+    const uint64_t Q = A / static_cast<uint64_t>(DMajor);
+    const int64_t RA = static_cast<int64_t>(A % static_cast<uint64_t>(DMajor));
+    const int64_t TwoMajor = 2 * DMajor;
+    const int64_t Num = 2 * RA + DMajor - 1;  // < 3 dMajor
+    // Q <= dMinor < 2^33, so the minor coordinate stays well inside 64 bits.
+    int64_t N = N0 + MinorStep * (static_cast<int64_t>(Q) + Num / TwoMajor);
+    int64_t Rem = Num % TwoMajor;
+    int64_t M = M0 + MajorStep * T;
+
+    uchar* const Bits = Image_.bits();
+    const qsizetype Stride = Image_.bytesPerLine();
+    for (; T < TEnd; ++T) {
+        if (N >= 0 && N < MinorSize) {
+            const int64_t Px = XMajor ? M : N;
+            const int64_t Py = XMajor ? N : M;
+            reinterpret_cast<QRgb*>(Bits + Py * Stride)[Px] = Pen_;
+        } else if ((MinorStep > 0) == (N >= MinorSize)) {
+            break;  // past the far edge: the minor coordinate never comes back
+        }
+        M += MajorStep;
+        Rem += 2 * DMinor;
+        if (Rem >= TwoMajor) {
+            Rem -= TwoMajor;
+            N += MinorStep;
+        }
+    }
+}
+
 }  // namespace clackwise
