@@ -1,0 +1,87 @@
+// Profile files: INI text with [Section] headers and Key=Value lines, read
+// and written key by key.
+//
+// Section and key names match without regard to (ASCII) case; spaces and
+// tabs around names and values are ignored; a value in one pair of matching
+// quotes ('...' or "...") is read without them; values read are cut to
+// ProfileValueMaxLength characters. Lines starting with ';' are comments.
+// Only the first section of a name and the first key of a name in it count.
+// Keys before the first section belong to no section.
+//
+// A write replaces the key's line in place, or adds the key after the last
+// key of its section, or adds the section at the end of the file; every other
+// byte of the file stays as it was, and new lines take the file's own line
+// end. Each write replaces the whole file atomically, so a failed or
+// interrupted write leaves the old file whole.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace clackwise {
+
+inline constexpr std::size_t ProfileValueMaxLength = 2047;
+
+// The profile layer's write error.
+class EIniFileException : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// --- The file format on text in memory (no files involved) ---
+
+// The value of Key in Section of Text, trimmed, unquoted and cut to
+// ProfileValueMaxLength; nullopt when the section or key is missing.
+std::optional<std::string> FindProfileValue(std::string_view Text, std::string_view Section,
+                                            std::string_view Key);
+
+// Text with Key in Section set to Value; nullopt when the names or the value
+// cannot be stored as given (line breaks, a key with '=' or starting with ';'
+// or '[', a section with ']', an empty key, spaces around a name).
+std::optional<std::string> SetProfileValue(std::string_view Text, std::string_view Section,
+                                           std::string_view Key, std::string_view Value);
+
+// An integer in decimal (optional sign) or in hexadecimal after "0x"/"0X"
+// (up to 32 bits, taken as a two's-complement pattern, so 0xFFFFFFFF is -1);
+// nullopt for anything else, including numbers out of the 32-bit range.
+std::optional<int32_t> ParseProfileInteger(std::string_view Text);
+
+// --- The profile functions on files ---
+
+// Default when the file cannot be read or holds no such key; never throws.
+std::string GetPrivateProfileString(std::string_view Section, std::string_view Key,
+                                    std::string_view Default, const std::string& FileName);
+
+// Creates the file when it is missing; through a symbolic link the file it
+// points to is replaced, keeping its permissions. False when the file cannot
+// be written; the old file is then left as it was.
+bool WritePrivateProfileString(std::string_view Section, std::string_view Key,
+                               std::string_view Value, const std::string& FileName);
+
+// The INI file class over the profile functions: each call reads or writes
+// the file by its name, at the moment of the call.
+class TIniFile {
+  public:
+    explicit TIniFile(std::string FileName) : FileName_(std::move(FileName)) {}
+
+    const std::string& FileName() const { return FileName_; }
+
+    std::string ReadString(std::string_view Section, std::string_view Ident,
+                           std::string_view Default) const;
+    int32_t ReadInteger(std::string_view Section, std::string_view Ident, int32_t Default) const;
+    // Read as an integer; any value other than 0 is true.
+    bool ReadBool(std::string_view Section, std::string_view Ident, bool Default) const;
+
+    // Throw EIniFileException ("In <file> kann nicht geschrieben werden").
+    void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value);
+    void WriteInteger(std::string_view Section, std::string_view Ident, int32_t Value);
+    void WriteBool(std::string_view Section, std::string_view Ident, bool Value);
+
+  private:
+    std::string FileName_;
+};
+
+}  // namespace clackwise
