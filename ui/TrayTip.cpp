@@ -1,7 +1,44 @@
-// Placeholder until the tray tooltip lands.
 #include "TrayTip.h"
+
+#include <QtGlobal>
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+// The icon pictures are compiled into this library; naming them here links them into
+// every program that shows the tray tooltip, which is every program with a tray icon.
+[[maybe_unused]] static const int TrayIconResources = [] {
+    Q_INIT_RESOURCE(clackwise);
+    return 0;
+}();
+
 namespace clackwise {
-void InitTrayTip(char (&Tip)[64]) { std::memset(Tip, 0, sizeof Tip); std::strcpy(Tip, TrayTipTitle); }
-void BuildTrayTip(char (&Tip)[64], int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { InitTrayTip(Tip); }
+
+namespace {
+
+void CopyTip(char (&Tip)[64], const std::string& Text) {
+    std::memset(Tip, 0, sizeof Tip);
+    // Cut to 63 characters: the last byte of the field stays the terminating NUL.
+    const size_t length = std::min(Text.size(), sizeof Tip - 1);
+    std::memcpy(Tip, Text.data(), length);
+}
+
+std::string Triple(int32_t A, int32_t B, int32_t C) {
+    return std::to_string(A) + " / " + std::to_string(B) + " / " + std::to_string(C);
+}
+
+}  // namespace
+
+void InitTrayTip(char (&Tip)[64]) {
+    CopyTip(Tip, TrayTipTitle);
+}
+
+void BuildTrayTip(char (&Tip)[64], int32_t Rate01, int32_t Rate10, int32_t Rate60, int32_t Max01,
+                  int32_t Max10, int32_t Max60) {
+    const std::string text = std::string(TrayTipTitle) +
+                             "\rMom: " + Triple(Rate01, Rate10, Rate60) +
+                             "\rMax: " + Triple(Max01, Max10, Max60);
+    CopyTip(Tip, text);
+}
+
 }  // namespace clackwise
