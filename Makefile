@@ -23,7 +23,8 @@ run: deps
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 	bash scripts/run.sh $(BUILD_RELEASE)/bin
 
-bench: deps
+bench:
+	@bash scripts/install-deps.sh --bench
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	      -DCLACKWISE_TESTS=OFF -DCLACKWISE_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)

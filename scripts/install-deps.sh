@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running, testing and benchmarking need.
+# Installs every Debian package that building, running and testing need, and with
+# --bench also what the benchmarks need.
 # The one place that holds the package list; safe to run again (installs only what is missing).
 set -euo pipefail
 
@@ -16,6 +17,12 @@ packages=(
   # tray hosts for the tray tests
   trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin
 )
+
+# Only for `make bench`: the tools Clackwise is measured beside, and profilers.
+bench_packages=(workrave screenkey linux-perf valgrind heaptrack)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=("${bench_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
