@@ -1,5 +1,99 @@
-// Placeholder until the graph lands.
 #include "Graph.h"
+
+#include <algorithm>
+#include <limits>
+
 namespace clackwise {
-void DrawGraph(TCanvas&, const TRateMeter&, const TGraphSeries&, int32_t) {}
+
+namespace {
+
+constexpr int32_t Newest = TRateMeter::HistorySize - 1;
+constexpr int64_t GridStep = 100;
+
+// Coordinates are worked out in 64 bits, where zoom times distance and rate
+// times height cannot overflow; what reaches the canvas is within 32 bits.
+int32_t ToCoord(int64_t V) {
+    return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+struct TGraphGeometry {
+    int64_t R = 0;     // rightmost column
+    int64_t B = 0;     // bottom row
+    int64_t S = 100;   // rate at the top row, a multiple of 100
+    int64_t Zoom = 0;  // pixels between neighbouring samples, never negative
+
+    int64_t Y(int64_t V) const { return B - (V * B) / S; }
+    int64_t X(int32_t Index) const { return R - (Newest - Index) * Zoom; }
+};
+
+int64_t Scale(const TRateMeter& Meter, const TGraphSeries& Series) {
+    int64_t S = Series.C01 ? Meter.Max01 : 0;
+    if (Meter.Max10 > S && Series.C10) S = Meter.Max10;
+    if (Meter.Max60 > S && Series.C60) S = Meter.Max60;
+    S = ((S + 99) / GridStep) * GridStep;
+    return std::max(S, GridStep);
+}
+
+void DrawMarks(TCanvas& Canvas, const TRateMeter& Meter, const TGraphGeometry& G) {
+    Canvas.SetPenColor(0, 160, 0);
+    const auto& History = Meter.History();
+    for (int32_t i = Newest; i >= 0; --i) {
+        const int64_t X = G.X(i);
+        if (X < -1) break;
+        if (!History[i].Mark) continue;
+        Canvas.MoveTo(ToCoord(X), 0);
+        Canvas.LineTo(ToCoord(X), ToCoord(G.B));
+    }
+}
+
+void DrawGrid(TCanvas& Canvas, const TRateMeter& Meter, const TGraphGeometry& G) {
+    Canvas.SetPenColor(0, 128, 0);
+    const int64_t X0 = G.R - std::min(G.R, (int64_t{Meter.SampleCount()} - 1) * G.Zoom);
+    // A scale far above the box's height puts many grid steps on one row;
+    // jumping to the first step of the next row draws the same pixels in at
+    // most one line per row.
+    for (int64_t V = 0; V <= G.S;) {
+        const int64_t Y = G.Y(V);
+        Canvas.MoveTo(ToCoord(X0), ToCoord(Y));
+        Canvas.LineTo(ToCoord(G.R), ToCoord(Y));
+        const int64_t NextRow = (V * G.B) / G.S + 1;
+        const int64_t FirstOnNextRow = (NextRow * G.S + G.B - 1) / G.B;
+        const int64_t Rounded = (FirstOnNextRow + GridStep - 1) / GridStep * GridStep;
+        V = std::max(V + GridStep, Rounded);
+    }
+}
+
+void DrawSeries(TCanvas& Canvas, const TRateMeter& Meter, const TGraphGeometry& G, uint8_t Red,
+                uint8_t Green, uint8_t Blue, int32_t TRateSample::*Field) {
+    Canvas.SetPenColor(Red, Green, Blue);
+    const auto& History = Meter.History();
+    Canvas.MoveTo(ToCoord(G.R + 1), ToCoord(G.Y(History[Newest].*Field)));
+    for (int32_t i = Newest; i >= 0; --i) {
+        const int64_t X = G.X(i);
+        if (X < -G.Zoom || !History[i].Valid) break;
+        Canvas.LineTo(ToCoord(X), ToCoord(G.Y(History[i].*Field)));
+    }
+}
+
+}  // namespace
+
+void DrawGraph(TCanvas& Canvas, const TRateMeter& Meter, const TGraphSeries& Series, int32_t Zoom) {
+    TGraphGeometry G;
+    G.R = int64_t{Canvas.Width()} - 1;
+    G.B = int64_t{Canvas.Height()} - 1;
+    if (G.R < 1 || G.B < 1) return;
+    G.S = Scale(Meter, Series);
+    // A negative zoom (typed into the zoom field, undone when it loses the
+    // focus) is drawn as zoom 0: every sample in the rightmost column.
+    G.Zoom = std::max(Zoom, 0);
+
+    DrawMarks(Canvas, Meter, G);
+    DrawGrid(Canvas, Meter, G);
+    // The 1-second line last, so it ends up on top.
+    if (Series.C60) DrawSeries(Canvas, Meter, G, 255, 0, 0, &TRateSample::Rate60);
+    if (Series.C10) DrawSeries(Canvas, Meter, G, 255, 255, 0, &TRateSample::Rate10);
+    if (Series.C01) DrawSeries(Canvas, Meter, G, 0, 255, 0, &TRateSample::Rate01);
+}
+
 }  // namespace clackwise
