@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Measures Clackwise beside the tools a user would pick instead, in one run on
+one private X display, and prints one table with ratios beside the figures.
+
+    bench/perf/perf.py <bin directory> [--idle-seconds N] [--flood N]
+
+Every figure comes from this run on this machine: nothing is remembered from
+an earlier one. Figures are printed, never judged here.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+
+# ---------------------------------------------------------------- processes
+
+def children_of():
+    """Maps each pid to its child pids, from /proc."""
+    kids = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        kids.setdefault(int(fields[1]), []).append(int(name))
+    return kids
+
+
+def tree(pid):
+    """The process and all its descendants (a tool may run helpers)."""
+    kids = children_of()
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(kids.get(p, []))
+    return out
+
+
+def cpu_ms(pids):
+    """CPU time of every thread, from the scheduler's nanosecond counters
+    (utime and stime only count in 10 ms steps)."""
+    total_ns = 0
+    for p in pids:
+        try:
+            tasks = os.listdir(f"/proc/{p}/task")
+        except OSError:
+            continue
+        for t in tasks:
+            try:
+                with open(f"/proc/{p}/task/{t}/schedstat") as f:
+                    total_ns += int(f.read().split()[0])
+            except OSError:
+                pass
+    return total_ns / 1e6
+
+
+def context_switches(pids):
+    """Voluntary plus involuntary switches of every thread: each is a wake-up."""
+    total = 0
+    for p in pids:
+        try:
+            tasks = os.listdir(f"/proc/{p}/task")
+        except OSError:
+            continue
+        for t in tasks:
+            try:
+                with open(f"/proc/{p}/task/{t}/status") as f:
+                    for line in f:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            total += int(line.split()[1])
+            except OSError:
+                pass
+    return total
+
+
+def status_kb(pids, key):
+    total = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/status") as f:
+                for line in f:
+                    if line.startswith(key + ":"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+class Display:
+    """A private Xvfb server, a session bus and an XEmbed tray (trayer) on it."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="clackwise-bench-")
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(w,), stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(r)
+        self.env = dict(os.environ)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+        self.env["XDG_RUNTIME_DIR"] = self.dir
+        self.env["HOME"] = self.dir
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             capture_output=True, text=True, env=self.env, check=True).stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
+        self.bus_pid = int(bus[1])
+        self.procs = []
+        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                    "--width", "240", "--height", "28", "--transparent", "false"])
+        time.sleep(1.5)
+
+    def spawn(self, argv, cwd=None):
+        p = subprocess.Popen(argv, env=self.env, cwd=cwd or self.dir, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.procs.append(p)
+        return p
+
+    def run(self, argv, **kw):
+        return subprocess.run(argv, env=self.env, cwd=self.dir, **kw)
+
+    def stop(self, p):
+        if p.poll() is None:
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+
+    def close(self):
+        for p in reversed(self.procs):
+            self.stop(p)
+        try:
+            os.kill(self.bus_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.stop(self.xvfb)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- table
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def section(self, title):
+        self.rows.append((title, None, None, None))
+
+    def add(self, what, value, unit, ratio=None):
+        self.rows.append((what, value, unit, ratio))
+
+    def print(self):
+        print()
+        print(f"| {'measure':<58} | {'value':>12} | {'unit':<14} | {'ratio':<24} |")
+        print(f"|{'-' * 60}|{'-' * 14}|{'-' * 16}|{'-' * 26}|")
+        for what, value, unit, ratio in self.rows:
+            if value is None:
+                print(f"| **{what}**{' ' * (54 - len(what))} | {'':>12} | {'':<14} | {'':<24} |")
+                continue
+            shown = value if isinstance(value, str) else (f"{value:.3g}" if abs(value) < 100 else f"{value:,.0f}")
+            print(f"| {what:<58} | {shown:>12} | {unit:<14} | {ratio or '':<24} |")
+
+
+def ratio(a, b, label):
+    if a is None or b is None or b <= 0:
+        return "n/a"
+    return f"{a / b:.2f}x {label}"
+
+
+# ---------------------------------------------------------------- sections
+
+def micro(bindir, table):
+    table.section("Meter and graph (microbenchmarks)")
+    for name in ("meter_bench", "graph_bench"):
+        exe = os.path.join(bindir, name)
+        if not os.access(exe, os.X_OK):
+            table.add(f"{name}: not built", "-", "")
+            continue
+        out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=0.2"],
+                             capture_output=True, text=True, check=True).stdout
+        for b in json.loads(out)["benchmarks"]:
+            ns = b["cpu_time"] if b["time_unit"] == "ns" else b["cpu_time"] * {"us": 1e3, "ms": 1e6}[b["time_unit"]]
+            table.add(b["name"], ns / 1000.0, "us per call")
+
+
+def tools_available():
+    tools = {}
+    for name, argv in (("workrave", ["workrave"]), ("screenkey", ["screenkey", "--no-systray"])):
+        if shutil.which(argv[0]):
+            tools[name] = argv
+    return tools
+
+
+def idle(bindir, display, seconds, table):
+    table.section(f"Idle: {seconds} s with no typing")
+    programs = {
+        "Clackwise": [os.path.join(bindir, "clackwise")],
+        "bare Qt window + tray icon": [os.path.join(bindir, "bare_qt_window")],
+    }
+    programs.update(tools_available())
+    for name in [n for n, argv in programs.items() if not shutil.which(argv[0])]:
+        table.add(f"{name}: not available", "-", "")
+        del programs[name]
+    workdir = tempfile.mkdtemp(dir=display.dir)
+    procs = {name: display.spawn(argv, cwd=workdir) for name, argv in programs.items()}
+    time.sleep(8)  # past start-up work
+    before = {n: (cpu_ms(tree(p.pid)), context_switches(tree(p.pid))) for n, p in procs.items()}
+    time.sleep(seconds)
+    after = {n: (cpu_ms(tree(p.pid)), context_switches(tree(p.pid))) for n, p in procs.items()}
+    results = {}
+    for name, p in procs.items():
+        if p.poll() is not None:
+            table.add(f"{name}: exited during the run", "-", "")
+            continue
+        cpu = after[name][0] - before[name][0]
+        wakeups = (after[name][1] - before[name][1]) / seconds
+        results[name] = (cpu, wakeups)
+    bare = results.get("bare Qt window + tray icon")
+    for name, (cpu, wakeups) in results.items():
+        table.add(f"{name}: CPU time", cpu, "ms", ratio(cpu, bare and bare[0], "bare Qt"))
+        table.add(f"{name}: wake-ups", wakeups, "per second", ratio(wakeups, bare and bare[1], "bare Qt"))
+    for p in procs.values():
+        display.stop(p)
+
+
+def startup(bindir, display, table, runs=5):
+    table.section(f"Start-up: exec to window mapped and tray icon docked (median of {runs})")
+    probe = os.path.join(bindir, "startup_probe")
+    figures = {}
+    for name, exe in (("Clackwise", "clackwise"), ("bare Qt window + tray icon", "bare_qt_window")):
+        mapped, docked = [], []
+        for _ in range(runs):
+            workdir = tempfile.mkdtemp(dir=display.dir)
+            out = display.run([probe, os.path.join(bindir, exe)], capture_output=True, text=True,
+                              cwd=workdir, timeout=60).stdout
+            vals = dict(line.split() for line in out.splitlines() if line)
+            mapped.append(float(vals.get("window_mapped_ms", -1)))
+            docked.append(float(vals.get("tray_docked_ms", -1)))
+            time.sleep(0.3)
+        figures[name] = (statistics.median(mapped), statistics.median(docked))
+    bare = figures["bare Qt window + tray icon"]
+    for name, (mapped, docked) in figures.items():
+        table.add(f"{name}: window mapped", mapped, "ms", ratio(mapped, bare[0], "bare Qt"))
+        table.add(f"{name}: tray icon docked", docked, "ms", ratio(docked, bare[1], "bare Qt"))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("bindir")
+    ap.add_argument("--idle-seconds", type=int, default=60)
+    ap.add_argument("--only", default="micro,capture,idle,memory,startup")
+    args = ap.parse_args()
+    bindir = os.path.abspath(args.bindir)
+    only = set(args.only.split(","))
+
+    table = Table()
+    if "micro" in only:
+        micro(bindir, table)
+    display = Display()
+    try:
+        if "startup" in only:
+            startup(bindir, display, table)
+        if "idle" in only:
+            idle(bindir, display, args.idle_seconds, table)
+    finally:
+        display.close()
+    table.print()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
