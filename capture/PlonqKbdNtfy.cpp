@@ -1,14 +1,77 @@
-// Placeholder until the component lands.
 #include "PlonqKbdNtfy.h"
+
+#include <cassert>
+#include <cstdio>
+#include <exception>
+
+#include "MessageWindow.h"
+#include "plonqkhlib.h"
+
 namespace clackwise {
-class TMessageWindow {};
+
 TPlonqKeyboardNotify::TPlonqKeyboardNotify(QObject* Owner) : QObject(Owner) {}
-TPlonqKeyboardNotify::~TPlonqKeyboardNotify() = default;
-bool TPlonqKeyboardNotify::GetEnabled() const { return false; }
-void TPlonqKeyboardNotify::SetEnabled(bool Value) {
-    if (Value) throw EKbdNotifyError("Could not install keyboard hook");
+
+TPlonqKeyboardNotify::~TPlonqKeyboardNotify() {
+    // A destructor must not throw: an OnChange handler's error is reported here.
+    try {
+        SetEnabled(false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "clackwise: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "clackwise: error while disabling keyboard capture\n");
+    }
 }
-uint32_t TPlonqKeyboardNotify::WindowHandle() const { return 0; }
-void TPlonqKeyboardNotify::DoKeyboardMessage(int32_t, int32_t, bool&) {}
-void TPlonqKeyboardNotify::Change() {}
+
+bool TPlonqKeyboardNotify::GetEnabled() const {
+    return FWindow != nullptr;
+}
+
+void TPlonqKeyboardNotify::SetEnabled(bool Value) {
+    if (Value == GetEnabled()) return;
+    if (Value) {
+        Install();
+    } else {
+        Remove();
+    }
+    Change();
+}
+
+uint32_t TPlonqKeyboardNotify::WindowHandle() const {
+    return FWindow ? FWindow->Handle() : 0;
+}
+
+void TPlonqKeyboardNotify::DoKeyboardMessage(int32_t Key, int32_t lParam, bool& Discard) {
+    if (OnKeyboardMessage) OnKeyboardMessage(this, Key, lParam, Discard);
+}
+
+void TPlonqKeyboardNotify::Change() {
+    if (OnChange) OnChange(this);
+}
+
+intptr_t TPlonqKeyboardNotify::WndProc(uint32_t Msg, uint32_t wParam, uint32_t lParam) {
+    if (Msg != WM_KBDNOTIFY) return 0;
+    bool discard = false;
+    DoKeyboardMessage(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam), discard);
+    return discard ? 1 : 0;
+}
+
+void TPlonqKeyboardNotify::Install() {
+    assert(!FWindow);
+    auto window =
+        std::make_unique<TMessageWindow>([this](uint32_t Msg, uint32_t wParam, uint32_t lParam) {
+            return WndProc(Msg, wParam, lParam);
+        });
+    // The window goes with `window` when the hook cannot be installed.
+    if (plonqkhlib::InstallKbdHook(window->Handle(), WM_KBDNOTIFY) == -1) {
+        throw EKbdNotifyError("Could not install keyboard hook");
+    }
+    FWindow = std::move(window);
+}
+
+void TPlonqKeyboardNotify::Remove() {
+    if (!FWindow) return;
+    plonqkhlib::UninstallKbdHook(FWindow->Handle());
+    FWindow.reset();
+}
+
 }  // namespace clackwise

@@ -4,18 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace clackwise::plonqkhlib {
 
 // Program start, before any window: loads the library from the program's
 // own directory or the system's library path (never the current directory).
 // When it cannot be loaded, shows "Could not load DLL: PLONQKHLIB" once.
+// Does nothing while a library is loaded.
 void LoadHookLibrary();
+
+// The same, looking in Directory alone (for tests and tools).
+void LoadHookLibrary(const std::string& Directory);
 
 // Program end, after the main window is gone.
 void FreeHookLibrary();
 
-// True when loading failed; the process then ends with exit code -1.
+// True when the last load failed (freeing does not clear it); the process
+// then ends with exit code -1.
 bool HookLibraryLoadFailed();
 
 // The library's entry points: -1 when "InstallKbdHook" is missing, 0 when

@@ -1,0 +1,51 @@
+#include "KeyboardLayout.h"
+
+#include "VirtualKeys.h"
+
+namespace clackwise::hook {
+
+namespace {
+
+xkb_keysym_t SymAtLevel(xkb_keymap* Keymap, xkb_keycode_t Key, xkb_layout_index_t Layout,
+                        xkb_level_index_t Level) {
+    const xkb_keysym_t* syms = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(Keymap, Key, Layout, Level, &syms);
+    return count > 0 ? syms[0] : XKB_KEY_NoSymbol;
+}
+
+bool IsLetter(uint32_t Code) {
+    return Code >= 'A' && Code <= 'Z';
+}
+
+}  // namespace
+
+void TKeyboardLayout::Reset(xkb_keymap* Keymap, xkb_state* State) {
+    Keymap_.reset(Keymap);
+    State_.reset(State);
+}
+
+void TKeyboardLayout::UpdateState(xkb_mod_mask_t BaseMods, xkb_mod_mask_t LatchedMods,
+                                  xkb_mod_mask_t LockedMods, xkb_layout_index_t BaseGroup,
+                                  xkb_layout_index_t LatchedGroup, xkb_layout_index_t LockedGroup) {
+    if (!State_) return;
+    xkb_state_update_mask(State_.get(), BaseMods, LatchedMods, LockedMods, BaseGroup, LatchedGroup,
+                          LockedGroup);
+}
+
+uint32_t TKeyboardLayout::VirtualKey(xkb_keycode_t Key) const {
+    if (Keymap_ && State_) {
+        const xkb_layout_index_t layout = xkb_state_key_get_layout(State_.get(), Key);
+        if (layout != XKB_LAYOUT_INVALID) {
+            const uint32_t plain = VirtualKeyFromKeysym(SymAtLevel(Keymap_.get(), Key, layout, 0));
+            const xkb_keysym_t shifted = SymAtLevel(Keymap_.get(), Key, layout, 1);
+            if (!IsLetter(plain) && shifted >= XKB_KEY_0 && shifted <= XKB_KEY_9) {
+                return '0' + (shifted - XKB_KEY_0);
+            }
+            if (plain != 0) return plain;
+        }
+    }
+    const uint32_t positional = VirtualKeyFromPosition(Key);
+    return positional != 0 ? positional : VK_NONE;
+}
+
+}  // namespace clackwise::hook
