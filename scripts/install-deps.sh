@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running under a virtual display, typing into it, looking at it
   xvfb xauth x11-utils x11-xserver-utils xdotool xinput imagemagick xterm
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wine
   # tray hosts for the tray tests
   trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin
 )

@@ -1,0 +1,136 @@
+#include "Application.h"
+
+#include <xcb/xcb.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+#include "MessageBox.h"
+#include "SessionEnd.h"
+
+namespace clackwise {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    if (MainForm_) MainForm_->removeEventFilter(this);
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    try {
+        SessionEnd_ = std::make_unique<TSessionEnd>();
+        connect(SessionEnd_.get(), &TSessionEnd::EndRequested, this, &TApplication::RequestClose);
+    } catch (const std::exception& Error) {
+        // The program still runs; it just cannot save on a signal.
+        std::fprintf(stderr, "clackwise: %s; closing by signal will not save the settings\n",
+                     Error.what());
+    }
+}
+
+void TApplication::SetTitle(const QString& Title) {
+    Title_ = Title;
+}
+
+void TApplication::SetMainForm(QWidget* Form) {
+    if (MainForm_) MainForm_->removeEventFilter(this);
+    MainForm_ = Form;
+    if (MainForm_) MainForm_->installEventFilter(this);
+}
+
+int TApplication::Run() {
+    if (Terminated_) return 0;
+    if (ShowMainForm && MainForm_) MainForm_->show();
+    return QApplication::exec();
+}
+
+void TApplication::Terminate() {
+    Terminated_ = true;
+    // Also ends any modal loop that is running (a message box, a menu).
+    QCoreApplication::exit(0);
+}
+
+void TApplication::RequestClose() {
+    if (MainForm_)
+        MainForm_->close();
+    else
+        Terminate();
+}
+
+bool TApplication::eventFilter(QObject* Watched, QEvent* Event) {
+    // Closing the main form ends the loop; the form itself stays as it is
+    // (shown or hidden) until it is destroyed, so its shut-down sequence sees
+    // whether it was visible.
+    if (Watched == MainForm_ && Event->type() == QEvent::Close) {
+        Event->ignore();
+        Terminate();
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+void TApplication::HandleException() noexcept {
+    try {
+        const QString Caption = Title_.isEmpty() ? QCoreApplication::applicationName() : Title_;
+        MessageBox(CurrentExceptionMessage(), Caption.toStdString(), TMessageBoxIcon::Error);
+    } catch (...) {
+        std::fputs("clackwise: an error occurred while showing an error\n", stderr);
+    }
+}
+
+std::string CurrentExceptionMessage() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& Error) {
+            return Error.what();
+        } catch (...) {
+            return "Unknown error";
+        }
+    } catch (...) {
+        return {};
+    }
+}
+
+void HandleException() noexcept {
+    if (Application) {
+        Application->HandleException();
+        return;
+    }
+    try {
+        MessageBox(CurrentExceptionMessage(), "Clackwise", TMessageBoxIcon::Error);
+    } catch (...) {
+        std::fputs("clackwise: an error occurred while showing an error\n", stderr);
+    }
+}
+
+std::string PrepareX11Platform() {
+    const char* Platform = std::getenv("QT_QPA_PLATFORM");
+    if (Platform == nullptr || *Platform == '\0') {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        Platform = "xcb";
+    }
+    if (std::string_view(Platform).substr(0, 3) != "xcb") return {};
+
+    xcb_connection_t* Connection = xcb_connect(nullptr, nullptr);
+    const int Error = xcb_connection_has_error(Connection);
+    xcb_disconnect(Connection);
+    if (Error == 0) return {};
+
+    const char* Display = std::getenv("DISPLAY");
+    if (Display == nullptr || *Display == '\0')
+        return "No X display: DISPLAY is not set. Clackwise runs on an X11 desktop "
+               "(under Wayland through XWayland).";
+    return std::string("Cannot open the X display \"") + Display +
+           "\". Clackwise runs on an X11 desktop (under Wayland through XWayland).";
+}
+
+}  // namespace clackwise
