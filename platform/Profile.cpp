@@ -138,6 +138,14 @@ std::string_view LineEndOf(std::string_view Text) {
     return "\n";
 }
 
+// What ends the file's last line before a line is added after it: nothing when
+// it has its line end; "\n" after a lone '\r', which makes that the line end.
+std::string_view LineEndToClose(std::string_view Text, std::string_view LineEnd) {
+    if (Text.empty() || Text == Bom || Text.back() == '\n') return {};
+    if (Text.back() == '\r') return "\n";
+    return LineEnd;
+}
+
 // --- Files ---
 
 // The whole content of a regular file. Devices, pipes and directories count as
@@ -303,7 +311,7 @@ std::optional<std::string> SetProfileValue(std::string_view Text, std::string_vi
     if (SectionFound) {
         Result.reserve(Text.size() + KeyLine.size() + 2 * LineEnd.size());
         Result += Text.substr(0, InsertAfter.Next);
-        if (InsertAfter.Next == InsertAfter.End) Result += LineEnd;  // last line had no line end
+        if (InsertAfter.Next == Text.size()) Result += LineEndToClose(Text, LineEnd);
         Result += KeyLine;
         Result += LineEnd;
         Result += Text.substr(InsertAfter.Next);
@@ -311,8 +319,7 @@ std::optional<std::string> SetProfileValue(std::string_view Text, std::string_vi
     }
     Result.reserve(Text.size() + Section.size() + KeyLine.size() + 3 * LineEnd.size() + 2);
     Result += Text;
-    const bool OnlyBom = Text == Bom;
-    if (!Text.empty() && !OnlyBom && Text.back() != '\n') Result += LineEnd;
+    Result += LineEndToClose(Text, LineEnd);
     Result += "[";
     Result += Section;
     Result += "]";
