@@ -142,6 +142,8 @@ const TWriteCase WriteCases[] = {
     {"SectionAddedAtEnd", "[Other]\nA=1\n", "[Other]\nA=1\n" + DefaultSection},
     {"SectionAddedAfterLastLineWithoutLineEnd", "[Other]\r\nA=1",
      "[Other]\r\nA=1\r\n" + WithLineEnd(DefaultSection, "\r\n")},
+    {"LoneCarriageReturnAtEndBecomesALineEnd", "[Other]\nA=1\r",
+     "[Other]\nA=1\r\n" + DefaultSection},
     {"KeysBeforeAnySectionAreNotTheSections", "Zoom=9\n", "Zoom=9\n" + DefaultSection},
     {"KeyReplacedOnLastLineWithoutLineEnd", "[Clackwise]\nZoom=5",
      "[Clackwise]\nZoom=2\nMinimized=0\nIgnoreModifiers=1\nMax01=0\nMax10=0\nMax60=0\n"},
