@@ -1,0 +1,115 @@
+// The application object: the guard around every handler, the loop that only
+// the main form's closing ends, and the signals that close it from outside.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+#include <csignal>
+#include <stdexcept>
+
+#include "Application.h"
+#include "UiTestSupport.h"
+
+namespace clackwise::test {
+namespace {
+
+TEST(ApplicationTest, GuardShowsWhatEscapesAHandlerAndGoesOn) {
+    TMessageLog Log;
+    TApplication App;
+    App.SetTitle(QStringLiteral("Clackwise"));
+    int After = 0;
+    Guarded([] { throw std::runtime_error("In ./Clackwise.ini kann nicht geschrieben werden"); });
+    Guarded([] { throw 42; });
+    Guarded([&] { ++After; });
+    EXPECT_EQ(After, 1);
+    ASSERT_EQ(Log.Messages.size(), 2u);
+    EXPECT_EQ(Log.Messages[0].Text, "In ./Clackwise.ini kann nicht geschrieben werden");
+    EXPECT_EQ(Log.Messages[0].Caption, "Clackwise");
+    EXPECT_EQ(Log.Messages[1].Text, "Unknown error");
+}
+
+TEST(ApplicationTest, GuardWithoutApplicationObjectStillShows) {
+    TMessageLog Log;
+    Guarded([] { throw std::logic_error("early"); });
+    ASSERT_EQ(Log.Messages.size(), 1u);
+    EXPECT_EQ(Log.Messages[0].Text, "early");
+}
+
+TEST(ApplicationTest, ErrorsInsideTheLoopDoNotEndIt) {
+    TMessageLog Log;
+    TApplication App;
+    QWidget Form;
+    App.SetMainForm(&Form);
+    App.ShowMainForm = false;
+    int Ticks = 0;
+    QTimer Timer;
+    QObject::connect(&Timer, &QTimer::timeout, [&] {
+        Guarded([&] {
+            if (++Ticks == 3) Form.close();
+            throw std::runtime_error("tick failed");
+        });
+    });
+    Timer.start(10);
+    App.Run();
+    EXPECT_EQ(Ticks, 3);
+    EXPECT_EQ(Log.Messages.size(), 3u);
+}
+
+TEST(ApplicationTest, ClosingTheMainFormEndsTheLoopAndKeepsItShown) {
+    TApplication App;
+    QWidget Form;
+    App.SetMainForm(&Form);
+    QTimer::singleShot(50, &Form, [&] { Form.close(); });
+    App.Run();
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_TRUE(Form.isVisible());
+}
+
+TEST(ApplicationTest, HiddenStartRunsWithoutShowing) {
+    TApplication App;
+    QWidget Form;
+    App.SetMainForm(&Form);
+    App.ShowMainForm = false;
+    QTimer::singleShot(50, &Form, [&] {
+        EXPECT_FALSE(Form.isVisible());
+        App.RequestClose();
+    });
+    App.Run();
+    EXPECT_TRUE(App.Terminated());
+}
+
+TEST(ApplicationTest, EndBeforeTheLoopStartsSkipsIt) {
+    TApplication App;
+    App.RequestClose();  // no main form yet, as while its start-up shows an error
+    EXPECT_TRUE(App.Terminated());
+    QWidget Form;
+    App.SetMainForm(&Form);
+    EXPECT_EQ(App.Run(), 0);
+    EXPECT_FALSE(Form.isVisible());
+}
+
+TEST(ApplicationTest, TerminationSignalsCloseTheMainForm) {
+    for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(Signal);
+        TApplication App;
+        App.Initialize();
+        QWidget Form;
+        App.SetMainForm(&Form);
+        bool Closed = false;
+        QTimer::singleShot(50, &Form, [&] { raise(Signal); });
+        QTimer::singleShot(5000, &Form, [&] { QCoreApplication::exit(1); });
+        Closed = App.Run() == 0;
+        EXPECT_TRUE(Closed);
+        EXPECT_TRUE(App.Terminated());
+    }
+    // The handlers are gone with the application object: SIGHUP is ignored again
+    // only if it was before; here the default is back.
+    struct sigaction Now {};
+    sigaction(SIGHUP, nullptr, &Now);
+    EXPECT_EQ(Now.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace clackwise::test

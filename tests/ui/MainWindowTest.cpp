@@ -1,0 +1,422 @@
+// The main window in this process, on the test's own X server: its controls
+// as designed, the anchors, the start-up and shut-down sequences, the tick,
+// the show/hide toggle and the tray menu. No hook library is loaded here, so
+// enabling keyboard capture fails as it does when the library is missing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+
+#include "Application.h"
+#include "Main.h"
+#include "PlonqKbdNtfy.h"
+#include "Settings.h"
+#include "SpinEdit.h"
+#include "TickClock.h"
+#include "UiTestSupport.h"
+
+namespace clackwise::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() { App.SetTitle(QStringLiteral("Clackwise")); }
+
+    TMainForm& Create() {
+        Form = App.CreateForm<TMainForm>();
+        return *Form;
+    }
+    void ShowAndActivate() {
+        Form->show();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+    QLabel* Label(const char* Name) { return Control<QLabel>(Form.get(), Name); }
+    QString LabelText(const char* Name) { return Label(Name)->text(); }
+
+    TWorkDir Dir;
+    TMessageLog Log;
+    TApplication App;
+    std::unique_ptr<TMainForm> Form;  // destroyed first: its shut-down needs the rest
+};
+
+QString TextOf(QWidget* W) {
+    if (auto* L = qobject_cast<QLabel*>(W)) return L->text();
+    if (auto* B = qobject_cast<QAbstractButton*>(W)) return B->text();
+    if (auto* G = qobject_cast<QGroupBox*>(W)) return G->title();
+    if (auto* S = qobject_cast<QAbstractSpinBox*>(W)) return S->text();
+    return {};
+}
+
+struct TControlRow {
+    const char* Name;
+    const char* Class;
+    const char* Parent;
+    QRect Bounds;
+    const char* Text;
+};
+
+const TControlRow DesignedControls[] = {
+    {"PBox", "QFrame", "MainForm", {4, 4, 333, 125}, ""},
+    {"Box", "clackwise::TPaintBox", "PBox", {2, 2, 329, 121}, ""},
+    {"GAverages",
+     "QGroupBox",
+     "MainForm",
+     {4, 136, 185, 93},
+     "Gleitender Durchschnitt (chars/min)"},
+    {"LC", "QLabel", "GAverages", {26, 20, 40, 13}, "Intervall"},
+    {"LA", "QLabel", "GAverages", {104, 20, 25, 13}, "Mom"},
+    {"LM", "QLabel", "GAverages", {144, 20, 25, 13}, "Max"},
+    {"Bevel1", "QFrame", "GAverages", {24, 36, 153, 9}, ""},
+    {"Bevel2", "QFrame", "GAverages", {96, 20, 9, 65}, ""},
+    {"Bevel3", "QFrame", "GAverages", {136, 20, 9, 65}, ""},
+    {"C01", "QCheckBox", "GAverages", {8, 39, 57, 17}, "1 sec"},
+    {"C10", "QCheckBox", "GAverages", {8, 55, 57, 17}, "10 sec"},
+    {"C60", "QCheckBox", "GAverages", {8, 71, 57, 17}, "1 min"},
+    {"A01", "QLabel", "GAverages", {104, 40, 25, 13}, "0"},
+    {"A10", "QLabel", "GAverages", {104, 56, 25, 13}, "0"},
+    {"A60", "QLabel", "GAverages", {104, 72, 25, 13}, "0"},
+    {"M01", "QLabel", "GAverages", {144, 40, 25, 13}, "0"},
+    {"M10", "QLabel", "GAverages", {144, 56, 25, 13}, "0"},
+    {"M60", "QLabel", "GAverages", {144, 72, 25, 13}, "0"},
+    {"CIgnoreModifiers",
+     "QCheckBox",
+     "MainForm",
+     {196, 136, 145, 17},
+     "Shift, Alt, Strg ignorieren"},
+    {"LZoom", "QLabel", "MainForm", {198, 177, 26, 13}, "Zoom"},
+    {"CZoom", "clackwise::TSpinEdit", "MainForm", {228, 174, 35, 22}, "2"},
+    {"BMinimize", "QPushButton", "MainForm", {270, 172, 67, 25}, "Minimieren"},
+    {"BReset", "QPushButton", "MainForm", {196, 204, 67, 25}, "Reset"},
+    {"BClose", "QPushButton", "MainForm", {270, 204, 67, 25}, "Schließen"},
+};
+
+TEST_F(MainWindowTest, ControlsAsDesigned) {
+    Create();
+    ShowAndActivate();
+    for (const TControlRow& Row : DesignedControls) {
+        SCOPED_TRACE(Row.Name);
+        QWidget* W = Control<QWidget>(Form.get(), Row.Name);
+        ASSERT_NE(W, nullptr);
+        EXPECT_STREQ(W->metaObject()->className(), Row.Class);
+        EXPECT_EQ(W->parentWidget()->objectName().toStdString(), Row.Parent);
+        EXPECT_EQ(W->geometry(), Row.Bounds);
+        EXPECT_EQ(TextOf(W), QString::fromUtf8(Row.Text));
+        EXPECT_TRUE(W->isVisible());
+    }
+    for (const char* Name : {"LA", "LM", "A01", "A10", "A60", "M01", "M10", "M60"})
+        EXPECT_EQ(Label(Name)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight) << Name;
+    for (const char* Name : {"LC", "LZoom"})
+        EXPECT_EQ(Label(Name)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft) << Name;
+    EXPECT_FALSE(Control<QCheckBox>(Form.get(), "C01")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(Form.get(), "C10")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(Form.get(), "C60")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(Form.get(), "CIgnoreModifiers")->isChecked());
+
+    auto* PBox = Control<QFrame>(Form.get(), "PBox");
+    EXPECT_EQ(PBox->frameShape(), QFrame::Panel);
+    EXPECT_EQ(PBox->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(PBox->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(Control<QFrame>(Form.get(), "Bevel1")->frameShape(), QFrame::HLine);
+    EXPECT_EQ(Control<QFrame>(Form.get(), "Bevel2")->frameShape(), QFrame::VLine);
+
+    auto* Timer = Control<QTimer>(Form.get(), "UpdateTimer");
+    EXPECT_EQ(Timer->interval(), 1000);
+    EXPECT_NE(Control<TPlonqKeyboardNotify>(Form.get(), "KeyNotify"), nullptr);
+}
+
+TEST_F(MainWindowTest, WindowAsDesigned) {
+    Create();
+    ShowAndActivate();
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Clackwise"));
+    // No window manager here: the client area sits exactly where it asks.
+    EXPECT_EQ(Form->geometry(), QRect(155, 87, 341, 233));
+    EXPECT_EQ(Form->minimumSize(), QSize(341, 100));
+    const Qt::WindowFlags Flags = Form->windowFlags();
+    EXPECT_FALSE(Flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(Flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(Flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(Flags & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(Form->palette().color(QPalette::Window), Form->palette().color(QPalette::Button));
+    EXPECT_EQ(Form->font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(Form->font()).family(), QStringLiteral("Tahoma"))
+        << "fonts-wine (scripts/install-deps.sh) carries the Tahoma the window asks for";
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(Form.get(), "PBox"));
+}
+
+TEST_F(MainWindowTest, TabWalksTheControlsInOrder) {
+    Create();
+    ShowAndActivate();
+    Control<QWidget>(Form.get(), "CIgnoreModifiers")->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> Visited;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    // The graph panel takes the focus at start and on a click, but Tab passes it.
+    EXPECT_THAT(Visited, ElementsAre("C01", "C10", "C60", "BReset", "CZoom", "BMinimize", "BClose",
+                                     "CIgnoreModifiers"));
+}
+
+TEST_F(MainWindowTest, AnchoredControlsFollowTheWindow) {
+    Create();
+    ShowAndActivate();
+    Form->resize(500, 400);  // 159 wider, 167 higher
+    ASSERT_TRUE(WaitUntil([&] { return Form->size() == QSize(500, 400); }));
+    const struct {
+        const char* Name;
+        QRect Bounds;
+    } Grown[] = {
+        {"PBox", {4, 4, 492, 292}},        {"Box", {2, 2, 488, 288}},
+        {"GAverages", {4, 303, 185, 93}},  {"CIgnoreModifiers", {196, 303, 145, 17}},
+        {"LZoom", {198, 344, 26, 13}},     {"CZoom", {228, 341, 35, 22}},
+        {"BMinimize", {429, 339, 67, 25}}, {"BReset", {196, 371, 67, 25}},
+        {"BClose", {429, 371, 67, 25}},    {"A01", {104, 40, 25, 13}},
+    };
+    for (const auto& Row : Grown)
+        EXPECT_EQ(Control<QWidget>(Form.get(), Row.Name)->geometry(), Row.Bounds) << Row.Name;
+
+    // Never smaller than the minimum; the graph panel then has no height left.
+    Form->resize(10, 10);
+    ASSERT_TRUE(WaitUntil([&] { return Form->size() == QSize(341, 100); }));
+    EXPECT_EQ(Control<QWidget>(Form.get(), "PBox")->geometry(), QRect(4, 4, 333, 0));
+    EXPECT_EQ(Control<QWidget>(Form.get(), "GAverages")->geometry(), QRect(4, 3, 185, 93));
+    EXPECT_EQ(Control<QWidget>(Form.get(), "BClose")->geometry(), QRect(270, 71, 67, 25));
+}
+
+TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
+    Create();
+    ASSERT_EQ(Log.Messages.size(), 1u);
+    EXPECT_EQ(Log.Messages[0].Text, "Could not install keyboard hook");
+    EXPECT_EQ(Log.Messages[0].Caption, "Clackwise");
+
+    // The steps before the failing one ran, the timer after it never started.
+    EXPECT_TRUE(App.ShowMainForm);
+    EXPECT_EQ(Form->GetMeter().KeyHead, 2047);
+    EXPECT_TRUE(Form->GetMeter().IgnoreModifiers);
+    EXPECT_EQ(Form->GetZoom(), 2);
+    const TNotifyIconData& Icon = Form->GetIconData();
+    EXPECT_EQ(Icon.cbSize, 88u);
+    EXPECT_EQ(Icon.hWnd, static_cast<uint32_t>(Form->winId()));
+    EXPECT_EQ(Icon.uID, 2069u);
+    EXPECT_EQ(Icon.uFlags, 7u);
+    EXPECT_EQ(Icon.uCallbackMessage, 3093u);
+    EXPECT_FALSE(Control<TPlonqKeyboardNotify>(Form.get(), "KeyNotify")->GetEnabled());
+    EXPECT_FALSE(Control<QTimer>(Form.get(), "UpdateTimer")->isActive());
+
+    ShowAndActivate();
+    Pump(std::chrono::milliseconds(1500));
+    for (const char* Name : {"A01", "A10", "A60", "M01", "M10", "M60"})
+        EXPECT_EQ(LabelText(Name), QStringLiteral("0")) << Name;
+    EXPECT_STREQ(Form->GetIconData().szTip, "Clackwise");
+    EXPECT_EQ(Log.Messages.size(), 1u);
+}
+
+TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
+    WriteTextFile(Dir.File("Clackwise.ini"),
+                  "[Other]\nKeep=me\n[Clackwise]\nIgnoreModifiers=0\nZoom=25\n"
+                  "Max01=0x10\nMax10=500\nMax60=-7\n");
+    Create();
+    EXPECT_FALSE(Control<QCheckBox>(Form.get(), "CIgnoreModifiers")->isChecked());
+    EXPECT_FALSE(Form->GetMeter().IgnoreModifiers);
+    EXPECT_EQ(Control<TSpinEdit>(Form.get(), "CZoom")->Value(), 10);
+    EXPECT_EQ(Form->GetZoom(), 10);
+    EXPECT_EQ(Form->GetMeter().Max01, 16);
+    EXPECT_EQ(Form->GetMeter().Max10, 500);
+    EXPECT_EQ(Form->GetMeter().Max60, -7);
+    EXPECT_EQ(LabelText("M01"), QStringLiteral("16"));
+    EXPECT_EQ(LabelText("M10"), QStringLiteral("500"));
+    EXPECT_EQ(LabelText("M60"), QStringLiteral("-7"));
+    EXPECT_EQ(LabelText("A10"), QStringLiteral("0"));
+
+    ShowAndActivate();
+    Form.reset();
+    const TSettings Written = ReadSettings();
+    EXPECT_FALSE(Written.Minimized);
+    EXPECT_FALSE(Written.IgnoreModifiers);
+    EXPECT_EQ(Written.Zoom, 10);
+    EXPECT_EQ(Written.Max01, 16);
+    EXPECT_EQ(Written.Max10, 500);
+    EXPECT_EQ(Written.Max60, -7);
+    EXPECT_THAT(ReadTextFile(Dir.File("Clackwise.ini")), HasSubstr("[Other]\nKeep=me\n"));
+}
+
+TEST_F(MainWindowTest, HiddenWindowIsWrittenAsMinimized) {
+    Create();
+    Form.reset();  // never shown
+    EXPECT_TRUE(ReadSettings().Minimized);
+}
+
+TEST_F(MainWindowTest, HiddenStartOnlyWithATrayToReturnFrom) {
+    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    Create();
+    EXPECT_TRUE(App.ShowMainForm) << "no tray on this display";
+    Form.reset();
+
+    TXEmbedTray Tray;
+    ASSERT_TRUE(Tray.Ready());
+    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    Create();
+    EXPECT_FALSE(App.ShowMainForm);
+}
+
+TEST_F(MainWindowTest, SettingsWriteErrorIsShownAndShutDownEnds) {
+    ASSERT_TRUE(QDir(Dir.Path()).mkdir(QStringLiteral("Clackwise.ini")));
+    Create();
+    EXPECT_EQ(Form->GetZoom(), 2) << "an unreadable file gives the defaults";
+    Form.reset();
+    ASSERT_EQ(Log.Messages.size(), 2u);
+    EXPECT_THAT(Log.Messages[1].Text, HasSubstr("kann nicht geschrieben werden"));
+    EXPECT_EQ(Log.Messages[1].Caption, "Clackwise");
+}
+
+TEST_F(MainWindowTest, TickShowsRatesAndRewritesOnlyChangedMaxima) {
+    Create();
+    ShowAndActivate();
+    bool Discard = false;
+    for (int i = 0; i < 3; ++i) Form->KeyNotifyKeyboardMessage(nullptr, 'A', 0x001E0001, Discard);
+    Form->KeyNotifyKeyboardMessage(nullptr, 'A', static_cast<int32_t>(0xC01E0001u), Discard);
+    Form->KeyNotifyKeyboardMessage(nullptr, 16, 0x002A0001, Discard);  // Shift, ignored
+    EXPECT_FALSE(Discard);
+    Form->UpdateTimerTimer(nullptr);
+    EXPECT_EQ(LabelText("A01"), QStringLiteral("180"));
+    EXPECT_EQ(LabelText("A10"), QStringLiteral("18"));
+    EXPECT_EQ(LabelText("A60"), QStringLiteral("3"));
+    EXPECT_EQ(LabelText("M01"), QStringLiteral("180"));
+    EXPECT_EQ(LabelText("M10"), QStringLiteral("18"));
+    EXPECT_EQ(LabelText("M60"), QStringLiteral("3"));
+    EXPECT_STREQ(Form->GetIconData().szTip, "Clackwise\rMom: 180 / 18 / 3\rMax: 180 / 18 / 3");
+
+    // Rates equal to their maxima leave the maxima's labels alone.
+    Label("M10")->setText(QStringLiteral("untouched"));
+    Form->UpdateTimerTimer(nullptr);
+    EXPECT_EQ(LabelText("M10"), QStringLiteral("untouched"));
+    EXPECT_EQ(LabelText("A10"), QStringLiteral("18"));
+
+    // Unticking the box counts the modifier keys too.
+    QTest::mouseClick(Control<QCheckBox>(Form.get(), "CIgnoreModifiers"), Qt::LeftButton);
+    EXPECT_FALSE(Form->GetMeter().IgnoreModifiers);
+    Form->KeyNotifyKeyboardMessage(nullptr, 17, 0x001D0001, Discard);
+    EXPECT_EQ(Form->GetMeter().CountWithin(GetTickCount(), 10000), 4);
+}
+
+TEST_F(MainWindowTest, ResetClearsMeterAndLabels) {
+    Create();
+    ShowAndActivate();
+    bool Discard = false;
+    Form->KeyNotifyKeyboardMessage(nullptr, 'A', 1, Discard);
+    Form->UpdateTimerTimer(nullptr);
+    ASSERT_EQ(LabelText("M01"), QStringLiteral("60"));
+    QTest::mouseClick(Control<QPushButton>(Form.get(), "BReset"), Qt::LeftButton);
+    for (const char* Name : {"A01", "A10", "A60", "M01", "M10", "M60"})
+        EXPECT_EQ(LabelText(Name), QStringLiteral("0")) << Name;
+    EXPECT_EQ(Form->GetMeter().Max01, 0);
+    EXPECT_EQ(Form->GetMeter().SampleCount(), 0);
+    EXPECT_EQ(Form->GetMeter().CountWithin(GetTickCount(), 60000), 0);
+    EXPECT_EQ(Form->GetMeter().KeyHead, 2046) << "a reset leaves the log's head where it is";
+}
+
+TEST_F(MainWindowTest, TrayMenuAsDesigned) {
+    Create();
+    auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
+    const QList<QAction*> Items = Menu->actions();
+    ASSERT_EQ(Items.size(), 4);
+    EXPECT_EQ(Items[0]->objectName(), QStringLiteral("MShowWindow"));
+    EXPECT_EQ(Items[0]->text(), QStringLiteral("Clackwise &anzeigen"));
+    EXPECT_TRUE(Items[0]->isCheckable());
+    EXPECT_TRUE(Items[0]->font().bold());
+    EXPECT_EQ(Menu->defaultAction(), Items[0]);
+    EXPECT_EQ(Items[1]->objectName(), QStringLiteral("MReset"));
+    EXPECT_EQ(Items[1]->text(), QStringLiteral("&Zurücksetzen"));
+    EXPECT_EQ(Items[2]->objectName(), QStringLiteral("N1"));
+    EXPECT_TRUE(Items[2]->isSeparator());
+    EXPECT_EQ(Items[3]->objectName(), QStringLiteral("MQuit"));
+    EXPECT_EQ(Items[3]->text(), QStringLiteral("&Beenden"));
+    EXPECT_FALSE(Menu->isVisible()) << "opens only when asked";
+}
+
+TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
+    TXEmbedTray Tray;
+    ASSERT_TRUE(Tray.Ready());
+    Create();
+    ShowAndActivate();
+    auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
+    auto* ShowItem = Control<QAction>(Form.get(), "MShowWindow");
+
+    QTest::mouseClick(Control<QPushButton>(Form.get(), "BMinimize"), Qt::LeftButton);
+    EXPECT_FALSE(Form->isVisible());
+    Form->WMTrayIcon(2069, 515);  // double-click
+    EXPECT_TRUE(Form->isVisible());
+    Form->WMTrayIcon(2069, 515);
+    EXPECT_FALSE(Form->isVisible());
+    Form->WMTrayIcon(2069, 513);  // any other mouse message: nothing
+    Form->WMTrayIcon(2069, 514);
+    EXPECT_FALSE(Form->isVisible());
+
+    // The right button opens the menu; its first item is checked exactly
+    // while the window is visible.
+    for (const bool Visible : {false, true}) {
+        Form->setVisible(Visible);
+        Form->WMTrayIcon(2069, 517);
+        ASSERT_TRUE(WaitUntil([&] { return Menu->isVisible(); }));
+        EXPECT_EQ(ShowItem->isChecked(), Visible);
+        Menu->hide();
+    }
+    ShowItem->trigger();
+    EXPECT_FALSE(Form->isVisible());
+    ShowItem->trigger();
+    EXPECT_TRUE(Form->isVisible());
+
+    Control<QAction>(Form.get(), "MQuit")->trigger();
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_TRUE(Form->isVisible()) << "closing ends the loop; the window stays until destroyed";
+}
+
+TEST_F(MainWindowTest, QuitFromTheMenuWhileHiddenIsWrittenAsMinimized) {
+    TXEmbedTray Tray;
+    ASSERT_TRUE(Tray.Ready());
+    Create();
+    ShowAndActivate();
+    QTest::mouseClick(Control<QPushButton>(Form.get(), "BMinimize"), Qt::LeftButton);
+    Control<QAction>(Form.get(), "MQuit")->trigger();
+    EXPECT_TRUE(App.Terminated());
+    Form.reset();
+    EXPECT_TRUE(ReadSettings().Minimized);
+}
+
+TEST_F(MainWindowTest, WithoutATrayMinimierenKeepsTheWindowOnTheTaskbar) {
+    Create();
+    ShowAndActivate();
+    QTest::mouseClick(Control<QPushButton>(Form.get(), "BMinimize"), Qt::LeftButton);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Form->isMinimized());
+}
+
+TEST_F(MainWindowTest, CloseButtonEndsTheLoop) {
+    Create();
+    ShowAndActivate();
+    QTest::mouseClick(Control<QPushButton>(Form.get(), "BClose"), Qt::LeftButton);
+    EXPECT_TRUE(App.Terminated());
+    Form.reset();
+    EXPECT_FALSE(ReadSettings().Minimized);
+}
+
+}  // namespace
+}  // namespace clackwise::test
