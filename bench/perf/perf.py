@@ -136,8 +136,8 @@ class Display:
         self.procs.append(p)
         return p
 
-    def run(self, argv, **kw):
-        return subprocess.run(argv, env=self.env, cwd=self.dir, **kw)
+    def run(self, argv, cwd=None, **kw):
+        return subprocess.run(argv, env=self.env, cwd=cwd or self.dir, **kw)
 
     def stop(self, p):
         if p.poll() is None:
@@ -269,6 +269,30 @@ def startup(bindir, display, table, runs=5):
         table.add(f"{name}: tray icon docked", docked, "ms", ratio(docked, bare[1], "bare Qt"))
 
 
+def memory(bindir, display, table, hours=2):
+    table.section(f"Memory: peak resident, {hours} simulated hours of ticks with typing")
+    workdir = tempfile.mkdtemp(dir=display.dir)
+    out = display.run([os.path.join(bindir, "memory_soak"), str(hours)], capture_output=True,
+                      text=True, cwd=workdir, timeout=600).stdout
+    soak = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 5 and parts[1] == "rss_kb":
+            soak[parts[0]] = (int(parts[2]), int(parts[4]))
+    bare = display.spawn([os.path.join(bindir, "bare_qt_window")])
+    time.sleep(5)
+    bare_peak = status_kb(tree(bare.pid), "VmHWM")
+    display.stop(bare)
+    table.add("bare Qt window + tray icon: peak resident", bare_peak / 1024, "MiB")
+    for when, (rss, peak) in soak.items():
+        label = "after start-up" if when == "start" else f"after {when[4:]} h"
+        table.add(f"Clackwise {label}: peak resident", peak / 1024, "MiB",
+                  ratio(peak, bare_peak, "bare Qt"))
+    if "start" in soak and soak:
+        last = list(soak.values())[-1][1]
+        table.add("Clackwise: growth from start-up to the end", (last - soak["start"][1]), "KiB")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("bindir")
@@ -287,6 +311,8 @@ def main():
             startup(bindir, display, table)
         if "idle" in only:
             idle(bindir, display, args.idle_seconds, table)
+        if "memory" in only:
+            memory(bindir, display, table)
     finally:
         display.close()
     table.print()
