@@ -1,13 +1,173 @@
-// Placeholder until the tray layer lands.
 #include "TrayIcon.h"
+
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMenu>
 #include <QSystemTrayIcon>
+#include <cstdio>
+#include <cstring>
+
 namespace clackwise {
+
+namespace {
+
+constexpr int MainIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+// Qt picks the kind of tray once, when the first icon is made: a StatusNotifierItem
+// over D-Bus when a watcher with a host is on the session bus, else an XEmbed icon.
+// Only the XEmbed kind keeps a watcher of the X tray selection among the icon's
+// children; that is the one sure sign of what Qt chose.
+bool EmbedsInXTray(const QSystemTrayIcon& Icon) {
+    for (const QObject* child : Icon.children())
+        if (std::strcmp(child->metaObject()->className(), "QSystemTrayWatcher") == 0) return true;
+    // Without a watcher service on the bus Qt cannot have chosen D-Bus either.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return !bus.isConnected() || !bus.interface() ||
+           !bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+// The tip is single-byte text with CR as the line break; both kinds of tray show "\n".
+QString TipText(const char (&Tip)[64]) {
+    QString text = QString::fromLatin1(Tip, static_cast<qsizetype>(strnlen(Tip, sizeof Tip - 1)));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void SayNoTrayOnce() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr,
+                 "clackwise: no system tray available; the window stays reachable only while it "
+                 "is shown\n");
+}
+
+}  // namespace
+
 TTrayIcon::TTrayIcon(QObject* Parent) : QObject(Parent) {}
+
 TTrayIcon::~TTrayIcon() = default;
-bool TTrayIcon::Shell_NotifyIcon(uint32_t, const TNotifyIconData&) { return true; }
-void TTrayIcon::SetHostMenu(QMenu* Menu) { HostMenu_ = Menu; }
-QPoint TTrayIcon::GetCursorPos() { return QCursor::pos(); }
-QSystemTrayIcon* TTrayIcon::NativeIcon() const { return Icon_.get(); }
-QIcon LoadMainIcon() { return {}; }
+
+bool TTrayIcon::Matches(const TNotifyIconData& Data) const {
+    return Icon_ && Data.hWnd == Data_.hWnd && Data.uID == Data_.uID;
+}
+
+void TTrayIcon::Apply(const TNotifyIconData& Data) {
+    if (Data.uFlags & NIF_MESSAGE) {
+        Data_.uCallbackMessage = Data.uCallbackMessage;
+        Data_.uFlags |= NIF_MESSAGE;
+    }
+    // Re-sending an unchanged icon would make a StatusNotifierItem host fetch every
+    // size of it again, once a second.
+    if ((Data.uFlags & NIF_ICON) && Data.hIcon.cacheKey() != Icon_->icon().cacheKey())
+        Icon_->setIcon(Data.hIcon);
+    if (Data.uFlags & NIF_TIP) {
+        std::memcpy(Data_.szTip, Data.szTip, sizeof Data_.szTip);
+        Data_.szTip[sizeof Data_.szTip - 1] = '\0';
+        const QString tip = TipText(Data_.szTip);
+        if (tip != Icon_->toolTip()) Icon_->setToolTip(tip);
+    }
+}
+
+bool TTrayIcon::Shell_NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
+    switch (Message) {
+        case NIM_ADD: {
+            if (Icon_) return false;  // one icon per record, as the desktop keeps it
+            Data_ = TNotifyIconData{};
+            Data_.cbSize = Data.cbSize;
+            Data_.hWnd = Data.hWnd;
+            Data_.uID = Data.uID;
+            Icon_ = std::make_unique<QSystemTrayIcon>();
+            connect(Icon_.get(), &QSystemTrayIcon::activated, this,
+                    [this](QSystemTrayIcon::ActivationReason Reason) { Activated(Reason); });
+            Apply(Data);
+            // Set before showing, so a StatusNotifierItem exports the menu from the start.
+            Icon_->setContextMenu(HostMenu_);
+            Icon_->show();
+            HostShowsMenu_ = !EmbedsInXTray(*Icon_);
+            // An XEmbed icon would pop the menu by itself on a right click; there the
+            // program opens it at the cursor instead.
+            if (!HostShowsMenu_) Icon_->setContextMenu(nullptr);
+            if (!HostShowsMenu_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
+                // Qt docks the icon as soon as a tray appears.
+                SayNoTrayOnce();
+                return false;
+            }
+            return true;
+        }
+        case NIM_MODIFY:
+            if (!Matches(Data)) return false;
+            Apply(Data);
+            return true;
+        case NIM_DELETE:
+            if (!Matches(Data)) return false;
+            DestroyIcon();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TTrayIcon::DestroyIcon() {
+    Icon_->disconnect(this);
+    if (CallbackDepth_ > 0) {
+        // Removed from inside one of its own signals: hiding it now would delete the
+        // widget that is still delivering the click. It goes when Qt is done with it.
+        Icon_.release()->deleteLater();
+    } else {
+        Icon_->hide();
+        Icon_.reset();
+    }
+    HostShowsMenu_ = false;
+}
+
+void TTrayIcon::SetHostMenu(QMenu* Menu) {
+    HostMenu_ = Menu;
+    if (Icon_ && HostShowsMenu_) Icon_->setContextMenu(Menu);
+}
+
+void TTrayIcon::Activated(int Reason) {
+    uint32_t mouse = 0;
+    switch (Reason) {
+        case QSystemTrayIcon::DoubleClick:  // XEmbed only
+            mouse = WM_LBUTTONDBLCLK;
+            break;
+        case QSystemTrayIcon::Trigger:
+            // A StatusNotifierItem host has no double-click; its activate stands for it.
+            // On XEmbed this is the first press of every click and means nothing.
+            if (HostShowsMenu_) mouse = WM_LBUTTONDBLCLK;
+            break;
+        case QSystemTrayIcon::Context:
+            // A StatusNotifierItem host opens the exported menu itself.
+            if (!HostShowsMenu_) mouse = WM_RBUTTONUP;
+            break;
+        default:
+            break;
+    }
+    if (mouse == 0 || !(Data_.uFlags & NIF_MESSAGE) || !OnCallback) return;
+    ++CallbackDepth_;
+    struct Leave {
+        int& Depth;
+        ~Leave() { --Depth; }
+    } leave{CallbackDepth_};
+    OnCallback(Data_.uCallbackMessage, Data_.uID, mouse);
+}
+
+QPoint TTrayIcon::GetCursorPos() {
+    return QCursor::pos();
+}
+
+QSystemTrayIcon* TTrayIcon::NativeIcon() const {
+    return Icon_.get();
+}
+
+QIcon LoadMainIcon() {
+    QIcon icon;
+    for (const int size : MainIconSizes)
+        icon.addFile(QStringLiteral(":/icons/clackwise-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 }  // namespace clackwise

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +38,7 @@ struct TNotifyIconData {
 
 class TTrayIcon : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TTrayIcon(QObject* Parent = nullptr);
     ~TTrayIcon() override;
 
@@ -58,10 +59,17 @@ public:
     // The Qt icon behind the record, for tests; null until added.
     QSystemTrayIcon* NativeIcon() const;
 
-private:
+  private:
+    bool Matches(const TNotifyIconData& Data) const;
+    void Apply(const TNotifyIconData& Data);
+    void Activated(int Reason);
+    void DestroyIcon();
+
     std::unique_ptr<QSystemTrayIcon> Icon_;
-    QMenu* HostMenu_ = nullptr;
+    QPointer<QMenu> HostMenu_;
     TNotifyIconData Data_;
+    bool HostShowsMenu_ = false;  // StatusNotifierItem: the host opens the exported menu
+    int CallbackDepth_ = 0;       // > 0 while a callback runs inside Qt's signal
 };
 
 // The program's icon "MAINICON", at every size it has.
