@@ -49,22 +49,34 @@ def tree(pid):
     return out
 
 
+def _stat_ticks(path):
+    with open(path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
 def cpu_ms(pids):
-    """CPU time of every thread, from the scheduler's nanosecond counters
-    (utime and stime only count in 10 ms steps)."""
-    total_ns = 0
+    """CPU time of the processes: the scheduler's nanosecond counters of the
+    live threads, plus what threads that already ended used (only counted in
+    clock ticks, as the process total minus its live threads)."""
+    tick_ms = 1000.0 / os.sysconf("SC_CLK_TCK")
+    total = 0.0
     for p in pids:
         try:
             tasks = os.listdir(f"/proc/{p}/task")
+            process_ticks = _stat_ticks(f"/proc/{p}/stat")
         except OSError:
             continue
+        live_ticks = 0
         for t in tasks:
             try:
                 with open(f"/proc/{p}/task/{t}/schedstat") as f:
-                    total_ns += int(f.read().split()[0])
+                    total += int(f.read().split()[0]) / 1e6
+                live_ticks += _stat_ticks(f"/proc/{p}/task/{t}/stat")
             except OSError:
                 pass
-    return total_ns / 1e6
+        total += max(0, process_ticks - live_ticks) * tick_ms
+    return total
 
 
 def context_switches(pids):
@@ -237,8 +249,9 @@ def idle(bindir, display, seconds, table):
         if p.poll() is not None:
             table.add(f"{name}: exited during the run", "-", "")
             continue
-        cpu = after[name][0] - before[name][0]
-        wakeups = (after[name][1] - before[name][1]) / seconds
+        # A thread that ends takes its switch count along; never show less than nothing.
+        cpu = max(0.0, after[name][0] - before[name][0])
+        wakeups = max(0, after[name][1] - before[name][1]) / seconds
         results[name] = (cpu, wakeups)
     bare = results.get("bare Qt window + tray icon")
     for name, (cpu, wakeups) in results.items():
