@@ -1,0 +1,285 @@
+// The real program with a tray of either kind: started in a temporary directory
+// on a private X server, typed at through an xterm, driven from its tray icon.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "TraySupport.h"
+#include "XvfbServer.h"
+
+namespace clackwise {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Run;
+using test::TChild;
+using test::TEnv;
+using test::WaitFor;
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string& Text, const std::string& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+    return n;
+}
+
+// One desktop: an X server, a temporary directory to run in, and the program.
+class TDesktop {
+  public:
+    TDesktop() : Display_(Server_.Display()) {}
+
+    const std::string& Display() const { return Display_; }
+    const std::string& Dir() const { return Dir_.Path(); }
+    std::string Settings() const { return ReadFile(Dir() + "/Clackwise.ini"); }
+    std::string Errors() const { return ReadFile(Dir() + "/stderr.txt"); }
+
+    void Start(const std::string& Bus) {
+        // The address is always set: without one, libdbus would start a bus of its own.
+        Program_ = std::make_unique<TChild>(
+            std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>>stderr.txt",
+                                     CLACKWISE_PROGRAM},
+            TEnv{{"DISPLAY", Display_},
+                 {"QT_QPA_PLATFORM", "xcb"},
+                 {"DBUS_SESSION_BUS_ADDRESS", Bus},
+                 {"ASAN_OPTIONS", "detect_leaks=0"}},
+            false, Dir());
+    }
+    // Its exit code once it has ended by itself.
+    int WaitForExit() { return Program_->Wait(15s); }
+    bool Running() { return Program_ && Program_->Running(); }
+
+    // The main window is mapped (the icon's own window in an XEmbed tray is not it).
+    bool WindowVisible() {
+        std::istringstream ids(Run({"xdotool", "search", "--onlyvisible", "--name", "^Clackwise$"},
+                                   {{"DISPLAY", Display_}}));
+        const std::optional<uint32_t> icon = test::FindTrayedWindow(Display_, "clackwise");
+        for (std::string id; std::getline(ids, id);)
+            if (!id.empty() && (!icon || std::stoul(id) != *icon)) return true;
+        return false;
+    }
+
+    void Type(const std::string& Text) {
+        if (!Xterm_) {
+            Xterm_ = std::make_unique<TChild>(
+                std::vector<std::string>{"xterm", "-geometry", "60x10+520+90"},
+                TEnv{{"DISPLAY", Display_}});
+            WaitFor([&] {
+                return !Xdotool({"search", "--onlyvisible", "--class", "xterm"}).empty();
+            });
+        }
+        const std::string xterm = Xdotool({"search", "--onlyvisible", "--class", "xterm"});
+        Xdotool({"windowfocus", "--sync", xterm.substr(0, xterm.find('\n'))});
+        Xdotool({"type", "--delay", "30", Text});
+    }
+
+    std::string Xdotool(std::vector<std::string> Args) {
+        Args.insert(Args.begin(), "xdotool");
+        return Run(Args, {{"DISPLAY", Display_}});
+    }
+
+  private:
+    test::XvfbServer Server_;
+    std::string Display_;
+    test::TTempDir Dir_;
+    std::unique_ptr<TChild> Xterm_;
+    std::unique_ptr<TChild> Program_;
+};
+
+std::string NoBus(const TDesktop& D) {
+    return "unix:path=" + D.Dir() + "/no-session-bus";
+}
+
+// ---- XEmbed: trayer ----
+
+class ProgramXEmbed : public testing::Test {
+  protected:
+    // The icon's window in trayer once it has settled.
+    uint32_t Icon() {
+        std::optional<uint32_t> icon;
+        WaitFor(
+            [&] {
+                const auto before = test::FindTrayedWindow(D_.Display(), "clackwise");
+                WaitFor([] { return false; }, 400ms);
+                icon = test::FindTrayedWindow(D_.Display(), "clackwise");
+                return before && icon == before;
+            },
+            15s);
+        return icon.value_or(0);
+    }
+    void Click(const std::string& Button, int Times) {
+        D_.Xdotool({"mousemove", "--window", std::to_string(Icon()), "8", "8"});
+        D_.Xdotool({"click", "--repeat", std::to_string(Times), "--delay", "80", Button});
+    }
+    // The program opens the menu at the cursor; its accelerators choose an item.
+    void Choose(const std::string& Accelerator) {
+        const auto windows = [&] {
+            return Count(D_.Xdotool({"search", "--onlyvisible", "--class", "clackwise"}), "\n");
+        };
+        const size_t before = windows();
+        Click("3", 1);
+        ASSERT_TRUE(WaitFor([&] { return windows() > before; }));  // the menu is up
+        D_.Xdotool({"key", Accelerator});
+    }
+
+    TDesktop D_;
+    std::unique_ptr<test::TTrayer> Trayer_ = std::make_unique<test::TTrayer>(D_.Display());
+};
+
+TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
+    ASSERT_TRUE(Trayer_->Ready());
+    D_.Start(NoBus(D_));
+    ASSERT_NE(Icon(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+
+    Click("1", 2);
+    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    Click("1", 2);
+    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+
+    // The menu's first item toggles too; then quit while hidden.
+    Choose("a");
+    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    Choose("b");
+    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
+    EXPECT_NE(D_.Settings().find("Minimized=1"), std::string::npos) << D_.Settings();
+
+    // Next start: only the icon, until it is double-clicked.
+    D_.Start(NoBus(D_));
+    ASSERT_NE(Icon(), 0u);
+    WaitFor([] { return false; }, 1500ms);
+    EXPECT_FALSE(D_.WindowVisible());
+    Click("1", 2);
+    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    Choose("b");
+    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
+    EXPECT_NE(D_.Settings().find("Minimized=0"), std::string::npos) << D_.Settings();
+}
+
+// ---- no tray at all ----
+
+TEST(ProgramNoTray, RunsWithItsWindowShownAndSaysSoOnce) {
+    TDesktop d;
+    std::ofstream(d.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
+    d.Start(NoBus(d));
+    EXPECT_TRUE(WaitFor([&] { return d.WindowVisible(); }, 15s));
+    WaitFor([] { return false; }, 2500ms);  // a few ticks
+    EXPECT_TRUE(d.Running());
+    EXPECT_EQ(Count(d.Errors(), "no system tray available"), 1u) << d.Errors();
+}
+
+// ---- StatusNotifierItem: a private bus with the tests' watcher and host ----
+
+class ProgramSni : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(Host_.Ready()); }
+    std::string Item() {
+        std::string item;
+        WaitFor(
+            [&] {
+                const auto items = Host_.Items();
+                if (!items.empty()) item = items.front();
+                return !item.empty();
+            },
+            15s);
+        return item;
+    }
+    std::string Tip(const std::string& Item) {
+        const std::string out = test::GdbusProperty(Host_, Item, "/StatusNotifierItem",
+                                                    "org.kde.StatusNotifierItem", "ToolTip");
+        std::smatch m;
+        static const std::regex title(R"(\(<\('[^']*', @?a?\(?[^,]*, '((?:[^'\\]|\\.)*)', )");
+        return std::regex_search(out, m, title) ? std::string(m[1]) : out;
+    }
+    std::string Menu(const std::string& Item, const std::string& Method,
+                     const std::vector<std::string>& Args) {
+        return test::GdbusCall(Host_, Item, "/MenuBar", "com.canonical.dbusmenu." + Method, Args);
+    }
+    // The layout as the host sees it right before showing the menu.
+    std::string PreparedMenu(const std::string& Item) {
+        Menu(Item, "AboutToShow", {"0"});
+        return Menu(Item, "GetLayout", {"0", "10", "[]"});
+    }
+    void Activate(const std::string& Item) {
+        test::GdbusCall(Host_, Item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                        {"5", "5"});
+    }
+
+    TDesktop D_;
+    test::TSniHost Host_{D_.Dir(), CLACKWISE_SNI_WATCHER};
+};
+
+TEST_F(ProgramSni, TooltipCarriesTheRatesOfTypedKeys) {
+    D_.Start(Host_.Address());
+    const std::string item = Item();
+    ASSERT_FALSE(item.empty());
+    D_.Type("the quick brown fox jumps over the lazy dog");
+    const std::regex rates(
+        R"(^Clackwise\\nMom: (-?\d+) / (-?\d+) / (-?\d+)\\nMax: (-?\d+) / (-?\d+) / (-?\d+)$)");
+    std::smatch m;
+    std::string tip;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            tip = Tip(item);
+            return std::regex_match(tip, m, rates) && std::stoi(m[6]) > 0;
+        },
+        15s))
+        << tip;
+    // 43 keystrokes: the 1-minute rate is their count; its maximum stays in the tip.
+    EXPECT_GE(std::stoi(m[4]), 60);
+    EXPECT_LE(std::stoi(m[6]), 43);
+}
+
+TEST_F(ProgramSni, ActivateTogglesAndTheMenuFollowsTheWindow) {
+    D_.Start(Host_.Address());
+    const std::string item = Item();
+    ASSERT_FALSE(item.empty());
+    ASSERT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    const std::regex showEntry(R"(\((\d+), \{[^}]*'label': <'Clackwise _anzeigen'>[^}]*\})");
+    const std::regex quitEntry(R"(\((\d+), \{[^}]*'label': <'_Beenden'>)");
+    std::smatch m;
+    std::string layout = PreparedMenu(item);
+    ASSERT_TRUE(std::regex_search(layout, m, showEntry)) << layout;
+    EXPECT_NE(std::string(m[0]).find("'toggle-state': <1>"), std::string::npos) << m[0];
+
+    Activate(item);
+    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    layout = PreparedMenu(item);
+    ASSERT_TRUE(std::regex_search(layout, m, showEntry)) << layout;
+    EXPECT_NE(std::string(m[0]).find("'toggle-state': <0>"), std::string::npos) << m[0];
+
+    Activate(item);
+    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    Activate(item);
+    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+
+    layout = PreparedMenu(item);
+    ASSERT_TRUE(std::regex_search(layout, m, quitEntry)) << layout;
+    Menu(item, "Event", {m[1], "clicked", "<0>", "0"});
+    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
+    EXPECT_NE(D_.Settings().find("Minimized=1"), std::string::npos) << D_.Settings();
+}
+
+TEST_F(ProgramSni, LongMaximaAreCutTo63Characters) {
+    std::ofstream(D_.Dir() + "/Clackwise.ini")
+        << "[Clackwise]\nMax01=2147483647\nMax10=2147483647\nMax60=2147483647\n";
+    D_.Start(Host_.Address());
+    const std::string item = Item();
+    ASSERT_FALSE(item.empty());
+    // 63 characters; gdbus shows each line break as the two characters \n.
+    const std::string cut = "Clackwise\\nMom: 0 / 0 / 0\\nMax: 2147483647 / 2147483647 / 2147483";
+    std::string tip;
+    EXPECT_TRUE(WaitFor([&] { return (tip = Tip(item)) == cut; }, 15s)) << tip;
+}
+
+}  // namespace
+}  // namespace clackwise
