@@ -14,8 +14,10 @@ packages=(
   # running under a virtual display, typing into it, looking at it
   xvfb xauth x11-utils x11-xserver-utils xdotool xinput imagemagick xterm
   fonts-dejavu-core fonts-wine
-  # tray hosts for the tray tests
-  trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin
+  # tray hosts for the tray tests, and a check of the desktop entry
+  trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin desktop-file-utils
+  # redrawing the program icon from its SVG (ui/resources/render-icons.sh)
+  librsvg2-bin
 )
 
 # Only for `make bench`: the tools Clackwise is measured beside, and profilers.
