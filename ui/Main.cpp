@@ -258,6 +258,11 @@ void TMainForm::Anchor(QWidget* Control, bool Left, bool Top, bool Right, bool B
     Anchored.push_back({Control, Control->geometry(), Left, Top, Right, Bottom});
 }
 
+void TMainForm::showEvent(QShowEvent* Event) {
+    EverShown = true;
+    QWidget::showEvent(Event);
+}
+
 void TMainForm::resizeEvent(QResizeEvent* Event) {
     // Anchored edges keep their distance to the same edges of the window;
     // a control anchored on both sides stretches (never below zero).
@@ -333,7 +338,10 @@ void TMainForm::FormDestroy(QObject*) {
 
 void TMainForm::WriteSettingsFile() {
     TSettings Values;
-    Values.Minimized = !isVisible();
+    // Ended before the loop could show it (during a start-up message box),
+    // the window counts as shown if it was about to be.
+    const bool AboutToBeShown = !EverShown && Application && Application->ShowMainForm;
+    Values.Minimized = !isVisible() && !AboutToBeShown;
     Values.IgnoreModifiers = Meter.IgnoreModifiers;
     Values.Zoom = Zoom;
     Values.Max01 = Meter.Max01;

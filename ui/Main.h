@@ -72,6 +72,7 @@ class TMainForm : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
   private:
     struct TAnchoredControl {
@@ -125,6 +126,7 @@ class TMainForm : public QWidget {
     TTrayIcon TrayIcon;
     TRateMeter Meter;
     int32_t Zoom = 0;
+    bool EverShown = false;
 
     std::vector<TAnchoredControl> Anchored;
 };

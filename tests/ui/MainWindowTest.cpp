@@ -260,7 +260,29 @@ TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
 
 TEST_F(MainWindowTest, HiddenWindowIsWrittenAsMinimized) {
     Create();
-    Form.reset();  // never shown
+    ShowAndActivate();
+    Form->hide();
+    Form.reset();
+    EXPECT_TRUE(ReadSettings().Minimized);
+}
+
+TEST_F(MainWindowTest, EndedBeforeTheLoopShowedItTheWindowCountsAsShown) {
+    Create();  // its start-up error box is where a SIGTERM would end it
+    App.RequestClose();
+    EXPECT_EQ(App.Run(), 0);
+    Form.reset();
+    EXPECT_FALSE(ReadSettings().Minimized);
+
+    // A hidden start stays hidden.
+    TXEmbedTray Tray;
+    ASSERT_TRUE(Tray.Ready());
+    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    TApplication Second;
+    Form = Second.CreateForm<TMainForm>();
+    ASSERT_FALSE(Second.ShowMainForm);
+    Second.RequestClose();
+    Second.Run();
+    Form.reset();
     EXPECT_TRUE(ReadSettings().Minimized);
 }
 

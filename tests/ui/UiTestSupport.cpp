@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSystemTrayIcon>
 #include <QThread>
 
 #include "MessageBox.h"
@@ -92,6 +93,8 @@ TXEmbedTray::~TXEmbedTray() {
         Process_.kill();
         Process_.waitForFinished(3000);
     }
+    // Qt learns that the tray is gone from an X event; let it arrive.
+    WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, std::chrono::seconds(5));
 }
 
 void WriteTextFile(const QString& Path, const std::string& Text) {
