@@ -187,20 +187,20 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
          {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
           QStringLiteral("the quick brown fox jumps over the lazy dog")});
 
-    // A tick after the last key, all of them are counted, and the three
-    // maxima no longer show the "0" they showed before.
-    QThread::msleep(1500);
+    // The keys were typed without a pause, so once the 1-second rate shows
+    // "0" again a tick has come a second after the last key and counted them
+    // all; the three maxima then no longer show the "0" they showed before.
+    const QRect Rate01 = LabelOnScreen(104, 40);
     const QRect Maxima[] = {LabelOnScreen(144, 40), LabelOnScreen(144, 56), LabelOnScreen(144, 72)};
-    QImage After;
     const bool Shown = WaitUntil(
         [&] {
-            After = Screenshot();
-            if (After.isNull()) return false;
+            const QImage After = Screenshot();
+            if (After.isNull() || Differences(Before, After, Rate01) != 0) return false;
             for (const QRect& Label : Maxima)
                 if (Differences(Before, After, Label) == 0) return false;
             return true;
         },
-        10s);
+        15s);
     EXPECT_TRUE(Shown) << "the maxima on the window did not change after typing";
 
     Tool(QStringLiteral("xdotool"),
