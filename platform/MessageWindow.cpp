@@ -92,8 +92,8 @@ TMessageWindow::~TMessageWindow() {
     Windows().erase(Handle_);
     if (Windows().empty()) TMessageWindowFilter::Detach();
     if (xcb_connection_t* connection = AppConnection()) {
-        xcb_destroy_window(connection, Handle_);
-        xcb_flush(connection);
+        // Waited for, so the window is gone from the server when this returns.
+        std::free(xcb_request_check(connection, xcb_destroy_window_checked(connection, Handle_)));
     }
 }
 

@@ -1,0 +1,311 @@
+// The real hook library on private X servers: keys typed through XTEST reach
+// the component as presses and releases with the desktop's codes and flags,
+// a held key repeats, doubled releases are dropped, and neither a second
+// install, a missing display nor a dying server does harm.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <xcb/xcb.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DynamicLibrary.h"
+#include "MessageBox.h"
+#include "PlonqKbdNtfy.h"
+#include "XTestKeyboard.h"
+#include "XvfbServer.h"
+#include "plonqkhlib.h"
+
+namespace clackwise {
+namespace {
+
+using namespace clackwise::test::keys;
+using test::TXTestKeyboard;
+
+constexpr uint32_t kPress = 0x00000001, kRepeat = 0x40000001, kRelease = 0xC0000001;
+
+struct Message {
+    int32_t Key;
+    uint32_t Flags;
+    bool operator==(const Message&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const Message& M) {
+    return Out << "{" << M.Key << ", 0x" << std::hex << M.Flags << std::dec << "}";
+}
+
+// Press or release of a key with its scan code.
+Message Key(int32_t Code, uint8_t Scan, uint32_t Flags) {
+    return {Code, Flags | (uint32_t{Scan} << 16)};
+}
+
+template <typename Predicate>
+bool PumpUntil(Predicate Done, int TimeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!Done()) {
+        if (timer.elapsed() > TimeoutMs) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+int Shell(const std::string& Command) {
+    return std::system(Command.c_str());
+}
+
+// A component on the real library that keeps what it is told.
+struct Listener {
+    Listener() {
+        Notify.OnKeyboardMessage = [this](TPlonqKeyboardNotify*, int32_t Key, int32_t lParam,
+                                          bool&) {
+            Messages.push_back({Key, static_cast<uint32_t>(lParam)});
+        };
+        Notify.SetEnabled(true);
+    }
+    // Everything up to the release of the marker key, which is then dropped
+    // with its press; typing the marker last makes the wait exact.
+    std::vector<Message> Until(TXTestKeyboard& Keyboard) {
+        Keyboard.Tap({kReturn});
+        const Message end = Key(0x0D, 0x1C, kRelease);
+        EXPECT_TRUE(PumpUntil([&] { return !Messages.empty() && Messages.back() == end; }));
+        std::vector<Message> result = Messages;
+        Messages.clear();
+        if (result.size() >= 2) result.resize(result.size() - 2);
+        return result;
+    }
+    TPlonqKeyboardNotify Notify;
+    std::vector<Message> Messages;
+};
+
+class HookLibraryTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // Found beside the test, as the program finds it beside itself.
+        plonqkhlib::LoadHookLibrary();
+        ASSERT_FALSE(plonqkhlib::HookLibraryLoadFailed());
+    }
+    static void TearDownTestSuite() { plonqkhlib::FreeHookLibrary(); }
+
+    TXTestKeyboard Keyboard;
+};
+
+TEST_F(HookLibraryTest, TypedTextArrivesAsPressesAndReleases) {
+    Listener listener;
+    // "Hi 1" with the left Shift, then Ctrl+Left, Alt and the right Shift.
+    Keyboard.Press(kShiftL);
+    Keyboard.Tap({kH});
+    Keyboard.Release(kShiftL);
+    Keyboard.Tap({kI, kSpace, k1});
+    Keyboard.Press(kControlL);
+    Keyboard.Tap({kLeft});
+    Keyboard.Release(kControlL);
+    Keyboard.Tap({kAltL, kShiftR});
+    EXPECT_THAT(listener.Until(Keyboard),
+                ::testing::ElementsAre(
+                    Key(16, 0x2A, kPress), Key('H', 0x23, kPress), Key('H', 0x23, kRelease),
+                    Key(16, 0x2A, kRelease), Key('I', 0x17, kPress), Key('I', 0x17, kRelease),
+                    Key(0x20, 0x39, kPress), Key(0x20, 0x39, kRelease), Key('1', 0x02, kPress),
+                    Key('1', 0x02, kRelease), Key(17, 0x1D, kPress), Key(0x25, 0x4B, kPress),
+                    Key(0x25, 0x4B, kRelease), Key(17, 0x1D, kRelease), Key(18, 0x38, kPress),
+                    Key(18, 0x38, kRelease), Key(16, 0x36, kPress), Key(16, 0x36, kRelease)));
+}
+
+TEST_F(HookLibraryTest, ReleasesWithoutAPressAreDropped) {
+    Listener listener;
+    Keyboard.Press(kShiftL);
+    Keyboard.Release(kShiftL);
+    Keyboard.Release(kShiftL);  // XTEST's doubled modifier release
+    Keyboard.Release(kB);       // never pressed
+    EXPECT_THAT(listener.Until(Keyboard),
+                ::testing::ElementsAre(Key(16, 0x2A, kPress), Key(16, 0x2A, kRelease)));
+}
+
+class RepeatTest : public HookLibraryTest {
+  protected:
+    void TearDown() override { Shell("xset r on r rate 660 25"); }
+
+    // Holds Key for Ms milliseconds and returns what was reported.
+    std::vector<Message> Hold(Listener& L, uint8_t Key, int Ms) {
+        Keyboard.Press(Key);
+        PumpUntil([] { return false; }, Ms);
+        Keyboard.Release(Key);
+        return L.Until(Keyboard);
+    }
+};
+
+TEST_F(RepeatTest, HeldKeyRepeatsAtTheServersRate) {
+    Listener listener;
+    // Changed while the hook is in place: the library follows the server.
+    ASSERT_EQ(Shell("xset r on r rate 150 50"), 0);
+    const std::vector<Message> held = Hold(listener, kA, 700);
+    ASSERT_GE(held.size(), 4u);
+    EXPECT_EQ(held.front(), Key('A', 0x1E, kPress));
+    EXPECT_EQ(held.back(), Key('A', 0x1E, kRelease));
+    for (size_t i = 1; i + 1 < held.size(); ++i) EXPECT_EQ(held[i], Key('A', 0x1E, kRepeat));
+}
+
+TEST_F(RepeatTest, KeysTheServerDoesNotRepeatStaySingle) {
+    Listener listener;
+    ASSERT_EQ(Shell("xset r on r rate 150 50"), 0);
+    // Modifiers do not repeat.
+    EXPECT_THAT(Hold(listener, kShiftL, 500),
+                ::testing::ElementsAre(Key(16, 0x2A, kPress), Key(16, 0x2A, kRelease)));
+    // Nor a key whose repeat is off.
+    ASSERT_EQ(Shell("xset -r " + std::to_string(kA)), 0);
+    EXPECT_THAT(Hold(listener, kA, 500),
+                ::testing::ElementsAre(Key('A', 0x1E, kPress), Key('A', 0x1E, kRelease)));
+    // Nor any key, with repeat off.
+    ASSERT_EQ(Shell("xset r on r rate 150 50 -r"), 0);
+    EXPECT_THAT(Hold(listener, kB, 500),
+                ::testing::ElementsAre(Key('B', 0x30, kPress), Key('B', 0x30, kRelease)));
+}
+
+TEST_F(HookLibraryTest, CodesFollowTheKeyboardLayout) {
+    Listener listener;
+    ASSERT_EQ(Shell("setxkbmap de"), 0);
+    Keyboard.Tap({kY, kZ});
+    const std::vector<Message> german = listener.Until(Keyboard);
+    ASSERT_EQ(Shell("setxkbmap us"), 0);
+    Keyboard.Tap({kY});
+    EXPECT_THAT(german, ::testing::ElementsAre(Key('Z', 0x15, kPress), Key('Z', 0x15, kRelease),
+                                               Key('Y', 0x2C, kPress), Key('Y', 0x2C, kRelease)));
+    EXPECT_THAT(listener.Until(Keyboard),
+                ::testing::ElementsAre(Key('Y', 0x15, kPress), Key('Y', 0x15, kRelease)));
+}
+
+TEST_F(HookLibraryTest, DisablingStopsDeliveryToThatWindowOnly) {
+    Listener first, second;
+    Keyboard.Tap({kX});
+    const std::vector<Message> x = {Key('X', 0x2D, kPress), Key('X', 0x2D, kRelease)};
+    EXPECT_EQ(second.Until(Keyboard), x);
+    PumpUntil([&] { return first.Messages.size() >= 4; });
+    ASSERT_EQ(first.Messages.size(), 4u);
+    first.Messages.clear();
+
+    first.Notify.SetEnabled(false);
+    Keyboard.Tap({kC});
+    EXPECT_EQ(second.Until(Keyboard).size(), 2u);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(first.Messages.empty());
+
+    // And on again.
+    first.Notify.SetEnabled(true);
+    Keyboard.Tap({kX});
+    EXPECT_EQ(first.Until(Keyboard), x);
+}
+
+// The library's own contract, called directly.
+class HookEntryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        ASSERT_TRUE(Library.LoadLibrary((dir / "libplonqkhlib.so").string())) << Library.Error();
+        Install = reinterpret_cast<int32_t (*)(uint32_t, uint32_t)>(
+            Library.GetProcAddress("InstallKbdHook"));
+        Uninstall =
+            reinterpret_cast<int32_t (*)(uint32_t)>(Library.GetProcAddress("UninstallKbdHook"));
+        ASSERT_TRUE(Install && Uninstall);
+    }
+
+    static size_t Count(const char* Dir) {
+        size_t count = 0;
+        if (DIR* dir = opendir(Dir)) {
+            while (readdir(dir)) ++count;
+            closedir(dir);
+        }
+        return count;
+    }
+
+    TDynamicLibrary Library;
+    int32_t (*Install)(uint32_t, uint32_t) = nullptr;
+    int32_t (*Uninstall)(uint32_t) = nullptr;
+};
+
+// A window of a client of its own on Display.
+class RawWindow {
+  public:
+    explicit RawWindow(const std::string& Display) {
+        Connection_ = xcb_connect(Display.c_str(), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(Connection_)).data;
+        Id_ = xcb_generate_id(Connection_);
+        xcb_create_window(Connection_, 0, Id_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        std::free(
+            xcb_get_input_focus_reply(Connection_, xcb_get_input_focus(Connection_), nullptr));
+    }
+    ~RawWindow() { xcb_disconnect(Connection_); }
+    uint32_t Id() const { return Id_; }
+    xcb_connection_t* Connection() const { return Connection_; }
+
+  private:
+    xcb_connection_t* Connection_;
+    uint32_t Id_;
+};
+
+TEST_F(HookEntryTest, EachWindowOnceAndOnlyRealWindows) {
+    RawWindow a(std::getenv("DISPLAY")), b(std::getenv("DISPLAY"));
+    EXPECT_EQ(Install(a.Id(), 1060), 0);
+    EXPECT_EQ(Install(a.Id(), 1060), -1);  // twice is refused
+    EXPECT_EQ(Install(b.Id(), 2000), 0);   // several at once
+    EXPECT_EQ(Uninstall(a.Id()), 0);
+    EXPECT_EQ(Uninstall(a.Id()), -1);
+    EXPECT_EQ(Install(a.Id(), 1060), 0);  // and again after removal
+    EXPECT_EQ(Uninstall(a.Id()), 0);
+    EXPECT_EQ(Uninstall(b.Id()), 0);
+
+    EXPECT_EQ(Install(0, 1060), -1);
+    EXPECT_EQ(Install(a.Id() + 0x1000, 1060), -1);  // no such window
+}
+
+TEST_F(HookEntryTest, FailedInstallLeavesNothingBehind) {
+    RawWindow window(std::getenv("DISPLAY"));
+    const std::string display = std::getenv("DISPLAY");
+    const size_t threads = Count("/proc/self/task"), fds = Count("/proc/self/fd");
+    unsetenv("DISPLAY");
+    EXPECT_EQ(Install(window.Id(), 1060), -1);
+    setenv("DISPLAY", ":", 1);  // not a display name
+    EXPECT_EQ(Install(window.Id(), 1060), -1);
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(Install(window.Id() + 0x1000, 1060), -1);  // display there, window not
+    EXPECT_EQ(Count("/proc/self/task"), threads);
+    EXPECT_EQ(Count("/proc/self/fd"), fds);
+}
+
+TEST_F(HookEntryTest, LostServerEndsTheThreadQuietly) {
+    const size_t threads = Count("/proc/self/task");
+    auto server = std::make_unique<test::XvfbServer>();
+    const std::string display = std::getenv("DISPLAY");
+    {
+        RawWindow window(server->Display());
+        setenv("DISPLAY", server->Display().c_str(), 1);
+        const int32_t installed = Install(window.Id(), 1060);
+        setenv("DISPLAY", display.c_str(), 1);
+        ASSERT_EQ(installed, 0);
+        EXPECT_EQ(Count("/proc/self/task"), threads + 1);
+
+        // Keys in flight while the server dies.
+        TXTestKeyboard keyboard(server->Display());
+        std::signal(SIGPIPE, SIG_IGN);  // our own clients write to a closed socket
+        for (int i = 0; i < 200; ++i) keyboard.Tap({kA});
+        server->Kill();
+
+        // The thread notices and ends by itself; removal is still safe.
+        EXPECT_TRUE(PumpUntil([&] { return Count("/proc/self/task") == threads; }));
+        EXPECT_EQ(Uninstall(window.Id()), 0);
+    }
+    EXPECT_EQ(Count("/proc/self/task"), threads);
+}
+
+}  // namespace
+}  // namespace clackwise

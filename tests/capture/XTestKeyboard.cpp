@@ -1,0 +1,53 @@
+#include "XTestKeyboard.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace clackwise::test {
+
+TXTestKeyboard::TXTestKeyboard(const std::string& Display) {
+    int screen = 0;
+    Connection_ = xcb_connect(Display.empty() ? nullptr : Display.c_str(), &screen);
+    if (xcb_connection_has_error(Connection_)) {
+        xcb_disconnect(Connection_);
+        throw std::runtime_error("cannot connect to the X display");
+    }
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(Connection_, &xcb_test_id);
+    if (!xtest || !xtest->present) {
+        xcb_disconnect(Connection_);
+        throw std::runtime_error("the X server has no XTEST");
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(Connection_));
+    for (int i = 0; i < screen && screens.rem > 1; ++i) xcb_screen_next(&screens);
+    Root_ = screens.data->root;
+}
+
+TXTestKeyboard::~TXTestKeyboard() {
+    xcb_disconnect(Connection_);
+}
+
+void TXTestKeyboard::Press(uint8_t Key) {
+    xcb_test_fake_input(Connection_, XCB_KEY_PRESS, Key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(Connection_);
+}
+
+void TXTestKeyboard::Release(uint8_t Key) {
+    xcb_test_fake_input(Connection_, XCB_KEY_RELEASE, Key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(Connection_);
+}
+
+void TXTestKeyboard::Tap(std::initializer_list<uint8_t> Keys) {
+    for (uint8_t key : Keys) {
+        Press(key);
+        Release(key);
+    }
+}
+
+void TXTestKeyboard::Sync() {
+    std::free(xcb_get_input_focus_reply(Connection_, xcb_get_input_focus(Connection_), nullptr));
+}
+
+}  // namespace clackwise::test
