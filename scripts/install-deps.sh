@@ -12,7 +12,7 @@ packages=(
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running under a virtual display, typing into it, looking at it
-  xvfb xauth x11-utils x11-xserver-utils xdotool xinput imagemagick xterm
+  xvfb xauth x11-utils x11-xserver-utils x11-xkb-utils xdotool xinput imagemagick xterm
   fonts-dejavu-core fonts-wine
   # tray hosts for the tray tests, and a check of the desktop entry
   trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin desktop-file-utils
