@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <QGuiApplication>
-#include <QSessionManager>
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -45,10 +43,11 @@ TSessionEnd::TSessionEnd(QObject* Parent) : QObject(Parent) {
     for (size_t i = 0; i < EndSignals.size(); ++i)
         sigaction(EndSignals[i], &Action, &PreviousActions[i]);
 
-    // The session manager asks every client to save before the session ends.
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
-                [this](QSessionManager&) { emit EndRequested(); });
+    // The desktop session ending needs nothing here: the session manager's
+    // final "die" makes Qt end the event loop, and the window's normal
+    // shut-down follows. Its earlier "commit data" request also comes at mere
+    // checkpoints, so closing on it would end the program while the session
+    // goes on.
 }
 
 TSessionEnd::~TSessionEnd() {

@@ -1,6 +1,7 @@
 // The requests to end the program that come from outside: SIGTERM, SIGINT
-// and SIGHUP, and the desktop session ending. Each arrives as one Qt signal
-// on the GUI thread; the signal handler itself only writes to a pipe.
+// and SIGHUP (also what a desktop session sends its processes as it ends).
+// Each arrives as one Qt signal on the GUI thread; the signal handler itself
+// only writes to a pipe.
 #pragma once
 
 #include <QObject>

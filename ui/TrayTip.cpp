@@ -1,16 +1,8 @@
 #include "TrayTip.h"
 
-#include <QtGlobal>
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-// The icon pictures are compiled into this library; naming them here links them into
-// every program that shows the tray tooltip, which is every program with a tray icon.
-[[maybe_unused]] static const int TrayIconResources = [] {
-    Q_INIT_RESOURCE(clackwise);
-    return 0;
-}();
 
 namespace clackwise {
 

@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
     }
     setenv("DISPLAY", server->Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");  // no desktop tray services unless a test starts its own
+    // No desktop services unless a test starts its own bus. A dead address
+    // rather than none: with none, libdbus would launch a bus of its own that
+    // can outlive the test.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/clackwise-test-no-bus", 1);
     int rc;
     {
         QApplication app(argc, argv);
