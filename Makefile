@@ -28,7 +28,7 @@ bench:
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	      -DCLACKWISE_TESTS=OFF -DCLACKWISE_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
-	bash bench/run.sh $(BUILD_BENCH)/bin
+	bash bench/run.sh $(BUILD_BENCH)/bin $(BENCH_ARGS)
 
 format:
 	find platform meter settings capture ui hooklib tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

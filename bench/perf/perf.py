@@ -220,12 +220,74 @@ def micro(bindir, table):
             table.add(b["name"], ns / 1000.0, "us per call")
 
 
+LEFT_OUT = set()
+
+
 def tools_available():
     tools = {}
     for name, argv in (("workrave", ["workrave"]), ("screenkey", ["screenkey", "--no-systray"])):
-        if shutil.which(argv[0]):
+        if shutil.which(argv[0]) and name not in LEFT_OUT:
             tools[name] = argv
     return tools
+
+
+def settle(procs, quiet_s=1.0, limit_s=30.0):
+    """Waits until none of the processes uses more CPU (a reader may still be
+    working off a backlog after the flood itself has ended)."""
+    last = {n: cpu_ms(tree(p.pid)) for n, p in procs.items()}
+    quiet_since = time.monotonic()
+    end = time.monotonic() + limit_s
+    while time.monotonic() < end:
+        time.sleep(0.2)
+        now = {n: cpu_ms(tree(p.pid)) for n, p in procs.items()}
+        if any(now[n] - last[n] > 2.0 for n in now):
+            quiet_since = time.monotonic()
+        last = now
+        if time.monotonic() - quiet_since >= quiet_s:
+            break
+
+
+def capture(bindir, display, presses, table):
+    events = 2 * presses
+    table.section(f"Capture: a flood of {events:,} XTEST key events ({presses:,} presses and releases)")
+    readers = {
+        "Clackwise (whole program)": [os.path.join(bindir, "clackwise")],
+        "xinput test-xi2 --root (bare raw-event reader)": ["xinput", "test-xi2", "--root"],
+    }
+    readers.update(tools_available())
+    workdir = tempfile.mkdtemp(dir=display.dir)
+    procs = {name: display.spawn(argv, cwd=workdir) for name, argv in readers.items()}
+    time.sleep(8)
+    flood = subprocess.Popen([os.path.join(bindir, "key_flood"), str(presses)], env=display.env,
+                             cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    if flood.stdout.readline().strip() != "ready":
+        table.add("key_flood did not start", "-", "")
+        flood.kill()
+        return
+    settle(procs)
+    before = {n: cpu_ms(tree(p.pid)) for n, p in procs.items()}
+    flood.stdin.write("go\n")
+    flood.stdin.flush()
+    result = flood.stdout.readline().split()
+    settle(procs)
+    after = {n: cpu_ms(tree(p.pid)) for n, p in procs.items()}
+    flood.wait(30)
+    fields = dict(zip(result[0::2], result[1::2]))
+    sent, delivered, seconds = int(fields["sent"]), int(fields["delivered"]), float(fields["seconds"])
+    table.add("events delivered to the benchmark's own window", delivered, "events")
+    table.add("events lost", sent - delivered, "events")
+    table.add("delivery rate", delivered / seconds if seconds > 0 else 0, "events/s")
+    per_k = {}
+    for name, p in procs.items():
+        if p.poll() is not None:
+            table.add(f"{name}: exited during the run", "-", "")
+            continue
+        per_k[name] = (after[name] - before[name]) * 1000.0 / sent
+    bare = per_k.get("xinput test-xi2 --root (bare raw-event reader)")
+    for name, value in per_k.items():
+        table.add(f"{name}: CPU per 1,000 events", value, "ms", ratio(value, bare, "xinput"))
+    for p in procs.values():
+        display.stop(p)
 
 
 def idle(bindir, display, seconds, table):
@@ -310,16 +372,21 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("bindir")
     ap.add_argument("--idle-seconds", type=int, default=60)
+    ap.add_argument("--without", default="", help="comma-separated tools to leave out (workrave,screenkey)")
+    ap.add_argument("--flood", type=int, default=25000, help="key presses (each also released)")
     ap.add_argument("--only", default="micro,capture,idle,memory,startup")
     args = ap.parse_args()
     bindir = os.path.abspath(args.bindir)
     only = set(args.only.split(","))
+    LEFT_OUT.update(filter(None, args.without.split(",")))
 
     table = Table()
     if "micro" in only:
         micro(bindir, table)
     display = Display()
     try:
+        if "capture" in only:
+            capture(bindir, display, args.flood, table)
         if "startup" in only:
             startup(bindir, display, table)
         if "idle" in only:
