@@ -40,8 +40,8 @@ void SayNoTrayOnce() {
     if (said) return;
     said = true;
     std::fprintf(stderr,
-                 "clackwise: no system tray available; the window stays reachable only while it "
-                 "is shown\n");
+                 "clackwise: no system tray available; the window stays on the screen and "
+                 "\"Minimieren\" minimises it to the taskbar\n");
 }
 
 }  // namespace
