@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the profile fuzzer with clang (libFuzzer, address and undefined-behaviour
-# sanitizers) into OUT_DIR and runs it for SECONDS on a copy of the seed corpus.
+# sanitizers) into OUT_DIR and runs it for SECONDS on a copy of its starting corpus.
 #   fuzz/run-profile-fuzzer.sh OUT_DIR [SECONDS] [CORPUS_DIR] [libFuzzer options...]
 # With CORPUS_DIR, the corpus found is kept there (seeded on first use).
 # Crash inputs land in OUT_DIR as crash-*; replay one with: OUT_DIR/profile_fuzzer FILE
