@@ -188,14 +188,14 @@ class Table:
 
     def print(self):
         print()
-        print(f"| {'measure':<58} | {'value':>12} | {'unit':<14} | {'ratio':<24} |")
-        print(f"|{'-' * 60}|{'-' * 14}|{'-' * 16}|{'-' * 26}|")
+        print(f"| {'measure':<58} | {'value':>12} | {'unit':<14} | {'ratio':<30} |")
+        print(f"|{'-' * 60}|{'-' * 14}|{'-' * 16}|{'-' * 32}|")
         for what, value, unit, ratio in self.rows:
             if value is None:
-                print(f"| **{what}**{' ' * (54 - len(what))} | {'':>12} | {'':<14} | {'':<24} |")
+                print(f"| **{what}**{' ' * (54 - len(what))} | {'':>12} | {'':<14} | {'':<30} |")
                 continue
             shown = value if isinstance(value, str) else (f"{value:.3g}" if abs(value) < 100 else f"{value:,.0f}")
-            print(f"| {what:<58} | {shown:>12} | {unit:<14} | {ratio or '':<24} |")
+            print(f"| {what:<58} | {shown:>12} | {unit:<14} | {ratio or '':<30} |")
 
 
 def ratio(a, b, label):
@@ -355,14 +355,19 @@ def memory(bindir, display, table, hours=2):
         if len(parts) == 5 and parts[1] == "rss_kb":
             soak[parts[0]] = (int(parts[2]), int(parts[4]))
     bare = display.spawn([os.path.join(bindir, "bare_qt_window")])
+    bare_text = display.spawn([os.path.join(bindir, "bare_qt_window"), "text"])
     time.sleep(5)
     bare_peak = status_kb(tree(bare.pid), "VmHWM")
+    bare_text_peak = status_kb(tree(bare_text.pid), "VmHWM")
     display.stop(bare)
+    display.stop(bare_text)
     table.add("bare Qt window + tray icon: peak resident", bare_peak / 1024, "MiB")
+    table.add("the same with one line of text: peak resident", bare_text_peak / 1024, "MiB",
+              ratio(bare_text_peak, bare_peak, "bare Qt"))
     for when, (rss, peak) in soak.items():
         label = "after start-up" if when == "start" else f"after {when[4:]} h"
         table.add(f"Clackwise {label}: peak resident", peak / 1024, "MiB",
-                  ratio(peak, bare_peak, "bare Qt"))
+                  ratio(peak, bare_peak, "bare Qt") + ", " + ratio(peak, bare_text_peak, "w. text"))
     if "start" in soak and soak:
         last = list(soak.values())[-1][1]
         table.add("Clackwise: growth from start-up to the end", (last - soak["start"][1]), "KiB")
