@@ -327,11 +327,12 @@ def startup(bindir, display, table, runs=5):
     table.section(f"Start-up: exec to window mapped and tray icon docked (median of {runs})")
     probe = os.path.join(bindir, "startup_probe")
     figures = {}
-    for name, exe in (("Clackwise", "clackwise"), ("bare Qt window + tray icon", "bare_qt_window")):
+    for name, argv in (("Clackwise", ["clackwise"]), ("bare Qt window + tray icon", ["bare_qt_window"]),
+                       ("the same with one line of text", ["bare_qt_window", "text"])):
         mapped, docked = [], []
         for _ in range(runs):
             workdir = tempfile.mkdtemp(dir=display.dir)
-            out = display.run([probe, os.path.join(bindir, exe)], capture_output=True, text=True,
+            out = display.run([probe, os.path.join(bindir, argv[0])] + argv[1:], capture_output=True, text=True,
                               cwd=workdir, timeout=60).stdout
             vals = dict(line.split() for line in out.splitlines() if line)
             mapped.append(float(vals.get("window_mapped_ms", -1)))
