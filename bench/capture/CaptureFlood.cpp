@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "Flood.h"
 #include "PlonqKbdNtfy.h"
 #include "XTestKeyboard.h"
 #include "plonqkhlib.h"
@@ -129,25 +130,6 @@ class XinputReader {
     std::thread Reader_;
 };
 
-// Runs the event loop until Done() holds or nothing has changed for Quiet.
-template <typename Done, typename Progress>
-void RunUntil(Done IsDone, Progress Count, std::chrono::seconds Quiet) {
-    QEventLoop loop;
-    QTimer check;
-    long last = -1;
-    auto lastChange = Clock::now();
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        const long now = Count();
-        if (now != last) {
-            last = now;
-            lastChange = Clock::now();
-        }
-        if (IsDone() || Clock::now() - lastChange > Quiet) loop.quit();
-    });
-    check.start(10);
-    loop.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,15 +164,17 @@ int main(int argc, char** argv) {
     // xinput listens only some time after it starts: tap until both readers see a key.
     for (int attempt = 0; attempt < 20 && (xinput.Events == 0 || pressed == 0); ++attempt) {
         keyboard.Tap({clackwise::test::keys::kB});
-        RunUntil([&] { return xinput.Events > 0 && pressed > 0; },
-                 [&] { return pressed + xinput.Events; }, std::chrono::seconds(1));
+        clackwise::bench::RunUntil([&] { return xinput.Events > 0 && pressed > 0; },
+                                   [&] { return pressed + xinput.Events; },
+                                   std::chrono::seconds(1));
     }
     if (xinput.Events == 0 || pressed == 0) {
         std::fprintf(stderr, "capture_flood: the readers do not see keys\n");
         return 1;
     }
-    RunUntil([] { return false; }, [&] { return pressed + released + xinput.Events; },
-             std::chrono::seconds(1));
+    clackwise::bench::RunUntil([] { return false; },
+                               [&] { return pressed + released + xinput.Events; },
+                               std::chrono::seconds(1));
     pressed = released = repeated = 0;
     xinput.Events = 0;
     const std::optional<pid_t> hookThread = ThreadNamed("plonqkhlib");
@@ -205,22 +189,14 @@ int main(int argc, char** argv) {
     Clock::duration floodTime{};
     const Clock::time_point start = Clock::now();
     std::thread flood([&] {
-        constexpr uint8_t letters[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 38, 39, 40,
-                                       41, 42, 43, 44, 45, 46, 52, 53, 54, 55, 56, 57, 58};
         const double cpu0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        for (long i = 0; i < presses; ++i) {
-            const uint8_t key = letters[i % sizeof letters];
-            keyboard.Press(key);
-            keyboard.Release(key);
-            if (i % 500 == 499) keyboard.Sync();  // keep the request queue short
-        }
-        keyboard.Sync();
+        clackwise::bench::FloodLetters(keyboard, presses);
         floodTime = Clock::now() - start;
         floodCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
     });
-    RunUntil([&] { return pressed + released + repeated >= sent && xinput.Events >= sent; },
-             [&] { return pressed + released + repeated + xinput.Events; },
-             std::chrono::seconds(5));
+    clackwise::bench::RunUntil(
+        [&] { return pressed + released + repeated >= sent && xinput.Events >= sent; },
+        [&] { return pressed + released + repeated + xinput.Events; }, std::chrono::seconds(5));
     flood.join();
     const double readerCpu = xinput.ReaderCpuMs() - readerCpu0;
     const double programCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - programCpu0 - floodCpu - readerCpu;

@@ -20,6 +20,7 @@
 #include "MessageBox.h"
 #include "MessageWindow.h"
 #include "PlonqKbdNtfy.h"
+#include "PumpUntil.h"
 #include "TestHookLibrary.h"
 #include "plonqkhlib.h"
 
@@ -70,17 +71,7 @@ class XClient {
     xcb_connection_t* Connection_;
 };
 
-template <typename Predicate>
-bool PumpUntil(Predicate Done, int TimeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!Done()) {
-        if (timer.elapsed() > TimeoutMs) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return true;
-}
+using test::PumpUntil;
 
 struct Message {
     int32_t Key, lParam;

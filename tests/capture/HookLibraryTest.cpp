@@ -21,6 +21,7 @@
 #include "DynamicLibrary.h"
 #include "MessageBox.h"
 #include "PlonqKbdNtfy.h"
+#include "PumpUntil.h"
 #include "XTestKeyboard.h"
 #include "XvfbServer.h"
 #include "plonqkhlib.h"
@@ -48,17 +49,7 @@ Message Key(int32_t Code, uint8_t Scan, uint32_t Flags) {
     return {Code, Flags | (uint32_t{Scan} << 16)};
 }
 
-template <typename Predicate>
-bool PumpUntil(Predicate Done, int TimeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!Done()) {
-        if (timer.elapsed() > TimeoutMs) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return true;
-}
+using test::PumpUntil;
 
 int Shell(const std::string& Command) {
     return std::system(Command.c_str());
