@@ -11,15 +11,9 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<clackwise::test::XvfbServer> server;
-    try {
-        server = std::make_unique<clackwise::test::XvfbServer>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    setenv("DISPLAY", server->Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const std::unique_ptr<clackwise::test::XvfbServer> server =
+        clackwise::test::StartPrivateDisplay();
+    if (!server) return 1;
     // No desktop services unless a test starts its own bus. A dead address
     // rather than none: with none, libdbus would launch a bus of its own that
     // can outlive the test.

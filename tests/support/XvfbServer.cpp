@@ -1,12 +1,13 @@
 #include "XvfbServer.h"
 
-#include <csignal>
-#include <cstdlib>
 #include <poll.h>
-#include <stdexcept>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 namespace clackwise::test {
 
@@ -63,6 +64,19 @@ XvfbServer::~XvfbServer() {
         usleep(20000);
     }
     Kill();
+}
+
+std::unique_ptr<XvfbServer> StartPrivateDisplay() {
+    std::unique_ptr<XvfbServer> server;
+    try {
+        server = std::make_unique<XvfbServer>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return nullptr;
+    }
+    setenv("DISPLAY", server->Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return server;
 }
 
 }  // namespace clackwise::test

@@ -2,13 +2,14 @@
 // (chosen by the server through -displayfd), stopped on destruction.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <memory>
+#include <string>
 
 namespace clackwise::test {
 
 class XvfbServer {
-public:
+  public:
     // Starts the server; throws std::runtime_error when it does not come up.
     explicit XvfbServer(const std::string& Screen = "1280x1024x24");
     ~XvfbServer();
@@ -20,9 +21,13 @@ public:
     // Kills the server at once (SIGKILL), as a crash would.
     void Kill();
 
-private:
+  private:
     std::string Display_;
     pid_t Pid_ = -1;
 };
+
+// For a test's main(): starts a server and points DISPLAY and Qt's platform
+// at it; on failure says why on standard error and returns null.
+std::unique_ptr<XvfbServer> StartPrivateDisplay();
 
 }  // namespace clackwise::test

@@ -179,15 +179,9 @@ TEST_F(TraySni, MenuIsExportedAndPreparedBeforeTheHostShowsIt) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<clackwise::test::XvfbServer> server;
-    try {
-        server = std::make_unique<clackwise::test::XvfbServer>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    setenv("DISPLAY", server->Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const std::unique_ptr<clackwise::test::XvfbServer> server =
+        clackwise::test::StartPrivateDisplay();
+    if (!server) return 1;
     clackwise::test::TTempDir dir;
     clackwise::test::TSniHost host(dir.Path(), CLACKWISE_SNI_WATCHER);
     if (!host.Ready()) {

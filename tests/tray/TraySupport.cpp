@@ -84,6 +84,19 @@ TChild::~TChild() {
     if (Out_ >= 0) close(Out_);
 }
 
+void TChild::ReadSome() {
+    pollfd p{Out_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return;
+    char buf[4096];
+    const ssize_t n = read(Out_, buf, sizeof buf);
+    if (n <= 0) {  // the child closed its output
+        close(Out_);
+        Out_ = -1;
+        return;
+    }
+    Buffer_.append(buf, static_cast<size_t>(n));
+}
+
 std::optional<std::string> TChild::ReadLine(std::chrono::milliseconds Timeout) {
     const auto deadline = Clock::now() + Timeout;
     while (true) {
@@ -94,33 +107,13 @@ std::optional<std::string> TChild::ReadLine(std::chrono::milliseconds Timeout) {
             return line;
         }
         if (Out_ < 0 || Clock::now() >= deadline) return std::nullopt;
-        pollfd p{Out_, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(Out_, buf, sizeof buf);
-        if (n <= 0) {
-            close(Out_);
-            Out_ = -1;
-            continue;
-        }
-        Buffer_.append(buf, static_cast<size_t>(n));
+        ReadSome();
     }
 }
 
 std::string TChild::ReadAll(std::chrono::milliseconds Timeout) {
     const auto deadline = Clock::now() + Timeout;
-    while (Out_ >= 0 && Clock::now() < deadline) {
-        pollfd p{Out_, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(Out_, buf, sizeof buf);
-        if (n <= 0) {
-            close(Out_);
-            Out_ = -1;
-            break;
-        }
-        Buffer_.append(buf, static_cast<size_t>(n));
-    }
+    while (Out_ >= 0 && Clock::now() < deadline) ReadSome();
     std::string all;
     all.swap(Buffer_);
     return all;

@@ -39,6 +39,9 @@ class TChild {
 
   private:
     pid_t Pid_ = -1;
+    // Waits up to 50 ms for output and adds what came to Buffer_.
+    void ReadSome();
+
     int Out_ = -1;
     std::string Buffer_;
     bool Exited_ = false;
