@@ -1,0 +1,62 @@
+/*
+ * PLONQKHLIB, the keyboard hook library: its whole interface, shared by the
+ * library, the program's binding and the test stand-ins.
+ *
+ * While a window is installed, every key press, repeat and release of the
+ * desktop reaches that window as the message it named, with the key's
+ * virtual-key code as wParam and the keystroke flag word as lParam. Only
+ * codes and times pass through; nothing is kept, logged or printed.
+ */
+#ifndef PLONQKHLIB_H
+#define PLONQKHLIB_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(PLONQKHLIB_BUILDING)
+#define PLONQKHLIB_API __declspec(dllexport)
+#else
+#define PLONQKHLIB_API __declspec(dllimport)
+#endif
+#else
+#define PLONQKHLIB_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The message the program asks for: the first user message (1024) + 36. */
+#define PLONQKHLIB_WM_KBDNOTIFY 1060u
+
+/* The keystroke flag word (lParam). */
+#define PLONQKHLIB_KF_REPEAT_COUNT 0x0000FFFFu /* bits 0-15: always 1 */
+#define PLONQKHLIB_KF_SCAN_CODE_SHIFT 16       /* bits 16-23: the scan code */
+#define PLONQKHLIB_KF_SCAN_CODE 0x00FF0000u
+#define PLONQKHLIB_KF_EXTENDED 0x01000000u /* bit 24: an E0-prefixed key */
+#define PLONQKHLIB_KF_ALT_DOWN 0x20000000u /* bit 29: Alt held (Windows only) */
+#define PLONQKHLIB_KF_REPEAT 0x40000000u   /* bit 30: the key was already down */
+#define PLONQKHLIB_KF_UP 0x80000000u       /* bit 31: a release */
+
+/* The virtual-key codes the program tells apart; left and right alike. */
+#define PLONQKHLIB_VK_SHIFT 16
+#define PLONQKHLIB_VK_CONTROL 17
+#define PLONQKHLIB_VK_MENU 18 /* Alt */
+
+/*
+ * Starts reporting to Window (an X window id on X11, an HWND on Windows).
+ * 0 on success; -1 when anything fails, leaving nothing behind. A window
+ * already installed is refused.
+ */
+PLONQKHLIB_API int32_t InstallKbdHook(uintptr_t Window, uint32_t Message);
+typedef int32_t (*PLONQKHLIB_INSTALL_PROC)(uintptr_t Window, uint32_t Message);
+
+/* Stops reporting to Window. 0 on success, -1 when it was not installed. */
+PLONQKHLIB_API int32_t UninstallKbdHook(uintptr_t Window);
+typedef int32_t (*PLONQKHLIB_UNINSTALL_PROC)(uintptr_t Window);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PLONQKHLIB_H */

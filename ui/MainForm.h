@@ -1,0 +1,77 @@
+// TMainForm, the program's one window, without its toolkit: it owns the
+// meter, the keyboard component and the tray record, runs the start-up and
+// shut-down sequences and handles every event. It reads and changes the
+// window only through its view, which the toolkit's main window implements
+// and which calls the handlers below (each inside the application's guard).
+#pragma once
+
+#include <cstdint>
+
+#include "capture/PlonqKbdNtfy.h"
+#include "meter/RateMeter.h"
+#include "platform/Canvas.h"
+#include "platform/NotifyIcon.h"
+#include "ui/MainFormView.h"
+
+namespace clackwise {
+
+// The object an event came from; the handlers only ask whether there is one.
+using TSender = const void*;
+
+class TMainForm {
+  public:
+    // The client area as designed, and the smallest one the window allows.
+    static constexpr int DesignLeft = 155;
+    static constexpr int DesignTop = 87;
+    static constexpr int DesignClientWidth = 341;
+    static constexpr int DesignClientHeight = 233;
+    static constexpr int MinClientWidth = 341;
+    static constexpr int MinClientHeight = 100;
+    // The zoom the graph is given stays within this, so its pixel arithmetic
+    // cannot overflow; beyond it every zoom looks the same.
+    static constexpr int32_t ZoomLimit = 1000000;
+    static constexpr uint32_t TrayIconId = 2069;
+
+    explicit TMainForm(TMainFormView& View);
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // The start-up and shut-down sequences; the view runs them once each.
+    void FormCreate(TSender Sender);
+    void FormDestroy(TSender Sender);
+
+    void BMinimizeClick(TSender Sender);
+    void BCloseClick(TSender Sender);
+    void CxxClick(TSender Sender);
+    void CZoomChange(TSender Sender);
+    void CIgnoreModifiersClick(TSender Sender);
+    void KeyNotifyKeyboardMessage(TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
+                                  bool& fDiscard);
+    void UpdateTimerTimer(TSender Sender);
+    void BResetClick(TSender Sender);
+    // Draws the graph onto the paint box's canvas, already cleared to its size.
+    void BoxPaint(TSender Sender, TCanvas& Canvas);
+    void WMTrayIcon(uint32_t wParam, uint32_t lParam);
+    void IconPopupPopup(TSender Sender);
+
+    // Shut-down step 4 alone, for an exit that bypasses the window's
+    // destruction (the display lost): errors go to standard error.
+    void SaveSettingsOnExit() noexcept;
+
+    const TRateMeter& GetMeter() const { return Meter; }
+    int32_t GetZoom() const { return Zoom; }
+    const TNotifyIconData& GetIconData() const { return IconData; }
+    TPlonqKeyboardNotify& GetKeyNotify() { return KeyNotify; }
+
+  private:
+    void WriteSettingsFile();
+    void ShowLabel(TFormLabel Label, int32_t Value);
+
+    TMainFormView& View;
+    TPlonqKeyboardNotify KeyNotify;
+    TNotifyIconData IconData;
+    TRateMeter Meter;
+    int32_t Zoom = 0;
+};
+
+}  // namespace clackwise
