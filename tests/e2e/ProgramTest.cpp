@@ -8,17 +8,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "settings/Settings.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
 namespace clackwise::test {
@@ -39,41 +40,26 @@ QString BinDir() {
     return QCoreApplication::applicationDirPath();
 }
 
-bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition()) {
-        if (Clock.elapsed() > Timeout.count()) return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-QProcessEnvironment Environment(const std::optional<QString>& Display) {
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks xcb itself
-    if (Display)
-        Env.insert(QStringLiteral("DISPLAY"), *Display);
-    else
-        Env.remove(QStringLiteral("DISPLAY"));
-    return Env;
+// The program picks xcb itself; without a display it has none.
+TEnv Environment(const std::optional<QString>& Display) {
+    return {{"QT_QPA_PLATFORM", std::nullopt},
+            {"DISPLAY", Display ? std::optional(Display->toStdString()) : std::nullopt}};
 }
 
 QString CurrentDisplay() {
     return qEnvironmentVariable("DISPLAY");
 }
 
+std::vector<std::string> Argv(const QString& Program, const QStringList& Args) {
+    std::vector<std::string> Result = {Program.toStdString()};
+    for (const QString& Arg : Args) Result.push_back(Arg.toStdString());
+    return Result;
+}
+
 // Runs a helper tool to its end; its standard output.
 QByteArray Tool(const QString& Program, const QStringList& Args,
                 const QString& Display = CurrentDisplay()) {
-    QProcess P;
-    P.setProcessEnvironment(Environment(Display));
-    P.start(Program, Args);
-    if (!P.waitForFinished(20000)) {
-        P.kill();
-        P.waitForFinished();
-    }
-    return P.readAllStandardOutput();
+    return QByteArray::fromStdString(Run(Argv(Program, Args), Environment(Display)));
 }
 
 QImage Screenshot() {
@@ -97,49 +83,34 @@ std::optional<QString> VisibleWindow(const QString& Title,
     return QString::fromLatin1(Out.split('\n').first());
 }
 
-// A child process that is always ended and reaped.
-class TChildProcess {
+// A child of these tests: the program or a helper in WorkDir, on the test's
+// display or on none, its standard error kept.
+class TChildProcess : public TChild {
   public:
     TChildProcess(const QString& Program, const QStringList& Args, const QString& WorkDir,
-                  const std::optional<QString>& Display = CurrentDisplay()) {
-        Process_.setProgram(Program);
-        Process_.setArguments(Args);
-        Process_.setWorkingDirectory(WorkDir);
-        Process_.setProcessEnvironment(Environment(Display));
-        Process_.start();
-        EXPECT_TRUE(Process_.waitForStarted(10000)) << Program.toStdString();
+                  const std::optional<QString>& Display = CurrentDisplay())
+        : TChild(
+              Argv(Program, Args),
+              {.Env = Environment(Display), .Dir = WorkDir.toStdString(), .CaptureStderr = true}) {
+        EXPECT_TRUE(Started()) << Program.toStdString();
     }
-    ~TChildProcess() {
-        if (Process_.state() != QProcess::NotRunning) {
-            Process_.kill();
-            Process_.waitForFinished(5000);
-        }
-    }
-    void Signal(int Sig) { ::kill(static_cast<pid_t>(Process_.processId()), Sig); }
-    // Its exit code once it ended by itself; nothing when it had to be killed.
-    std::optional<int> Finish(std::chrono::milliseconds Timeout = 15s) {
-        if (!Process_.waitForFinished(static_cast<int>(Timeout.count()))) return std::nullopt;
-        if (Process_.exitStatus() != QProcess::NormalExit) return std::nullopt;
-        return Process_.exitCode();
-    }
-    bool Running() const { return Process_.state() != QProcess::NotRunning; }
-    std::string Stderr() { return Process_.readAllStandardError().toStdString(); }
-
-  private:
-    QProcess Process_;
 };
 
 class ProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
-
     std::unique_ptr<TChildProcess> StartProgram(const QString& WorkDir,
                                                 const QString& Program = BinDir() + "/clackwise") {
         return std::make_unique<TChildProcess>(Program, QStringList{}, WorkDir);
     }
     QString Ini(const QString& WorkDir) const { return WorkDir + "/Clackwise.ini"; }
 
-    QTemporaryDir Dir;
+    // The test's temporary directory, or Name in it.
+    QString Dir() const { return QString::fromStdString(Temp.Path()); }
+    QString Dir(const QString& Name) const {
+        return QString::fromStdString(Temp / Name.toStdString());
+    }
+
+    TTempDir Temp;
 };
 
 int Differences(const QImage& A, const QImage& B, const QRect& Area) {
@@ -152,9 +123,8 @@ int Differences(const QImage& A, const QImage& B, const QRect& Area) {
 
 TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
     TChildProcess Terminal(QStringLiteral("xterm"),
-                           {QStringLiteral("-geometry"), QStringLiteral("60x10+600+500")},
-                           Dir.path());
-    auto Program = StartProgram(Dir.path());
+                           {QStringLiteral("-geometry"), QStringLiteral("60x10+600+500")}, Dir());
+    auto Program = StartProgram(Dir());
     std::optional<QString> Window;
     ASSERT_TRUE(WaitUntil(
         [&] { return (Window = VisibleWindow(QStringLiteral("Clackwise"))).has_value(); }, 20s));
@@ -177,7 +147,7 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
     EXPECT_THAT(Geometry.toStdString(), HasSubstr("Width: 341"));
     EXPECT_THAT(Geometry.toStdString(), HasSubstr("Height: 233"));
 
-    QThread::msleep(500);  // painted
+    Pump(500ms);  // painted
     const QImage Before = Screenshot();
     ASSERT_FALSE(Before.isNull());
 
@@ -208,7 +178,7 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
           QString::number(CloseButtonCentre.y()), QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_EQ(Program->Finish(), std::optional<int>(0)) << Program->Stderr();
 
-    const TSettings Saved = ReadSettings(Ini(Dir.path()).toStdString());
+    const TSettings Saved = ReadSettings(Ini(Dir()).toStdString());
     EXPECT_FALSE(Saved.Minimized);
     EXPECT_GT(Saved.Max01, 0);
     EXPECT_GT(Saved.Max10, 0);
@@ -217,9 +187,9 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
 
 TEST_F(ProgramTest, MissingHookLibraryIsReportedAndEndsWith255) {
     // The program alone, without libplonqkhlib.so beside it.
-    const QString Lonely = Dir.filePath(QStringLiteral("clackwise"));
+    const QString Lonely = Dir(QStringLiteral("clackwise"));
     ASSERT_TRUE(QFile::copy(BinDir() + "/clackwise", Lonely));
-    auto Program = StartProgram(Dir.path(), Lonely);
+    auto Program = StartProgram(Dir(), Lonely);
     // Two message boxes come before the window: the library, then the hook.
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -231,14 +201,14 @@ TEST_F(ProgramTest, MissingHookLibraryIsReportedAndEndsWith255) {
         },
         30s))
         << Program->Stderr();
-    QThread::msleep(300);
+    Pump(300ms);
     Program->Signal(SIGTERM);
     EXPECT_EQ(Program->Finish(), std::optional<int>(255));
     const std::string Errors = Program->Stderr();
     EXPECT_THAT(Errors, HasSubstr("Error: Could not load DLL: PLONQKHLIB"));
     EXPECT_THAT(Errors, HasSubstr("Could not install keyboard hook"));
     EXPECT_EQ(Errors.find("PLONQKHLIB"), Errors.rfind("PLONQKHLIB")) << "reported once";
-    EXPECT_TRUE(QFile::exists(Ini(Dir.path())));
+    EXPECT_TRUE(QFile::exists(Ini(Dir())));
 }
 
 TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
@@ -249,8 +219,8 @@ TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
         int Max10;
     } Runs[] = {{"a", SIGTERM, 3, 500}, {"b", SIGINT, 7, 123}, {"c", SIGHUP, 10, 42}};
     for (const auto& Run : Runs) {
-        ASSERT_TRUE(QDir(Dir.path()).mkdir(QString::fromLatin1(Run.Name)));
-        QFile File(Ini(Dir.filePath(QString::fromLatin1(Run.Name))));
+        ASSERT_TRUE(QDir(Dir()).mkdir(QString::fromLatin1(Run.Name)));
+        QFile File(Ini(Dir(QString::fromLatin1(Run.Name))));
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
         File.write(QStringLiteral("[Clackwise]\r\nZoom=%1\r\nMax10=%2\r\n[Mine]\r\nKeep=%3\r\n")
                        .arg(Run.Zoom)
@@ -260,7 +230,7 @@ TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
     }
     for (const auto& Run : Runs) {
         SCOPED_TRACE(Run.Name);
-        const QString Here = Dir.filePath(QString::fromLatin1(Run.Name));
+        const QString Here = Dir(QString::fromLatin1(Run.Name));
         auto Program = StartProgram(Here);
         ASSERT_TRUE(
             WaitUntil([&] { return VisibleWindow(QStringLiteral("Clackwise")).has_value(); }, 20s));
@@ -278,25 +248,25 @@ TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
                                                                 .arg(QString::fromLatin1(Run.Name))
                                                                 .toStdString()));
     }
-    EXPECT_FALSE(QFile::exists(Ini(Dir.path())));
+    EXPECT_FALSE(QFile::exists(Ini(Dir())));
     EXPECT_FALSE(QFile::exists(Ini(BinDir())));
 }
 
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
-    TChildProcess Program(BinDir() + "/clackwise", {}, Dir.path(), std::nullopt);
+    TChildProcess Program(BinDir() + "/clackwise", {}, Dir(), std::nullopt);
     EXPECT_EQ(Program.Finish(), std::optional<int>(1));
     EXPECT_THAT(Program.Stderr(), HasSubstr("No X display"));
-    EXPECT_FALSE(QFile::exists(Ini(Dir.path())));
+    EXPECT_FALSE(QFile::exists(Ini(Dir())));
 }
 
 TEST_F(ProgramTest, LosingTheXServerEndsTheProgramAndKeepsTheSettings) {
     XvfbServer Other;
     {
-        QFile File(Ini(Dir.path()));
+        QFile File(Ini(Dir()));
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
         File.write("[Clackwise]\nMax60=77\nZoom=4\n");
     }
-    TChildProcess Program(BinDir() + "/clackwise", {}, Dir.path(),
+    TChildProcess Program(BinDir() + "/clackwise", {}, Dir(),
                           QString::fromStdString(Other.Display()));
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -305,12 +275,12 @@ TEST_F(ProgramTest, LosingTheXServerEndsTheProgramAndKeepsTheSettings) {
                 .has_value();
         },
         20s));
-    QFile::remove(Ini(Dir.path()));
+    QFile::remove(Ini(Dir()));
     Other.Kill();
     const std::optional<int> Code = Program.Finish();
     ASSERT_TRUE(Code.has_value()) << "it must end by itself, not by a signal: " << Program.Stderr();
     EXPECT_NE(*Code, 0);
-    const TSettings Saved = ReadSettings(Ini(Dir.path()).toStdString());
+    const TSettings Saved = ReadSettings(Ini(Dir()).toStdString());
     EXPECT_EQ(Saved.Max60, 77);
     EXPECT_EQ(Saved.Zoom, 4);
 }
