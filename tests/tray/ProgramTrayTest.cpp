@@ -20,17 +20,12 @@ namespace clackwise {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Count;
 using test::ReadFile;
 using test::Run;
 using test::TChild;
 using test::TChildOptions;
 using test::WaitUntil;
-
-size_t Count(const std::string& Text, const std::string& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
-    return n;
-}
 
 // One desktop: an X server, a temporary directory to run in, and the program.
 class TDesktop {

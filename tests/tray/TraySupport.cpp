@@ -8,6 +8,12 @@ namespace clackwise::test {
 
 using namespace std::chrono_literals;
 
+size_t Count(const std::string& Text, const std::string& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+    return n;
+}
+
 std::optional<uint32_t> FindTrayedWindow(const std::string& Display, const std::string& ClassName) {
     std::istringstream tree(Run({"xwininfo", "-display", Display, "-root", "-tree"}));
     const std::string wanted = "\"" + ClassName + "\"";

@@ -2,6 +2,7 @@
 // bus, D-Bus calls to it, and a look at trayer's part of the window tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "tests/support/Child.h"
 
 namespace clackwise::test {
+
+// How many times Part occurs in Text, overlapping ones included.
+size_t Count(const std::string& Text, const std::string& Part);
 
 // A window inside trayer's panel whose line in `xwininfo -root -tree` names
 // ClassName (the program's WM_CLASS); nullopt when there is none.

@@ -24,6 +24,7 @@ namespace clackwise {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Count;
 using test::TTrayer;
 using test::WaitUntil;
 
@@ -74,12 +75,6 @@ class TStderrCapture {
     FILE* File_;
     int Saved_;
 };
-
-size_t Count(const std::string& Text, const std::string& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
-    return n;
-}
 
 std::string ClassName() {
     return QCoreApplication::applicationName().toStdString();
