@@ -19,9 +19,9 @@ using TEnv = std::map<std::string, std::optional<std::string>>;
 
 struct TChildOptions {
     TEnv Env = {};
-    std::string Dir = {};        // its working directory; empty: ours
-    bool CaptureStdout = false;  // read through ReadLine and ReadAll; else ours
-    bool CaptureStderr = false;  // read through Stderr; else ours
+    std::string Dir = {};        // its working directory; empty: the same as ours
+    bool CaptureStdout = false;  // kept for ReadLine and ReadAll; else shared with us
+    bool CaptureStderr = false;  // kept for Stderr; else shared with us
 };
 
 // A running program (looked up on PATH). It gets SIGKILL when this process
