@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Guard.h"
+#include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
 #include "settings/Settings.h"
 #include "ui/Graph.h"
@@ -121,8 +122,9 @@ void TMainForm::CIgnoreModifiersClick(TSender) {
 
 void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int32_t lParam,
                                          bool&) {
-    // fDiscard stays false: every keystroke goes on to its application.
-    Meter.KeyboardMessage(Key, lParam, GetTickCount());
+    // fDiscard stays false: every keystroke goes on to its application. It
+    // counts at its own time, however late the message was delivered.
+    Meter.KeyboardMessage(Key, lParam, GetMessageTime());
 }
 
 void TMainForm::UpdateTimerTimer(TSender) {
