@@ -122,6 +122,8 @@ class TRateMeter {
     const std::array<uint32_t, KeySlots>& KeyStamps() const { return KeyStamps_; }
     THistoryView History() const { return {History_, HistoryOldest_}; }
     int32_t SampleCount() const { return SampleCount_; }
+    // The time of the latest tick; meaningless before the first.
+    uint32_t LastTick() const { return LastTick_; }
     int32_t MarkCountdown() const { return MarkCountdown_; }
 
   private:
