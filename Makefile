@@ -5,7 +5,7 @@ BUILD_BENCH   := build/bench
 BUILD_DEB     := build/deb
 JOBS          := $(shell nproc)
 
-.PHONY: all deps test run bench deb format clean
+.PHONY: all deps test run bench deb format format-check clean
 
 all: test
 
@@ -14,7 +14,7 @@ deps:
 
 # Debug build with warnings as errors and the address and undefined-behaviour sanitizers.
 # The package tests look at the package that `deb` makes from its own release build.
-test: deps deb
+test: deps format-check deb
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON \
 	      -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB))
@@ -45,8 +45,14 @@ deb: deps
 	cmake --build $(BUILD_DEB) -j $(JOBS)
 	cd $(BUILD_DEB) && cpack -G DEB
 
+SOURCES = git ls-files -co --exclude-standard -- '*.cpp' '*.h' ':!:build/*'
+
 format:
-	find platform meter settings capture ui hooklib tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	$(SOURCES) | xargs clang-format -i
+
+# Every source as .clang-format lays it out.
+format-check: deps
+	$(SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

@@ -16,9 +16,9 @@
 #include <memory>
 #include <optional>
 
-#include "ProgramDriver.h"
-#include "Settings.h"
-#include "XvfbServer.h"
+#include "settings/Settings.h"
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/XvfbServer.h"
 
 namespace clackwise::test {
 namespace {

@@ -17,8 +17,8 @@
 #include <memory>
 #include <set>
 
-#include "ProgramDriver.h"
-#include "Settings.h"
+#include "settings/Settings.h"
+#include "tests/support/ProgramDriver.h"
 
 namespace clackwise::test {
 namespace {
