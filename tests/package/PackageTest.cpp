@@ -339,55 +339,63 @@ TEST_F(PackageTest, MaintainerScriptsLookAfterTheKeyHelperSocket) {
         Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), Deb, Control.path() + "/DEBIAN"})
             .Code,
         0);
-    QTemporaryDir Root;
-    ASSERT_TRUE(Root.isValid());
-    const QString Units = Root.path() + "/lib/systemd/system/";
-    const QString Etc = Root.path() + "/etc/systemd/system/";
-    const QString Wanted = Etc + "sockets.target.wants/" + Socket;
-    auto Script = [&](const char* Name, const QStringList& Args) {
-        QProcessEnvironment Env = ProgramEnvironment(std::nullopt);
-        Env.insert(QStringLiteral("DPKG_ROOT"), Root.path());
-        Env.insert(QStringLiteral("DPKG_MAINTSCRIPT_PACKAGE"), QStringLiteral("clackwise"));
-        Env.insert(QStringLiteral("DPKG_MAINTSCRIPT_NAME"), QString::fromLatin1(Name));
-        const TRun R = Execute(Control.path() + "/DEBIAN/" + Name, Args, Env);
-        EXPECT_EQ(R.Code, 0) << Name << ": " << R.Err;
-    };
+    // Units may lie in /lib or /usr/lib, depending on how the package installs them.
+    for (const QString& UnitDir :
+         {QStringLiteral("/lib/systemd/system/"), QStringLiteral("/usr/lib/systemd/system/")}) {
+        SCOPED_TRACE(UnitDir.toStdString());
+        QTemporaryDir Root;
+        ASSERT_TRUE(Root.isValid());
+        const QString Etc = Root.path() + "/etc/systemd/system/";
+        const QString Wanted = Etc + "sockets.target.wants/" + Socket;
+        const auto Script = [&](const char* Name, const QStringList& Args) {
+            QProcessEnvironment Env = ProgramEnvironment(std::nullopt);
+            Env.insert(QStringLiteral("DPKG_ROOT"), Root.path());
+            Env.insert(QStringLiteral("DPKG_MAINTSCRIPT_PACKAGE"), QStringLiteral("clackwise"));
+            Env.insert(QStringLiteral("DPKG_MAINTSCRIPT_NAME"), QString::fromLatin1(Name));
+            const TRun R = Execute(Control.path() + "/DEBIAN/" + Name, Args, Env);
+            EXPECT_EQ(R.Code, 0) << Name << ": " << R.Err;
+        };
+        const auto WriteUnit = [&](const QString& Name, const QByteArray& Text) {
+            QFile File(Root.path() + UnitDir + Name);
+            ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+            File.write(Text);
+        };
 
-    Script("postinst", {QStringLiteral("configure"), QString()});
-    EXPECT_THAT(Tree(Root.path()), IsEmpty()) << "without the units nothing is touched";
+        Script("postinst", {QStringLiteral("configure"), QString()});
+        EXPECT_THAT(Tree(Root.path()), IsEmpty()) << "without the units nothing is touched";
 
-    ASSERT_TRUE(QDir().mkpath(Units));
-    const auto WriteUnit = [&](const QString& Name, const QByteArray& Text) {
-        QFile File(Units + Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Text);
-    };
-    WriteUnit(Socket,
-              "[Socket]\nListenStream=/run/clackwise-keyhelper.sock\n"
-              "[Install]\nWantedBy=sockets.target\n");
-    WriteUnit(QStringLiteral("clackwise-keyhelper.service"),
-              "[Service]\nExecStart=/bin/true\n[Install]\nWantedBy=multi-user.target\n");
+        ASSERT_TRUE(QDir().mkpath(Root.path() + UnitDir));
+        WriteUnit(Socket,
+                  "[Socket]\nListenStream=/run/clackwise-keyhelper/socket\n"
+                  "[Install]\nWantedBy=sockets.target\n");
+        WriteUnit(QStringLiteral("clackwise-keyhelper.service"),
+                  "[Service]\nExecStart=/bin/true\n[Install]\nWantedBy=multi-user.target\n");
 
-    Script("postinst", {QStringLiteral("configure"), QString()});
-    EXPECT_EQ(QFileInfo(Wanted).symLinkTarget(), QStringLiteral("/lib/systemd/system/") + Socket);
-    EXPECT_FALSE(QFileInfo::exists(Etc + "multi-user.target.wants"));
+        Script("postinst", {QStringLiteral("configure"), QString()});
+        EXPECT_EQ(QFileInfo(Wanted).symLinkTarget(), UnitDir + Socket);
+        EXPECT_FALSE(QFileInfo::exists(Etc + "multi-user.target.wants"));
+        Script("postinst", {QStringLiteral("configure"), QStringLiteral(CLACKWISE_VERSION)});
+        EXPECT_TRUE(QFileInfo(Wanted).isSymLink()) << "still enabled after an upgrade";
 
-    // The admin disables the socket (as systemctl disable does); an upgrade keeps that.
-    ASSERT_TRUE(QFile::remove(Wanted));
-    Script("postinst", {QStringLiteral("configure"), QStringLiteral(CLACKWISE_VERSION)});
-    EXPECT_FALSE(QFileInfo(Wanted).isSymLink());
-    ASSERT_TRUE(QFile::link(QStringLiteral("/lib/systemd/system/") + Socket, Wanted));
+        // The admin disables the socket (as systemctl disable does); an upgrade keeps that.
+        ASSERT_TRUE(QFile::remove(Wanted));
+        Script("postinst", {QStringLiteral("configure"), QStringLiteral(CLACKWISE_VERSION)});
+        EXPECT_FALSE(QFileInfo(Wanted).isSymLink());
+        ASSERT_TRUE(QFile::link(UnitDir + Socket, Wanted));
 
-    Script("prerm", {QStringLiteral("remove")});
-    ASSERT_TRUE(QDir(Root.path() + "/lib").removeRecursively());  // dpkg removes the files
-    Script("postrm", {QStringLiteral("remove")});
-    EXPECT_EQ(QFileInfo(Etc + Socket).symLinkTarget(), QStringLiteral("/dev/null"));
+        Script("prerm", {QStringLiteral("remove")});
+        // dpkg removes the files between the two scripts.
+        ASSERT_TRUE(QDir(Root.path() + UnitDir).removeRecursively());
+        Script("postrm", {QStringLiteral("remove")});
+        EXPECT_EQ(QFileInfo(Etc + Socket).symLinkTarget(), QStringLiteral("/dev/null"));
 
-    Script("postrm", {QStringLiteral("purge")});
-    std::set<std::string> Left;
-    for (const std::string& Path : Tree(Root.path()))
-        if (!QFileInfo(Root.path() + "/" + QString::fromStdString(Path)).isDir()) Left.insert(Path);
-    EXPECT_THAT(Left, IsEmpty()) << "links or records left after the purge";
+        Script("postrm", {QStringLiteral("purge")});
+        std::set<std::string> Left;
+        for (const std::string& Path : Tree(Root.path()))
+            if (!QFileInfo(Root.path() + "/" + QString::fromStdString(Path)).isDir())
+                Left.insert(Path);
+        EXPECT_THAT(Left, IsEmpty()) << "links or records left after the purge";
+    }
 }
 
 }  // namespace
