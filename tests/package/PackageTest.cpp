@@ -1,6 +1,6 @@
 // The Debian package as a user gets it: its files and dependencies, the
 // program unpacked from it (on the command line, and typed at on the test's
-// X server), an install and purge with dpkg in a throw-away root, and its
+// X server), install, upgrade, removal and purge with dpkg in a throw-away root, and its
 // maintainer scripts on the key helper's socket in such a root.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -286,7 +286,7 @@ TEST_F(PackageTest, UnpackedProgramCountsTypingAndSavesTheMaxima) {
     EXPECT_EQ(Saved.Zoom, 3);
 }
 
-TEST_F(PackageTest, InstallsAndPurgesInAThrowAwayRoot) {
+TEST_F(PackageTest, InstallsUpgradesRemovesAndPurgesInAThrowAwayRoot) {
     QTemporaryDir Root;
     ASSERT_TRUE(Root.isValid());
     const QString Admin = Root.path() + "/var/lib/dpkg";
@@ -315,6 +315,16 @@ TEST_F(PackageTest, InstallsAndPurgesInAThrowAwayRoot) {
     EXPECT_EQ(QFileInfo::exists(Root.path() + "/etc/systemd/system/sockets.target.wants/" + Socket),
               HasUnit(Root.path(), Socket))
         << "the key helper's socket is enabled exactly when the package carries it";
+
+    // Installed over itself, as an upgrade goes; then removed, then purged.
+    const TRun Again = Dpkg(Root.path(), {QStringLiteral("--install"), Deb});
+    ASSERT_EQ(Again.Code, 0) << Again.Out << Again.Err;
+    EXPECT_EQ(InstalledStatus(Root.path()), QStringLiteral("install ok installed"));
+    const TRun Remove =
+        Dpkg(Root.path(), {QStringLiteral("--remove"), QStringLiteral("clackwise")});
+    ASSERT_EQ(Remove.Code, 0) << Remove.Out << Remove.Err;
+    EXPECT_EQ(InstalledStatus(Root.path()), QStringLiteral("deinstall ok config-files"));
+    EXPECT_FALSE(QFileInfo::exists(Root.path() + "/usr"));
 
     const TRun Purge = Dpkg(Root.path(), {QStringLiteral("--purge"), QStringLiteral("clackwise")});
     ASSERT_EQ(Purge.Code, 0) << Purge.Out << Purge.Err;
