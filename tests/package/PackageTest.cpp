@@ -1,7 +1,7 @@
 // The Debian package as a user gets it: its files and dependencies, the
 // program unpacked from it (on the command line, and typed at on the test's
-// X server), install, upgrade, removal and purge with dpkg in a throw-away root, and its
-// maintainer scripts on the key helper's socket in such a root.
+// X server), its installation, upgrade, removal and purge by dpkg in a
+// throw-away root, and its maintainer scripts on the key helper's socket.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
