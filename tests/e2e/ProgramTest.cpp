@@ -9,15 +9,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <csignal>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "settings/Settings.h"
-#include "tests/support/Child.h"
+#include "tests/support/ProgramDriver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -28,73 +25,9 @@ namespace {
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-// The window's client area and the places of its controls on the screen.
-const QPoint WindowAt(155, 87);
-const QRect GroupOnScreen(WindowAt + QPoint(4, 136), QSize(185, 93));
-QRect LabelOnScreen(int Left, int Top) {
-    return {GroupOnScreen.topLeft() + QPoint(Left, Top), QSize(25, 13)};
-}
-const QPoint CloseButtonCentre = WindowAt + QPoint(270 + 33, 204 + 12);
-
 QString BinDir() {
     return QCoreApplication::applicationDirPath();
 }
-
-// The program picks xcb itself; without a display it has none.
-TEnv Environment(const std::optional<QString>& Display) {
-    return {{"QT_QPA_PLATFORM", std::nullopt},
-            {"DISPLAY", Display ? std::optional(Display->toStdString()) : std::nullopt}};
-}
-
-QString CurrentDisplay() {
-    return qEnvironmentVariable("DISPLAY");
-}
-
-std::vector<std::string> Argv(const QString& Program, const QStringList& Args) {
-    std::vector<std::string> Result = {Program.toStdString()};
-    for (const QString& Arg : Args) Result.push_back(Arg.toStdString());
-    return Result;
-}
-
-// Runs a helper tool to its end; its standard output.
-QByteArray Tool(const QString& Program, const QStringList& Args,
-                const QString& Display = CurrentDisplay()) {
-    return QByteArray::fromStdString(Run(Argv(Program, Args), Environment(Display)));
-}
-
-QImage Screenshot() {
-    QImage Shot;
-    Shot.loadFromData(
-        Tool(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
-        "PNG");
-    return Shot;
-}
-
-// The program's visible top-level window, or nothing.
-std::optional<QString> VisibleWindow(const QString& Title,
-                                     const QString& Display = CurrentDisplay()) {
-    const QByteArray Out = Tool(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--name"), QStringLiteral("^%1$").arg(Title)},
-                                Display)
-                               .trimmed();
-    if (Out.isEmpty()) return std::nullopt;
-    return QString::fromLatin1(Out.split('\n').first());
-}
-
-// A child of these tests: the program or a helper in WorkDir, on the test's
-// display or on none, its standard error kept.
-class TChildProcess : public TChild {
-  public:
-    TChildProcess(const QString& Program, const QStringList& Args, const QString& WorkDir,
-                  const std::optional<QString>& Display = CurrentDisplay())
-        : TChild(
-              Argv(Program, Args),
-              {.Env = Environment(Display), .Dir = WorkDir.toStdString(), .CaptureStderr = true}) {
-        EXPECT_TRUE(Started()) << Program.toStdString();
-    }
-};
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -113,32 +46,11 @@ class ProgramTest : public ::testing::Test {
     TTempDir Temp;
 };
 
-int Differences(const QImage& A, const QImage& B, const QRect& Area) {
-    int Count = 0;
-    for (int y = Area.top(); y <= Area.bottom(); ++y)
-        for (int x = Area.left(); x <= Area.right(); ++x)
-            if (A.pixel(x, y) != B.pixel(x, y)) ++Count;
-    return Count;
-}
-
 TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
-    TChildProcess Terminal(QStringLiteral("xterm"),
-                           {QStringLiteral("-geometry"), QStringLiteral("60x10+600+500")}, Dir());
     auto Program = StartProgram(Dir());
     std::optional<QString> Window;
     ASSERT_TRUE(WaitUntil(
         [&] { return (Window = VisibleWindow(QStringLiteral("Clackwise"))).has_value(); }, 20s));
-    std::optional<QString> TerminalWindow;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const QByteArray Out = Tool(QStringLiteral("xdotool"),
-                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--classname"), QStringLiteral("xterm")})
-                                       .trimmed();
-            if (!Out.isEmpty()) TerminalWindow = QString::fromLatin1(Out.split('\n').first());
-            return TerminalWindow.has_value();
-        },
-        20s));
 
     const QString Geometry =
         QString::fromLatin1(Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), *Window}));
@@ -147,35 +59,14 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
     EXPECT_THAT(Geometry.toStdString(), HasSubstr("Width: 341"));
     EXPECT_THAT(Geometry.toStdString(), HasSubstr("Height: 233"));
 
-    Pump(500ms);  // painted
-    const QImage Before = Screenshot();
-    ASSERT_FALSE(Before.isNull());
+    EXPECT_TRUE(TypeIntoTerminalAndWaitForTheTick(
+        Dir(), QStringLiteral("the quick brown fox jumps over the lazy dog")))
+        << "the maxima on the window did not change after typing";
 
     Tool(QStringLiteral("xdotool"),
-         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *TerminalWindow});
-    Tool(QStringLiteral("xdotool"),
-         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-          QStringLiteral("the quick brown fox jumps over the lazy dog")});
-
-    // The keys were typed without a pause, so once the 1-second rate shows
-    // "0" again a tick has come a second after the last key and counted them
-    // all; the three maxima then no longer show the "0" they showed before.
-    const QRect Rate01 = LabelOnScreen(104, 40);
-    const QRect Maxima[] = {LabelOnScreen(144, 40), LabelOnScreen(144, 56), LabelOnScreen(144, 72)};
-    const bool Shown = WaitUntil(
-        [&] {
-            const QImage After = Screenshot();
-            if (After.isNull() || Differences(Before, After, Rate01) != 0) return false;
-            for (const QRect& Label : Maxima)
-                if (Differences(Before, After, Label) == 0) return false;
-            return true;
-        },
-        15s);
-    EXPECT_TRUE(Shown) << "the maxima on the window did not change after typing";
-
-    Tool(QStringLiteral("xdotool"),
-         {QStringLiteral("mousemove"), QString::number(CloseButtonCentre.x()),
-          QString::number(CloseButtonCentre.y()), QStringLiteral("click"), QStringLiteral("1")});
+         {QStringLiteral("mousemove"), QString::number(MainWindowOnScreen::CloseButtonCentre.x()),
+          QString::number(MainWindowOnScreen::CloseButtonCentre.y()), QStringLiteral("click"),
+          QStringLiteral("1")});
     EXPECT_EQ(Program->Finish(), std::optional<int>(0)) << Program->Stderr();
 
     const TSettings Saved = ReadSettings(Ini(Dir()).toStdString());
