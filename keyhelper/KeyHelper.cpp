@@ -84,7 +84,9 @@ int TKeyHelper::Run(int StopFd) {
         }
         Fds.clear();
         for (const TWatch& Watch : Watches) Fds.push_back({Watch.Fd, Watch.Events, 0});
-        if (poll(Fds.data(), Fds.size(), -1) < 0) {
+        const int Ready = poll(Fds.data(), Fds.size(), -1);
+        ++Turns_;
+        if (Ready < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "clackwise-keyhelper: poll: %s\n", std::strerror(errno));
             return 1;
@@ -124,8 +126,8 @@ void TKeyHelper::Accept() {
             Refuse(Fd, KEYHELPER_REFUSED_TOO_MANY_CLIENTS);
             continue;
         }
+        Keyboards_.SetOpen(true);  // before the client is in: its first status counts them
         Clients_.push_back({Fd, Peer.uid, false, {}, false});
-        Keyboards_.SetOpen(true);
         SendStatus(Clients_.back());
     }
 }

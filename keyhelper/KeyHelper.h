@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ class TKeyHelper {
     // Serves until StopFd becomes readable. 0, or 1 with a message on
     // standard error when udev cannot be used.
     int Run(int StopFd);
+
+    // How often poll has returned so far; with no typing and no clients coming
+    // or going it stays put. Safe to read from another thread.
+    uint64_t Turns() const { return Turns_.load(); }
 
   private:
     struct TClient {
@@ -60,6 +65,7 @@ class TKeyHelper {
     TKeyboards Keyboards_;
     TSlotTable Slots_;
     std::vector<TClient> Clients_;
+    std::atomic<uint64_t> Turns_{0};
 };
 
 }  // namespace clackwise::keyhelper

@@ -156,6 +156,9 @@ void TKeyboards::Read(uint32_t Id, short Revents) {
             Flags = LIBEVDEV_READ_FLAG_NORMAL;
             continue;
         } else if (Rc < 0) {
+            if (Rc != -ENODEV)
+                std::fprintf(stderr, "clackwise-keyhelper: stopped reading a keyboard: %s\n",
+                             std::strerror(-Rc));
             Close(Id);  // unplugged, or broken: never poll it again
             return;
         }

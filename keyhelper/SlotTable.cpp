@@ -1,5 +1,6 @@
 #include "keyhelper/SlotTable.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace clackwise::keyhelper {
@@ -35,12 +36,14 @@ std::vector<std::pair<unsigned, uint8_t>> TSlotTable::ReleaseKeyboard(uint32_t K
         Taken_ &= ~(uint64_t{1} << It->second);
         It = Down_.erase(It);
     }
+    std::sort(Freed.begin(), Freed.end(), [](auto A, auto B) { return A.second < B.second; });
     return Freed;
 }
 
 std::vector<std::pair<unsigned, uint8_t>> TSlotTable::Down() const {
     std::vector<std::pair<unsigned, uint8_t>> All;
     for (const auto& [Key, Slot] : Down_) All.emplace_back(Key.second, Slot);
+    std::sort(All.begin(), All.end(), [](auto A, auto B) { return A.second < B.second; });
     return All;
 }
 

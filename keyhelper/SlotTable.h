@@ -22,9 +22,9 @@ class TSlotTable {
     std::optional<uint8_t> Find(uint32_t Keyboard, unsigned Code) const;
     // Frees and returns the slot of a key that goes up; nullopt when it was not down.
     std::optional<uint8_t> Release(uint32_t Keyboard, unsigned Code);
-    // Frees the slots of every key down on Keyboard: (code, slot) pairs.
+    // Frees the slots of every key down on Keyboard: (code, slot) pairs by slot.
     std::vector<std::pair<unsigned, uint8_t>> ReleaseKeyboard(uint32_t Keyboard);
-    // Every key down: (code, slot) pairs.
+    // Every key down: (code, slot) pairs by slot.
     std::vector<std::pair<unsigned, uint8_t>> Down() const;
 
   private:
