@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "KeyHelperTestSupport.h"
-#include "TraySupport.h"
+#include "tests/keyhelper/KeyHelperTestSupport.h"
+#include "tests/tray/TraySupport.h"
 
 namespace clackwise::keyhelper::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "KeyHelperTestSupport.h"
+#include "tests/keyhelper/KeyHelperTestSupport.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KeyHelperTestSupport.h"
-#include "TraySupport.h"
+#include "tests/keyhelper/KeyHelperTestSupport.h"
+#include "tests/tray/TraySupport.h"
 
 namespace clackwise::keyhelper::test {
 namespace {
