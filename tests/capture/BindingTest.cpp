@@ -154,7 +154,7 @@ class SearchTest : public ::testing::Test {
                                                   .Dir = Root / "cwd",
                                                   .CaptureStdout = true});
         std::string text = probe.ReadAll(std::chrono::seconds(20));
-        if (probe.Finish() != 0) return "probe did not run";
+        if (probe.Wait() != 0) return "probe did not run";
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     }

@@ -104,7 +104,7 @@ TEST(Screenshot, TypingShowsUpInTheGraph) {
     EXPECT_EQ(count[qRgb(0, 255, 0)], 0) << "the 1 s series is off at start";
 
     program.Signal(SIGTERM);
-    const std::optional<int> exitCode = program.Finish(10s);
+    const std::optional<int> exitCode = program.Wait(10s);
     ASSERT_TRUE(exitCode.has_value()) << "it did not end by itself after SIGTERM";
     EXPECT_EQ(*exitCode, 0);
 }

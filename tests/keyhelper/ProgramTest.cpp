@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "tests/keyhelper/KeyHelperTestSupport.h"
-#include "tests/tray/TraySupport.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace clackwise::keyhelper::test {
 namespace {
@@ -64,7 +66,7 @@ TEST(KeyHelperProgramTest, OwnSocketUnderUmockdev) {
                    "/dev/input/event0=" + Dir.Path() + "/keyboard.ioctl", "-e",
                    "/dev/input/event0=" + Dir.Path() + "/keys.evemu", "--", CLACKWISE_KEYHELPER,
                    "--socket", Socket});
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     {
         TClient Client(Socket);
         ExpectAnswer(Client);
@@ -79,7 +81,7 @@ TEST(KeyHelperProgramTest, SocketFromSystemd) {
     TTempDir Dir;
     const std::string Socket = Dir.Path() + "/socket";
     TChild Activate({"systemd-socket-activate", "-l", Socket, CLACKWISE_KEYHELPER});
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     TClient Client(Socket);
     ExpectAnswer(Client);
 }
@@ -87,8 +89,8 @@ TEST(KeyHelperProgramTest, SocketFromSystemd) {
 TEST(KeyHelperProgramTest, SocketPathFromTheEnvironment) {
     TTempDir Dir;
     const std::string Socket = Dir.Path() + "/socket";
-    TChild Daemon({CLACKWISE_KEYHELPER}, {{KEYHELPER_SOCKET_ENV, Socket}});
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    TChild Daemon({CLACKWISE_KEYHELPER}, {.Env = {{KEYHELPER_SOCKET_ENV, Socket}}});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     TClient Client(Socket);
     ExpectAnswer(Client);
 }

@@ -40,7 +40,7 @@ TRun Execute(const QString& Program, const QStringList& Args,
              const TEnv& Env = ProgramEnvironment(CurrentDisplay())) {
     TChild P(Argv(Program, Args), {.Env = Env, .CaptureStdout = true, .CaptureStderr = true});
     TRun Result;
-    Result.Code = P.Finish(60s).value_or(-1);
+    Result.Code = P.Wait(60s).value_or(-1);
     Result.Out = P.ReadAll(1s);
     Result.Err = P.Stderr();
     return Result;

@@ -159,7 +159,7 @@ bool TChild::Running() {
     return !Exited_;
 }
 
-std::optional<int> TChild::Finish(std::chrono::milliseconds Timeout) {
+std::optional<int> TChild::Wait(std::chrono::milliseconds Timeout) {
     const auto Deadline = Clock::now() + Timeout;
     while (Running()) {
         if (Clock::now() >= Deadline) return std::nullopt;
@@ -178,7 +178,7 @@ void TChild::Stop() {
     Stopped_ = true;
     // The group too: whatever the child started goes with it.
     kill(-Pid_, SIGTERM);
-    if (!Finish(3s) && Running()) {
+    if (!Wait(3s) && Running()) {
         kill(-Pid_, SIGKILL);
         waitpid(Pid_, &Status_, 0);
         Exited_ = true;

@@ -47,7 +47,7 @@ class TChild {
     bool Running();
     // Waits for it to end: its exit code, or nullopt when it is still running
     // after Timeout or a signal ended it.
-    std::optional<int> Finish(std::chrono::milliseconds Timeout = std::chrono::seconds(15));
+    std::optional<int> Wait(std::chrono::milliseconds Timeout = std::chrono::seconds(15));
     void Signal(int Sig);
     void Stop();  // SIGTERM to the group, then SIGKILL
 

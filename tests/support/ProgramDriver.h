@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class TChildProcess : public TChild {
   public:
     TChildProcess(const QString& Program, const QStringList& Args, const QString& WorkDir,
                   const std::optional<QString>& Display = CurrentDisplay());
+    // Its exit code once it ended by itself; nothing when it had to be killed.
+    std::optional<int> Finish(std::chrono::milliseconds Timeout = std::chrono::seconds(15)) {
+        return Wait(Timeout);
+    }
 };
 
 // The main window's client area and its controls on the screen.

@@ -24,7 +24,7 @@ XvfbServer::XvfbServer(const std::string& Screen)
 
 void XvfbServer::Kill() {
     Server_.Signal(SIGKILL);
-    Server_.Finish(5s);
+    Server_.Wait(5s);
 }
 
 std::unique_ptr<XvfbServer> StartPrivateDisplay() {

@@ -49,7 +49,7 @@ class TDesktop {
                           .Dir = Dir()});
     }
     // Its exit code once it has ended by itself.
-    int WaitForExit() { return Program_->Finish(15s).value_or(-1); }
+    int WaitForExit() { return Program_->Wait(15s).value_or(-1); }
     bool Running() { return Program_ && Program_->Running(); }
 
     // The main window is mapped (the icon's own window in an XEmbed tray is not it).

@@ -40,7 +40,7 @@ TEST(CaptureTest, TypedKeysShowAsRatesAfterTheNextTick) {
         // Ten letters, typed through XTEST into whatever has the focus.
         TChild Typist({"xdotool", "type", "--delay", "20", "clackwise!"});
         ASSERT_TRUE(WaitUntil([&] { return !Typist.Running(); }));
-        ASSERT_EQ(Typist.Finish(), 0);
+        ASSERT_EQ(Typist.Wait(), 0);
 
         auto* M60 = Control<QLabel>(Form.get(), "M60");
         // The "!" is typed with Shift, which is not counted.
