@@ -7,8 +7,6 @@
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <cstdlib>
 #include <filesystem>

@@ -9,8 +9,6 @@
 #include <xcb/xcb.h>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <csignal>
 #include <cstdlib>
