@@ -22,6 +22,7 @@
 #include "hooklib/include/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
+#include "tests/capture/KeyMessage.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XTestKeyboard.h"
 #include "tests/support/XvfbServer.h"
@@ -30,19 +31,8 @@ namespace clackwise {
 namespace {
 
 using namespace clackwise::test::keys;
+using namespace clackwise::test::messages;
 using test::TXTestKeyboard;
-
-constexpr uint32_t kPress = 0x00000001, kRepeat = 0x40000001, kRelease = 0xC0000001;
-
-struct Message {
-    int32_t Key;
-    uint32_t Flags;
-    bool operator==(const Message&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& Out, const Message& M) {
-    return Out << "{" << M.Key << ", 0x" << std::hex << M.Flags << std::dec << "}";
-}
 
 // Press or release of a key with its scan code.
 Message Key(int32_t Code, uint8_t Scan, uint32_t Flags) {

@@ -22,6 +22,7 @@
 #include "capture/plonqkhlib.h"
 #include "keyhelper/KeyHelperProtocol.h"
 #include "platform/MessageBox.h"
+#include "tests/capture/KeyMessage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XTestKeyboard.h"
@@ -30,22 +31,12 @@ namespace clackwise {
 namespace {
 
 using namespace clackwise::test::keys;
+using namespace clackwise::test::messages;
 using test::Pump;
 using test::WaitUntil;
 using ::testing::ElementsAre;
 
-constexpr uint32_t kPress = 0x00000001, kRepeat = 0x40000001, kRelease = 0xC0000001;
 constexpr int32_t kOther = 0xFF;
-
-struct Message {
-    int32_t Key;
-    uint32_t Flags;
-    bool operator==(const Message&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& Out, const Message& M) {
-    return Out << "{" << M.Key << ", 0x" << std::hex << M.Flags << std::dec << "}";
-}
 
 // The helper's side of the socket: listens where the library looks, takes
 // the library's connection and sends it records.
