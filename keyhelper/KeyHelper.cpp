@@ -95,6 +95,7 @@ int TKeyHelper::Run(int StopFd) {
             if (Fds[I].revents) Watches[I].Ready(Fds[I].revents);
         }
         OnSessionChanged();
+        for (TClient& Client : Clients_) Flush(Client);
         Reap();
     }
     return 0;
@@ -200,8 +201,8 @@ void TKeyHelper::Broadcast(const KeyHelperRecord& Record) {
 }
 
 void TKeyHelper::Send(TClient& Client, const KeyHelperRecord& Record) {
+    // Written at the end of the turn: one send for all the events of a read.
     Client.Pending.append(reinterpret_cast<const char*>(&Record), sizeof Record);
-    Flush(Client);
 }
 
 void TKeyHelper::Flush(TClient& Client) {

@@ -145,6 +145,8 @@ void TKeyboards::Read(uint32_t Id, short Revents) {
     if (It == Open_.end()) return;
     libevdev* Dev = It->second.Dev;
     unsigned Flags = LIBEVDEV_READ_FLAG_NORMAL;
+    // To the end of what is there: libevdev keeps read events in a queue of
+    // its own, which poll cannot see.
     for (;;) {
         input_event Event;
         const int Rc = libevdev_next_event(Dev, Flags, &Event);

@@ -1,6 +1,7 @@
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -199,6 +200,15 @@ TDaemon::~TDaemon() {
     close(Stop_);
     close(Listen_);
     std::filesystem::remove_all(Dir_);
+}
+
+std::chrono::nanoseconds TDaemon::Cpu() const {
+    clockid_t Clock;
+    timespec Now{};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(Thread_).native_handle(), &Clock) != 0 ||
+        clock_gettime(Clock, &Now) != 0)
+        return {};
+    return std::chrono::seconds(Now.tv_sec) + std::chrono::nanoseconds(Now.tv_nsec);
 }
 
 TClient::TClient(const std::string& Socket) {

@@ -74,6 +74,8 @@ class TDaemon {
     ~TDaemon();
     const std::string& Socket() const { return Socket_; }
     uint64_t Turns() const { return Helper_->Turns(); }
+    // CPU time the daemon's thread has used so far.
+    std::chrono::nanoseconds Cpu() const;
 
   private:
     std::string Dir_;
