@@ -32,9 +32,10 @@ uint8_t KindOf(int Value) {
 
 }  // namespace
 
-TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session)
+TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays Hotplug)
     : ListenFd_(ListenFd),
       Session_(Session),
+      Hotplug_(std::move(Hotplug)),
       Keyboards_(
           [this](uint32_t Keyboard, unsigned Code, int Value) { OnKey(Keyboard, Code, Value); },
           [this](uint32_t Gone) { OnKeyboardsChanged(Gone); }) {}
@@ -49,7 +50,7 @@ uint8_t TKeyHelper::KeyboardCount() const {
 
 int TKeyHelper::Run(int StopFd) {
     std::string Error;
-    if (!Keyboards_.Start(Error)) {
+    if (!Keyboards_.Start(Error, Hotplug_)) {
         std::fprintf(stderr, "clackwise-keyhelper: %s\n", Error.c_str());
         return 1;
     }

@@ -174,7 +174,8 @@ void TFakeSession::Watches(TWatches& Out) {
                    }});
 }
 
-TDaemon::TDaemon(TSessionCheck& Session) : Dir_(TempDir()), Socket_(Dir_ + "/socket") {
+TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug)
+    : Dir_(TempDir()), Socket_(Dir_ + "/socket") {
     // Other users must reach the socket to be refused by the daemon itself.
     std::filesystem::permissions(Dir_, std::filesystem::perms::owner_all |
                                            std::filesystem::perms::group_exec |
@@ -188,7 +189,7 @@ TDaemon::TDaemon(TSessionCheck& Session) : Dir_(TempDir()), Socket_(Dir_ + "/soc
         throw std::runtime_error("cannot listen");
     std::filesystem::permissions(Socket_, std::filesystem::perms::all);
     Stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    Helper_.emplace(Listen_, Session);
+    Helper_.emplace(Listen_, Session, std::move(Hotplug));
     Thread_ = std::thread([this] { Helper_->Run(Stop_); });
 }
 
