@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace clackwise {
@@ -44,12 +45,20 @@ struct TProfileLine {
 class TLineScanner {
   public:
     explicit TLineScanner(std::string_view Text)
-        : Text_(Text), Pos_(Text.starts_with(Bom) ? Bom.size() : 0) {}
+        : Text_(Text),
+          Pos_(Text.starts_with(Bom) ? Bom.size() : 0),
+          NextLf_(Text.find('\n', Pos_)),
+          NextCr_(Text.find('\r', Pos_)) {}
 
     // A line ends at "\n", "\r\n" or a lone "\r" (the line end of old Mac files).
     bool Next(TProfileLine& Line) {
         if (Pos_ >= Text_.size()) return false;
-        const auto Break = Text_.find_first_of("\r\n", Pos_);
+        // The next of each kind is looked for (fast, with memchr) only once
+        // the scan has passed the last one found: a file with only one kind
+        // is still read in one pass.
+        if (NextLf_ < Pos_) NextLf_ = Text_.find('\n', Pos_);
+        if (NextCr_ < Pos_) NextCr_ = Text_.find('\r', Pos_);
+        const auto Break = std::min(NextLf_, NextCr_);
         Line.Begin = Pos_;
         if (Break == std::string_view::npos) {
             Line.End = Line.Next = Text_.size();
@@ -101,6 +110,8 @@ class TLineScanner {
 
     std::string_view Text_;
     std::size_t Pos_;
+    std::size_t NextLf_;
+    std::size_t NextCr_;
 };
 
 std::string Unquote(std::string_view Value) {
