@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication App(argc, argv);
+    ReleaseX11Probe();  // Qt's own connection stands now
     QApplication::setApplicationName(QStringLiteral("Clackwise"));
     QGuiApplication::setDesktopFileName(QStringLiteral("clackwise"));
 
