@@ -282,6 +282,57 @@ TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
     EXPECT_FALSE(QFile::exists(Ini(BinDir())));
 }
 
+// A line of a child's standard output, waiting for it.
+std::optional<QString> ReadLine(QProcess& Process, std::chrono::milliseconds Timeout) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Process.canReadLine()) {
+        if (Clock.elapsed() > Timeout.count()) return std::nullopt;
+        Process.waitForReadyRead(100);
+    }
+    return QString::fromUtf8(Process.readLine()).trimmed();
+}
+
+// A service manager or the ending session sends SIGTERM and waits only so
+// long. With a settings file that cannot be written, the error then goes to
+// standard error and to a desktop notification, and the program ends without
+// waiting for a click.
+TEST_F(ProgramTest, SignalWithAnUnwritableSettingsFileEndsWithoutAClick) {
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("Clackwise.ini")));
+    QProcess Bus;
+    Bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"),
+               QStringLiteral("--print-address=1")});
+    const std::optional<QString> Address = ReadLine(Bus, 10s);
+    ASSERT_TRUE(Address.has_value()) << "dbus-daemon did not start";
+    const QByteArray OldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", Address->toUtf8());
+    QProcess Notifications;
+    Notifications.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Debian's python3, which has python3-dbus.
+    Notifications.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(CLACKWISE_NOTIFICATION_SERVER)});
+    EXPECT_EQ(ReadLine(Notifications, 10s).value_or(QString()).toStdString(), "ready");
+
+    auto Program = StartProgram(Dir.path());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", OldAddress);
+    ASSERT_TRUE(
+        WaitUntil([&] { return VisibleWindow(QStringLiteral("Clackwise")).has_value(); }, 20s));
+    Program->Signal(SIGTERM);
+    const std::optional<int> Code = Program->Finish(10s);
+    EXPECT_EQ(Code, std::optional<int>(0)) << "it must not wait for a click";
+    if (!Code) Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_THAT(Program->Stderr(),
+                HasSubstr("Clackwise: In ./Clackwise.ini kann nicht geschrieben werden"));
+    EXPECT_EQ(ReadLine(Notifications, 5s).value_or(QString()).toStdString(),
+              "notify\tClackwise\tIn ./Clackwise.ini kann nicht geschrieben werden");
+
+    Notifications.kill();
+    Notifications.waitForFinished();
+    Bus.kill();
+    Bus.waitForFinished();
+}
+
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
     TChildProcess Program(BinDir() + "/clackwise", {}, Dir.path(), std::nullopt);
     EXPECT_EQ(Program.Finish(), std::optional<int>(1));
