@@ -7,6 +7,7 @@
 #include "hooklib/include/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageWindow.h"
 
 namespace clackwise::plonqkhlib {
 
@@ -19,12 +20,23 @@ struct TBinding {
     TDynamicLibrary HookLibrary;
     PLONQKHLIB_INSTALL_PROC Install = nullptr;
     PLONQKHLIB_UNINSTALL_PROC Uninstall = nullptr;
+    PLONQKHLIB_SET_POSTER_PROC SetPoster = nullptr;
+    PLONQKHLIB_COVERAGE_PROC Coverage = nullptr;
+    bool InProcess = true;
     bool LoadFailed = false;
 };
 
 TBinding& Binding() {
     static TBinding binding;
     return binding;
+}
+
+int32_t PostToOwnWindow(uintptr_t Window, uint32_t Message, uint32_t wParam, uint32_t lParam) {
+    return PostMessage(Window, Message, wParam, lParam) ? 1 : 0;
+}
+
+void ApplyDelivery(const TBinding& Binding) {
+    if (Binding.SetPoster) Binding.SetPoster(Binding.InProcess ? &PostToOwnWindow : nullptr);
 }
 
 template <class TProc>
@@ -53,6 +65,11 @@ void Load(const std::optional<std::string>& Directory) {
     binding.Install = EntryPoint<PLONQKHLIB_INSTALL_PROC>(binding.HookLibrary, "InstallKbdHook");
     binding.Uninstall =
         EntryPoint<PLONQKHLIB_UNINSTALL_PROC>(binding.HookLibrary, "UninstallKbdHook");
+    binding.SetPoster =
+        EntryPoint<PLONQKHLIB_SET_POSTER_PROC>(binding.HookLibrary, "SetKbdHookPoster");
+    binding.Coverage =
+        EntryPoint<PLONQKHLIB_COVERAGE_PROC>(binding.HookLibrary, "GetKbdHookCoverage");
+    ApplyDelivery(binding);
 }
 
 }  // namespace
@@ -65,10 +82,18 @@ void LoadHookLibrary(const std::string& Directory) {
     Load(Directory);
 }
 
+void SetInProcessDelivery(bool On) {
+    TBinding& binding = Binding();
+    binding.InProcess = On;
+    ApplyDelivery(binding);
+}
+
 void FreeHookLibrary() {
     TBinding& binding = Binding();
     binding.Install = nullptr;
     binding.Uninstall = nullptr;
+    binding.SetPoster = nullptr;
+    binding.Coverage = nullptr;
     binding.HookLibrary.FreeLibrary();
 }
 
@@ -84,6 +109,12 @@ int32_t InstallKbdHook(uintptr_t Window, uint32_t Message) {
 int32_t UninstallKbdHook(uintptr_t Window) {
     const PLONQKHLIB_UNINSTALL_PROC uninstall = Binding().Uninstall;
     return uninstall ? uninstall(Window) : 0;
+}
+
+int32_t GetKbdHookCoverage(uintptr_t Window) {
+    const PLONQKHLIB_COVERAGE_PROC coverage = Binding().Coverage;
+    const int32_t result = coverage ? coverage(Window) : 0;
+    return result < 0 ? 0 : result;
 }
 
 }  // namespace clackwise::plonqkhlib

@@ -24,9 +24,18 @@ void FreeHookLibrary();
 // then ends with exit code -1.
 bool HookLibraryLoadFailed();
 
+// Whether the library delivers keystrokes to this process's windows through
+// the platform's posted messages (on, the default, when the library offers
+// "SetKbdHookPoster") or its own way alone (off, or when it does not).
+void SetInProcessDelivery(bool On);
+
 // The library's entry points: -1 when "InstallKbdHook" is missing, 0 when
 // "UninstallKbdHook" is missing.
 int32_t InstallKbdHook(uintptr_t Window, uint32_t Message);
 int32_t UninstallKbdHook(uintptr_t Window);
+
+// How much of the desktop's typing reaches Window (0 all, 1 X11 programs
+// only, 2 no keyboard); 0 when the library does not say.
+int32_t GetKbdHookCoverage(uintptr_t Window);
 
 }  // namespace clackwise::plonqkhlib

@@ -18,6 +18,12 @@ packages=(
   trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin desktop-file-utils
   # redrawing the program icon from its SVG (ui/resources/render-icons.sh)
   librsvg2-bin
+  # the Debian package (make deb): its build flags and dependencies
+  dpkg-dev file
+  # checking the package: lintian, and dpkg on a throw-away root when not root
+  lintian fakeroot
+  # the key helper for Wayland sessions, its emulated keyboards and its units
+  libevdev-dev libudev-dev libsystemd-dev umockdev libumockdev-dev systemd util-linux
 )
 
 # Only for `make bench`: the tools Clackwise is measured beside, and profilers.

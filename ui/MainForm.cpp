@@ -5,12 +5,21 @@
 #include <string>
 
 #include "platform/Guard.h"
+#include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
 #include "settings/Settings.h"
 #include "ui/Graph.h"
 #include "ui/TrayTip.h"
 
 namespace clackwise {
+
+namespace {
+
+void CopyText(char* To, size_t Size, const char* Text) {
+    std::snprintf(To, Size, "%s", Text);
+}
+
+}  // namespace
 
 TMainForm::TMainForm(TMainFormView& FormView) : View(FormView) {
     KeyNotify.OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
@@ -55,12 +64,35 @@ void TMainForm::FormCreate(TSender) {
     View.NotifyIcon(NIM_ADD, IconData);
 
     KeyNotify.SetEnabled(true);
+    CheckCoverage();
 
     View.SetTimerEnabled(true);
 }
 
+void TMainForm::CheckCoverage() {
+    const int32_t Now = KeyNotify.Coverage();
+    if (Now == Coverage) return;
+    Coverage = Now;
+    if (Coverage == 0) return;
+    TNotifyIconData Notice = IconData;
+    Notice.uFlags = NIF_INFO;
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise sieht nicht jede Taste");
+    CopyText(Notice.szInfo, sizeof Notice.szInfo,
+             Coverage == 1
+                 ? "In dieser Wayland-Sitzung zählt Clackwise nur, was in X11-Programme getippt "
+                   "wird. Alle Tasten zählt es mit dem Tastenhelfer clackwise-keyhelper: siehe "
+                   "README, Abschnitt „Wayland“."
+                 : "Der Tastenhelfer clackwise-keyhelper findet keine Tastatur, also zählt "
+                   "Clackwise nichts. Siehe README, Abschnitt „Wayland“.");
+    View.NotifyIcon(NIM_MODIFY, Notice);
+}
+
 void TMainForm::FormDestroy(TSender) {
     View.SetTimerEnabled(false);
+    if (Asleep) {
+        Asleep = false;
+        SetWakeOnPost(false);
+    }
     KeyNotify.SetEnabled(false);
     View.NotifyIcon(NIM_DELETE, IconData);
     WriteSettingsFile();
@@ -93,6 +125,7 @@ void TMainForm::ShowLabel(TFormLabel Label, int32_t Value) {
 
 void TMainForm::BMinimizeClick(TSender) {
     if (!View.WindowVisible()) {
+        if (Asleep) WakeUp(GetTickCount());
         View.ShowWindow();
     } else if (View.TrayAvailable()) {
         View.HideWindow();  // its taskbar entry goes with it; the tray icon brings it back
@@ -122,8 +155,11 @@ void TMainForm::CIgnoreModifiersClick(TSender) {
 
 void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int32_t lParam,
                                          bool&) {
-    // fDiscard stays false: every keystroke goes on to its application.
-    Meter.KeyboardMessage(Key, lParam, GetTickCount());
+    // fDiscard stays false: every keystroke goes on to its application. It
+    // counts at its own time, however late the message was delivered.
+    const uint32_t Time = GetMessageTime();
+    if (Asleep) WakeUp(Time);
+    Meter.KeyboardMessage(Key, lParam, Time);
 }
 
 void TMainForm::UpdateTimerTimer(TSender) {
@@ -137,7 +173,25 @@ void TMainForm::UpdateTimerTimer(TSender) {
     BuildTrayTip(IconData.szTip, Sample.Rate01, Sample.Rate10, Sample.Rate60, Meter.Max01,
                  Meter.Max10, Meter.Max60);
     View.NotifyIcon(NIM_MODIFY, IconData);
-    if (View.WindowVisible()) View.RepaintBox();
+    CheckCoverage();
+    if (View.WindowVisible()) {
+        View.RepaintBox();
+    } else if (!Meter.AnyWithinMinute(Meter.LastTick())) {
+        // Hidden and idle: nothing changes until a key is pressed or the
+        // window is shown, so the timer stops waking the program; the
+        // tooltip's zero rates stay true meanwhile.
+        Asleep = true;
+        View.SetTimerEnabled(false);
+        SetWakeOnPost(true);
+    }
+}
+
+void TMainForm::WakeUp(uint32_t Now) {
+    Asleep = false;
+    SetWakeOnPost(false);
+    const uint32_t Since = Now - Meter.LastTick();
+    if (static_cast<int32_t>(Since) > 0) Meter.AddIdleTicks(Since / 1000);
+    View.SetTimerEnabled(true);
 }
 
 void TMainForm::BResetClick(TSender Sender) {

@@ -63,8 +63,17 @@ class TMainForm {
     const TNotifyIconData& GetIconData() const { return IconData; }
     TPlonqKeyboardNotify& GetKeyNotify() { return KeyNotify; }
 
+    // True while the timer sleeps: the window is hidden and the last minute
+    // held no keystroke, so every tick would only add a zero sample.
+    bool Sleeping() const { return Asleep; }
+
   private:
     void WriteSettingsFile();
+    // Adds the samples the sleeping timer missed up to Now and starts it again.
+    void WakeUp(uint32_t Now);
+    // Tells the user once, beside the tray icon, when the keyboard component
+    // stops seeing every key, and again at each change.
+    void CheckCoverage();
     void ShowLabel(TFormLabel Label, int32_t Value);
 
     TMainFormView& View;
@@ -72,6 +81,8 @@ class TMainForm {
     TNotifyIconData IconData;
     TRateMeter Meter;
     int32_t Zoom = 0;
+    bool Asleep = false;
+    int32_t Coverage = 0;
 };
 
 }  // namespace clackwise
