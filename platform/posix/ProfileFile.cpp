@@ -102,18 +102,21 @@ std::optional<TLocation> Locate(const std::string& FileName) {
         TFd Directory(openat(Base.Valid() ? Base.Get() : AT_FDCWD, DirectoryPart.c_str(),
                              O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!Directory.Valid()) return std::nullopt;
+        // The entry itself, held: the link whose owner is checked is the one read.
+        const TFd Entry(openat(Directory.Get(), Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat Info {};
-        if (fstatat(Directory.Get(), Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!Entry.Valid()) {
             if (errno != ENOENT) return std::nullopt;
             Where.Exists = false;
+        } else if (fstat(Entry.Get(), &Info) != 0) {
+            return std::nullopt;
         } else if (S_ISLNK(Info.st_mode)) {
             struct stat DirectoryInfo {};
             if (Hop == MaxSymlinkHops || fstat(Directory.Get(), &DirectoryInfo) != 0 ||
                 !MayFollow(DirectoryInfo, Info))
                 return std::nullopt;
             std::string Target(4096, '\0');
-            const ssize_t Length =
-                readlinkat(Directory.Get(), Name.c_str(), Target.data(), Target.size());
+            const ssize_t Length = readlinkat(Entry.Get(), "", Target.data(), Target.size());
             if (Length <= 0 || static_cast<std::size_t>(Length) >= Target.size())
                 return std::nullopt;
             Target.resize(static_cast<std::size_t>(Length));
