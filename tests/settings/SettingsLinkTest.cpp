@@ -111,7 +111,7 @@ TEST_P(SettingsThroughLinksAsRoot, FollowsOnlyTrustedLinks) {
     }
     EXPECT_EQ(OwnerOf(Link), Case.MadeByNobody ? test::NobodyId : 0) << "the link stays";
     EXPECT_EQ(test::FileNamesIn(Here).size(), Case.LinkIn == TWhere::StickyDirectory ? 1u : 2u);
-    EXPECT_EQ(test::FileNamesIn(Dir.Root()),
+    EXPECT_EQ(test::FileNamesIn(Dir.Path()),
               (std::vector<std::string>{"cron.d", "nobodys", "shadow", "shared"}));
 }
 

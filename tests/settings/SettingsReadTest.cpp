@@ -121,7 +121,7 @@ TEST(SettingsRead, UnreadableFilesGiveDefaults) {
 TEST(SettingsRead, UsesTheFileOfTheCurrentDirectory) {
     TTempDir Dir;
     test::WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nZoom=7\n");
-    test::TCurrentDirectory Here(Dir.Root());
+    test::TCurrentDirectory Here(Dir.Path());
     EXPECT_EQ(ReadSettings().Zoom, 7);
 }
 
@@ -155,11 +155,11 @@ TEST(SettingsRead, TheStartUpReadsTheFileOnceAndEachWriteOnce) {
     test::WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nZoom=7\nMax60=9\n");
     TSettings Read;
     EXPECT_EQ(
-        OpensOf(Dir.Root(), "Clackwise.ini", [&] { Read = ReadSettings(Dir / "Clackwise.ini"); }),
+        OpensOf(Dir.Path(), "Clackwise.ini", [&] { Read = ReadSettings(Dir / "Clackwise.ini"); }),
         1);
     EXPECT_EQ(Read, (TSettings{.Zoom = 7, .Max60 = 9}));
     EXPECT_EQ(
-        OpensOf(Dir.Root(), "Clackwise.ini", [&] { WriteSettings(Read, Dir / "Clackwise.ini"); }),
+        OpensOf(Dir.Path(), "Clackwise.ini", [&] { WriteSettings(Read, Dir / "Clackwise.ini"); }),
         6);
 }
 

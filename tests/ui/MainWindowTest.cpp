@@ -27,6 +27,10 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/SpinEdit.h"
 #include "settings/Settings.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindow.h"
 
@@ -251,7 +255,7 @@ TEST_F(MainWindowTest, NumbersOfEveryLengthAreShownWholeAndRightAligned) {
          {"Max01=2147483647\nMax10=-2147483648\nMax60=15000\n",
           "Max01=9999\nMax10=-999\nMax60=12282\n", "Max01=122880\nMax10=0\nMax60=99999\n"}) {
         SCOPED_TRACE(Maxima);
-        WriteTextFile(Dir.File("Clackwise.ini"), std::string("[Clackwise]\n") + Maxima);
+        WriteFile(Dir / "Clackwise.ini", std::string("[Clackwise]\n") + Maxima);
         Create();
         ShowAndActivate();
         const auto CheckLabels = [&] {
@@ -296,7 +300,7 @@ TEST_F(MainWindowTest, NumbersOfEveryLengthAreShownWholeAndRightAligned) {
 // A label that grew for a long number goes back to its designed place for a
 // short one.
 TEST_F(MainWindowTest, NumberLabelsReturnToTheirDesignAfterAReset) {
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMax01=2147483647\nMax60=15000\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMax01=2147483647\nMax60=15000\n");
     Create();
     ShowAndActivate();
     ASSERT_NE(Label("M01")->geometry(), NumberLabels[3].Designed);
@@ -308,9 +312,9 @@ TEST_F(MainWindowTest, NumberLabelsReturnToTheirDesignAfterAReset) {
 }
 
 TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
-    WriteTextFile(Dir.File("Clackwise.ini"),
-                  "[Other]\nKeep=me\n[Clackwise]\nIgnoreModifiers=0\nZoom=25\n"
-                  "Max01=0x10\nMax10=500\nMax60=-7\n");
+    WriteFile(Dir / "Clackwise.ini",
+              "[Other]\nKeep=me\n[Clackwise]\nIgnoreModifiers=0\nZoom=25\n"
+              "Max01=0x10\nMax10=500\nMax60=-7\n");
     Create();
     EXPECT_FALSE(Control<QCheckBox>(Form.get(), "CIgnoreModifiers")->isChecked());
     EXPECT_FALSE(Form->Form().GetMeter().IgnoreModifiers);
@@ -333,7 +337,7 @@ TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
     EXPECT_EQ(Written.Max01, 16);
     EXPECT_EQ(Written.Max10, 500);
     EXPECT_EQ(Written.Max60, -7);
-    EXPECT_THAT(ReadTextFile(Dir.File("Clackwise.ini")), HasSubstr("[Other]\nKeep=me\n"));
+    EXPECT_THAT(ReadFile(Dir / "Clackwise.ini"), HasSubstr("[Other]\nKeep=me\n"));
 }
 
 TEST_F(MainWindowTest, HiddenWindowIsWrittenAsMinimized) {
@@ -352,9 +356,9 @@ TEST_F(MainWindowTest, EndedBeforeTheLoopShowedItTheWindowCountsAsShown) {
     EXPECT_FALSE(ReadSettings().Minimized);
 
     // A hidden start stays hidden.
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     TApplication Second;
     Form = Second.CreateForm<TMainWindow>();
     ASSERT_FALSE(Second.ShowMainForm);
@@ -365,20 +369,20 @@ TEST_F(MainWindowTest, EndedBeforeTheLoopShowedItTheWindowCountsAsShown) {
 }
 
 TEST_F(MainWindowTest, HiddenStartOnlyWithATrayToReturnFrom) {
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     Create();
     EXPECT_TRUE(App.ShowMainForm) << "no tray on this display";
     Form.reset();
 
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     Create();
     EXPECT_FALSE(App.ShowMainForm);
 }
 
 TEST_F(MainWindowTest, SettingsWriteErrorIsShownAndShutDownEnds) {
-    ASSERT_TRUE(QDir(Dir.Path()).mkdir(QStringLiteral("Clackwise.ini")));
+    ASSERT_TRUE(QDir(QString::fromStdString(Dir.Path())).mkdir(QStringLiteral("Clackwise.ini")));
     Create();
     EXPECT_EQ(Form->Form().GetZoom(), 2) << "an unreadable file gives the defaults";
     Form.reset();
@@ -455,7 +459,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
 }
 
 TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
     Create();
     ShowAndActivate();
@@ -492,7 +496,7 @@ TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
 }
 
 TEST_F(MainWindowTest, QuitFromTheMenuWhileHiddenIsWrittenAsMinimized) {
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
     Create();
     ShowAndActivate();
