@@ -31,8 +31,8 @@ std::string PrepareX11Platform() {
     const char* Display = std::getenv("DISPLAY");
     // A server that is resetting (its last client just left) refuses
     // connections for a moment: only a display that stays shut is missing.
-    for (int Attempt = 0; Attempt < 10; ++Attempt) {
-        if (Attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int Attempt = 0; Attempt < 20; ++Attempt) {
+        if (Attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         xcb_connection_t* Connection = xcb_connect(nullptr, nullptr);
         // A round trip: a connection made as the reset begins is dropped by it.
         xcb_generic_error_t* Error = nullptr;
