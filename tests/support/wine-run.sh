@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGS...].
+# PREFIX is made once (wineboot takes seconds) and then reused by every run of
+# the build; parallel runs wait for the one that makes it. The exit code is
+# the program's (modulo 256).
+set -u
+prefix=$1
+shift
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+
+if [ ! -f "$prefix/.clackwise-ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -f "$prefix/.clackwise-ready" ]; then
+    rm -rf "$prefix"
+    # No display for the set-up: nothing to show, and no window to wait for.
+    if ! DISPLAY= "$wine" wineboot -i >"$prefix.log" 2>&1 || ! /usr/lib/wine/wineserver -w; then
+      echo "wine-run: cannot make the Wine prefix $prefix:" >&2
+      cat "$prefix.log" >&2
+      exit 125
+    fi
+    touch "$prefix/.clackwise-ready"
+  fi
+  exec 9>&-
+fi
+exec "$wine" "$@"
