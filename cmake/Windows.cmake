@@ -21,6 +21,7 @@ endif()
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wshadow> $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
 
 add_subdirectory(meter)
+add_subdirectory(hooklib/win32)
 
 if(CLACKWISE_TESTS)
   add_subdirectory(tests/win32)

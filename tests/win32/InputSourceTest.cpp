@@ -1,0 +1,115 @@
+// The low-level hook source, fed by SendInput as a second program would type:
+// presses, repeats and releases reach the window as message 1060 with the
+// flag word, left and right modifiers alike.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hooklib/InputSource.h"
+#include "hooklib/include/plonqkhlib.h"
+
+namespace {
+
+struct TPosted {
+    uint32_t Key;
+    uint32_t Flags;
+};
+
+std::vector<TPosted> Received;
+
+LRESULT CALLBACK Collect(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (Msg == PLONQKHLIB_WM_KBDNOTIFY) {
+        Received.push_back({static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)});
+        return 0;
+    }
+    return DefWindowProcW(Window, Msg, wParam, lParam);
+}
+
+class InputSourceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Received.clear();
+        WNDCLASSW Class{};
+        Class.lpfnWndProc = &Collect;
+        Class.hInstance = GetModuleHandleW(nullptr);
+        Class.lpszClassName = L"ClackwiseInputSourceTest";
+        RegisterClassW(&Class);
+        Window = CreateWindowExW(0, Class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 Class.hInstance, nullptr);
+        ASSERT_NE(Window, nullptr);
+    }
+    void TearDown() override { DestroyWindow(Window); }
+
+    static void Send(WORD VirtualKey, WORD ScanCode, DWORD Flags) {
+        INPUT Input{};
+        Input.type = INPUT_KEYBOARD;
+        Input.ki.wVk = VirtualKey;
+        Input.ki.wScan = ScanCode;
+        Input.ki.dwFlags = Flags;
+        ASSERT_EQ(SendInput(1, &Input, sizeof Input), 1u);
+    }
+
+    // Pumps this thread's messages until Count notifications are in, or Limit passes.
+    static void WaitFor(std::size_t Count,
+                        std::chrono::milliseconds Limit = std::chrono::seconds(5)) {
+        const auto Deadline = std::chrono::steady_clock::now() + Limit;
+        MSG Message;
+        while (Received.size() < Count && std::chrono::steady_clock::now() < Deadline) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&Message);
+        }
+    }
+
+    HWND Window = nullptr;
+};
+
+TEST_F(InputSourceTest, ReportsPressRepeatReleaseWithTheFlagWord) {
+    std::string Error;
+    auto Source = clackwise::hook::StartInputSource(reinterpret_cast<uintptr_t>(Window),
+                                                    PLONQKHLIB_WM_KBDNOTIFY, Error);
+    ASSERT_TRUE(Source) << Error;
+
+    Send('A', 0x1E, 0);
+    Send('A', 0x1E, 0);  // held: the second press is a repeat
+    Send('A', 0x1E, KEYEVENTF_KEYUP);
+    Send('A', 0x1E, KEYEVENTF_KEYUP);  // no longer down: not reported
+    Send(VK_RSHIFT, 0x36, 0);
+    Send(VK_RSHIFT, 0x36, KEYEVENTF_KEYUP);
+    Send(VK_RCONTROL, 0x1D, KEYEVENTF_EXTENDEDKEY);
+    Send(VK_RCONTROL, 0x1D, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+    WaitFor(7);
+
+    const std::vector<std::pair<uint32_t, uint32_t>> Expected{
+        {'A', 0x001E0001u},
+        {'A', 0x401E0001u},
+        {'A', 0xC01E0001u},
+        {PLONQKHLIB_VK_SHIFT, 0x00360001u},
+        {PLONQKHLIB_VK_SHIFT, 0xC0360001u},
+        {PLONQKHLIB_VK_CONTROL, 0x011D0001u},
+        {PLONQKHLIB_VK_CONTROL, 0xC11D0001u},
+    };
+    ASSERT_EQ(Received.size(), Expected.size());
+    for (std::size_t I = 0; I < Expected.size(); ++I) {
+        EXPECT_EQ(Received[I].Key, Expected[I].first) << "event " << I;
+        EXPECT_EQ(Received[I].Flags, Expected[I].second) << "event " << I;
+    }
+
+    // Once the source is gone, nothing more arrives.
+    Source.reset();
+    Send('B', 0x30, 0);
+    Send('B', 0x30, KEYEVENTF_KEYUP);
+    WaitFor(Expected.size() + 1, std::chrono::milliseconds(500));
+    EXPECT_EQ(Received.size(), Expected.size());
+}
+
+TEST_F(InputSourceTest, RefusesWhatIsNotAWindow) {
+    std::string Error;
+    EXPECT_FALSE(clackwise::hook::StartInputSource(0, PLONQKHLIB_WM_KBDNOTIFY, Error));
+    EXPECT_FALSE(Error.empty());
+}
+
+}  // namespace
