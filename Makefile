@@ -4,7 +4,7 @@ BUILD_RELEASE := build/release
 BUILD_BENCH   := build/bench
 JOBS          := $(shell nproc)
 
-.PHONY: all deps test run bench format clean
+.PHONY: all deps test run bench format format-check clean
 
 all: test
 
@@ -12,7 +12,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 # Debug build with warnings as errors and the address and undefined-behaviour sanitizers.
-test: deps
+test: deps format-check
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
@@ -30,8 +30,14 @@ bench:
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	bash bench/run.sh $(BUILD_BENCH)/bin $(BENCH_ARGS)
 
+SOURCES = git ls-files -co --exclude-standard -- '*.cpp' '*.h' ':!:build/*'
+
 format:
-	find platform meter settings capture ui hooklib tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	$(SOURCES) | xargs clang-format -i
+
+# Every source as .clang-format lays it out.
+format-check: deps
+	$(SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

@@ -1,15 +1,13 @@
-#include "PlonqKbdNtfy.h"
+#include "capture/PlonqKbdNtfy.h"
 
 #include <cassert>
 #include <cstdio>
 #include <exception>
 
-#include "MessageWindow.h"
-#include "plonqkhlib.h"
+#include "capture/plonqkhlib.h"
+#include "hooklib/include/plonqkhlib.h"
 
 namespace clackwise {
-
-TPlonqKeyboardNotify::TPlonqKeyboardNotify(QObject* Owner) : QObject(Owner) {}
 
 TPlonqKeyboardNotify::~TPlonqKeyboardNotify() {
     // A destructor must not throw: an OnChange handler's error is reported here.
@@ -36,7 +34,7 @@ void TPlonqKeyboardNotify::SetEnabled(bool Value) {
     Change();
 }
 
-uint32_t TPlonqKeyboardNotify::WindowHandle() const {
+TWindowHandle TPlonqKeyboardNotify::WindowHandle() const {
     return FWindow ? FWindow->Handle() : 0;
 }
 
@@ -49,7 +47,7 @@ void TPlonqKeyboardNotify::Change() {
 }
 
 intptr_t TPlonqKeyboardNotify::WndProc(uint32_t Msg, uint32_t wParam, uint32_t lParam) {
-    if (Msg != WM_KBDNOTIFY) return 0;
+    if (Msg != PLONQKHLIB_WM_KBDNOTIFY) return 0;
     bool discard = false;
     DoKeyboardMessage(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam), discard);
     return discard ? 1 : 0;
@@ -62,7 +60,7 @@ void TPlonqKeyboardNotify::Install() {
             return WndProc(Msg, wParam, lParam);
         });
     // The window goes with `window` when the hook cannot be installed.
-    if (plonqkhlib::InstallKbdHook(window->Handle(), WM_KBDNOTIFY) == -1) {
+    if (plonqkhlib::InstallKbdHook(window->Handle(), PLONQKHLIB_WM_KBDNOTIFY) == -1) {
         throw EKbdNotifyError("Could not install keyboard hook");
     }
     FWindow = std::move(window);

@@ -1,20 +1,19 @@
 // TPlonqKeyboardNotify: a non-visual component that, while Enabled, owns a
-// hidden notification window that the hook library reports every keyboard
-// event of the desktop to, and fires OnKeyboardMessage once per event.
+// hidden message window that the hook library reports every keyboard event
+// of the desktop to, and fires OnKeyboardMessage once per event.
 #pragma once
 
-#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 
+#include "platform/MessageWindow.h"
+
 namespace clackwise {
 
-class TMessageWindow;
-
 class EKbdNotifyError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,32 +23,32 @@ class TPlonqKeyboardNotify;
 // fDiscard (false on entry; true asks for the keystroke to be swallowed).
 using TKbdMessageEvent =
     std::function<void(TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam, bool& fDiscard)>;
-using TNotifyEvent = std::function<void(QObject* Sender)>;
+using TKbdNotifyEvent = std::function<void(TPlonqKeyboardNotify* Sender)>;
 
-class TPlonqKeyboardNotify : public QObject {
-    Q_OBJECT
-public:
-    static constexpr uint32_t WM_KBDNOTIFY = 1060;  // first user message 1024 + 36
-
-    explicit TPlonqKeyboardNotify(QObject* Owner = nullptr);
-    ~TPlonqKeyboardNotify() override;  // disables first
+class TPlonqKeyboardNotify {
+  public:
+    TPlonqKeyboardNotify() = default;
+    virtual ~TPlonqKeyboardNotify();  // disables first
+    TPlonqKeyboardNotify(const TPlonqKeyboardNotify&) = delete;
+    TPlonqKeyboardNotify& operator=(const TPlonqKeyboardNotify&) = delete;
 
     bool GetEnabled() const;
     // Raises EKbdNotifyError "Could not install keyboard hook" when the hook
-    // cannot be installed; Enabled then stays false and OnChange does not fire.
+    // cannot be installed, and the message window's error when it cannot be
+    // made; Enabled then stays false and OnChange does not fire.
     void SetEnabled(bool Value);
 
     TKbdMessageEvent OnKeyboardMessage;
-    TNotifyEvent OnChange;
+    TKbdNotifyEvent OnChange;
 
-    // The hidden window's handle (its X window id); 0 while disabled.
-    uint32_t WindowHandle() const;
+    // The hidden window's handle; 0 while disabled.
+    TWindowHandle WindowHandle() const;
 
-protected:
+  protected:
     virtual void DoKeyboardMessage(int32_t Key, int32_t lParam, bool& Discard);
     virtual void Change();
 
-private:
+  private:
     intptr_t WndProc(uint32_t Msg, uint32_t wParam, uint32_t lParam);
     void Install();
     void Remove();

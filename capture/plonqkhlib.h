@@ -26,7 +26,7 @@ bool HookLibraryLoadFailed();
 
 // The library's entry points: -1 when "InstallKbdHook" is missing, 0 when
 // "UninstallKbdHook" is missing.
-int32_t InstallKbdHook(uint32_t Window, uint32_t Message);
-int32_t UninstallKbdHook(uint32_t Window);
+int32_t InstallKbdHook(uintptr_t Window, uint32_t Message);
+int32_t UninstallKbdHook(uintptr_t Window);
 
 }  // namespace clackwise::plonqkhlib

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Profile.h"
+#include "platform/Profile.h"
 
 namespace {
 

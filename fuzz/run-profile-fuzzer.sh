@@ -20,14 +20,16 @@ fi
 
 mkdir -p "$out"
 bin="$out/profile_fuzzer"
-sources=("$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" "$root/platform/Profile.h")
+sources=("$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" "$root/platform/posix/ProfileFile.cpp"
+         "$root/platform/Profile.h")
 stale=0
 [ -x "$bin" ] || stale=1
 for s in "${sources[@]}"; do [ "$s" -nt "$bin" ] && stale=1; done
 if [ "$stale" -eq 1 ]; then
   clang++ -std=c++20 -g -O1 -Wall -Wextra -Werror \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/platform" "$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" -o "$bin.new"
+    -I"$root" "$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" \
+    "$root/platform/posix/ProfileFile.cpp" -o "$bin.new"
   mv "$bin.new" "$bin"
 fi
 

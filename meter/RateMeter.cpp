@@ -1,4 +1,4 @@
-#include "RateMeter.h"
+#include "meter/RateMeter.h"
 
 #include <algorithm>
 

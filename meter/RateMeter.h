@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "hooklib/include/plonqkhlib.h"
+
 namespace clackwise {
 
 // One history record; a cleared record is all zero.
@@ -41,9 +43,9 @@ class TRateMeter {
     static constexpr uint32_t Window10 = 10000;
     static constexpr uint32_t Window60 = 60000;
 
-    static constexpr int32_t VK_SHIFT = 16;
-    static constexpr int32_t VK_CONTROL = 17;
-    static constexpr int32_t VK_MENU = 18;  // Alt
+    static constexpr int32_t VK_SHIFT = PLONQKHLIB_VK_SHIFT;
+    static constexpr int32_t VK_CONTROL = PLONQKHLIB_VK_CONTROL;
+    static constexpr int32_t VK_MENU = PLONQKHLIB_VK_MENU;
 
     // A keyboard event: logs Now unless it is a release (bit 31 of lParam)
     // or a filtered modifier. Returns whether it was logged.

@@ -1,21 +1,22 @@
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace clackwise {
 
-void TCanvas::Reset(int Width, int Height, QRgb Background) {
+void TCanvas::Reset(int Width, int Height, TColor Background) {
     Width = std::max(Width, 0);
     Height = std::max(Height, 0);
-    if (Image_.width() != Width || Image_.height() != Height) {
-        Image_ = QImage(Width, Height, QImage::Format_RGB32);
-    }
-    Image_.fill(Background);
+    if (Width == 0 || Height == 0) Width = Height = 0;
+    // assign() keeps the allocation when the size stays.
+    Pixels_.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), Background);
+    Width_ = Width;
+    Height_ = Height;
 }
 
 void TCanvas::SetPenColor(uint8_t R, uint8_t G, uint8_t B) {
-    Pen_ = qRgb(R, G, B);
+    Pen_ = Rgb(R, G, B);
 }
 
 void TCanvas::MoveTo(int32_t X, int32_t Y) {
@@ -49,8 +50,8 @@ void TCanvas::LineTo(int32_t X, int32_t Y) {
     const int64_t N0 = XMajor ? Y0 : X0;
     const int64_t MajorStep = (XMajor ? int64_t{X} - X0 : int64_t{Y} - Y0) > 0 ? 1 : -1;
     const int64_t MinorStep = (XMajor ? int64_t{Y} - Y0 : int64_t{X} - X0) >= 0 ? 1 : -1;
-    const int64_t MajorSize = XMajor ? Image_.width() : Image_.height();
-    const int64_t MinorSize = XMajor ? Image_.height() : Image_.width();
+    const int64_t MajorSize = XMajor ? Width_ : Height_;
+    const int64_t MinorSize = XMajor ? Height_ : Width_;
 
     // Steps whose major coordinate lies inside the buffer: [T, TEnd).
     int64_t T, TEnd;
@@ -75,13 +76,12 @@ void TCanvas::LineTo(int32_t X, int32_t Y) {
     int64_t Rem = Num % TwoMajor;
     int64_t M = M0 + MajorStep * T;
 
-    uchar* const Bits = Image_.bits();
-    const qsizetype Stride = Image_.bytesPerLine();
+    TColor* const Bits = Pixels_.data();
     for (; T < TEnd; ++T) {
         if (N >= 0 && N < MinorSize) {
             const int64_t Px = XMajor ? M : N;
             const int64_t Py = XMajor ? N : M;
-            reinterpret_cast<QRgb*>(Bits + Py * Stride)[Px] = Pen_;
+            Bits[Py * Width_ + Px] = Pen_;
         } else if ((MinorStep > 0) == (N >= MinorSize)) {
             break;  // past the far edge: the minor coordinate never comes back
         }

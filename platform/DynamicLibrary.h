@@ -1,4 +1,4 @@
-// A shared library loaded at run time (dlopen), freed when the object goes.
+// A shared library loaded at run time, freed when the object goes.
 #pragma once
 
 #include <string>
@@ -18,6 +18,15 @@ class TDynamicLibrary {
     // freeing whatever was loaded before. False on failure, with the loader's
     // reason in Error().
     bool LoadLibrary(const std::string& File);
+
+    // Loads the program's own library Module (a base name such as
+    // "plonqkhlib") the way the platform finds a program's libraries: from
+    // the program's own directory first, then the system's search, never the
+    // current directory. False on failure, with every reason in Error().
+    bool LoadModule(const std::string& Module);
+
+    // The file name of Module on this platform ("libplonqkhlib.so").
+    static std::string ModuleFileName(const std::string& Module);
 
     // The address of an exported symbol; null when it is missing or nothing is loaded.
     void* GetProcAddress(const char* Name) const;

@@ -1,7 +1,6 @@
-// A hidden utility window with a window procedure: a real unmapped,
-// input-only X11 window on the application's own X connection. Every
-// ClientMessage addressed to it (format 32: data[0] message number, data[1]
-// wParam, data[2] lParam) reaches its procedure on the GUI thread.
+// A hidden utility window with a window procedure: it exists only to be
+// addressed. Messages posted to it by other threads or processes (the hook
+// library) reach its procedure on the GUI thread, in order.
 #pragma once
 
 #include <cstdint>
@@ -9,30 +8,35 @@
 
 namespace clackwise {
 
+using TWindowHandle = uintptr_t;
 using TWindowProc = std::function<intptr_t(uint32_t Msg, uint32_t wParam, uint32_t lParam)>;
 
 class TMessageWindow {
   public:
-    // Creates the window; throws std::runtime_error when the application has
-    // no X11 connection or the server refuses the window.
+    // Creates the window; throws std::runtime_error when the platform refuses
+    // it (no display connection, say).
     explicit TMessageWindow(TWindowProc WindowProc);
-    ~TMessageWindow();  // destroys the X window
+    ~TMessageWindow();  // the window is gone when this returns
     TMessageWindow(const TMessageWindow&) = delete;
     TMessageWindow& operator=(const TMessageWindow&) = delete;
 
-    // The X window id.
-    uint32_t Handle() const { return Handle_; }
+    // What the hook library is given to post to.
+    TWindowHandle Handle() const { return Handle_; }
+
+    // Runs the procedure of one of this process's message windows with a
+    // message as if it had been posted (on the calling thread) and returns
+    // its result; 0 when Window is not one of them.
+    static intptr_t Dispatch(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam);
 
   private:
-    friend intptr_t SendMessage(uint32_t Window, uint32_t Msg, uint32_t wParam, uint32_t lParam);
-    friend class TMessageWindowFilter;
-
-    uint32_t Handle_ = 0;
+    TWindowHandle Handle_ = 0;
     TWindowProc WindowProc_;
 };
 
 // Calls the procedure of one of this process's message windows directly and
 // returns its result; 0 when Window is not one of them.
-intptr_t SendMessage(uint32_t Window, uint32_t Msg, uint32_t wParam, uint32_t lParam);
+inline intptr_t SendMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam) {
+    return TMessageWindow::Dispatch(Window, Msg, wParam, lParam);
+}
 
 }  // namespace clackwise

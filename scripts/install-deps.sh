@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config make clang libclang-rt-14-dev
+  cmake ninja-build g++ pkg-config make clang clang-format libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "Profile.h"
+#include "platform/Profile.h"
 
 namespace clackwise {
 

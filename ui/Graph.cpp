@@ -1,4 +1,4 @@
-#include "Graph.h"
+#include "ui/Graph.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "Canvas.h"
-#include "RateMeter.h"
+#include "meter/RateMeter.h"
+#include "platform/Canvas.h"
 
 namespace clackwise {
 

@@ -22,8 +22,8 @@ class TMainFormView {
     virtual ~TMainFormView() = default;
 
     virtual void SetLabelText(TFormLabel Label, const std::string& Text) = 0;
-    virtual bool Checked(TFormCheck Box) const = 0;
-    virtual void SetChecked(TFormCheck Box, bool Checked) = 0;
+    virtual bool Checked(TFormCheck Check) const = 0;
+    virtual void SetChecked(TFormCheck Check, bool On) = 0;
 
     // The zoom field: its value as typed, and setting it (brought into range).
     virtual int32_t ZoomValue() const = 0;
@@ -61,7 +61,7 @@ class TMainFormView {
     // Opens the tray menu at the mouse cursor.
     virtual void PopupTrayMenu() = 0;
     // The check mark of the menu's "Clackwise anzeigen".
-    virtual void SetShowWindowChecked(bool Checked) = 0;
+    virtual void SetShowWindowChecked(bool On) = 0;
 
     // The one-second timer.
     virtual void SetTimerEnabled(bool Enabled) = 0;

@@ -1,4 +1,4 @@
-#include "TrayTip.h"
+#include "ui/TrayTip.h"
 
 #include <algorithm>
 #include <cstring>

@@ -21,10 +21,10 @@
 #include <string>
 #include <thread>
 
-#include "Flood.h"
-#include "PlonqKbdNtfy.h"
-#include "XTestKeyboard.h"
-#include "plonqkhlib.h"
+#include "bench/support/Flood.h"
+#include "capture/PlonqKbdNtfy.h"
+#include "capture/plonqkhlib.h"
+#include "tests/support/XTestKeyboard.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ double Seconds(Clock::duration D) {
 }
 
 // CPU time of a clock in milliseconds.
-double CpuMs(clockid_t Clock) {
+double CpuMs(clockid_t Which) {
     timespec ts{};
-    if (clock_gettime(Clock, &ts) != 0) return 0;
+    if (clock_gettime(Which, &ts) != 0) return 0;
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 

@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "Canvas.h"
-#include "Graph.h"
-#include "RateMeter.h"
+#include "meter/RateMeter.h"
+#include "platform/Canvas.h"
+#include "ui/Graph.h"
 
 namespace clackwise {
 namespace {
@@ -34,11 +34,11 @@ void BM_Paint(benchmark::State& state) {
     const TRateMeter meter = FullMeter();
     const TGraphSeries series{true, true, true};
     TCanvas canvas;
-    canvas.Reset(width, height, qRgb(0, 0, 0));
+    canvas.Reset(width, height, Rgb(0, 0, 0));
     for (auto _ : state) {
-        canvas.Reset(width, height, qRgb(0, 0, 0));
+        canvas.Reset(width, height, Rgb(0, 0, 0));
         DrawGraph(canvas, meter, series, zoom);
-        benchmark::DoNotOptimize(canvas.Image().constBits());
+        benchmark::DoNotOptimize(canvas.Bits());
         benchmark::ClobberMemory();
     }
     state.counters["paints/s"] =

@@ -3,7 +3,7 @@
 // full history (the 60-second walk visits every stamp).
 #include <benchmark/benchmark.h>
 
-#include "RateMeter.h"
+#include "meter/RateMeter.h"
 
 namespace clackwise {
 namespace {

@@ -17,10 +17,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Flood.h"
-#include "PlonqKbdNtfy.h"
-#include "XTestKeyboard.h"
-#include "plonqkhlib.h"
+#include "bench/support/Flood.h"
+#include "capture/PlonqKbdNtfy.h"
+#include "capture/plonqkhlib.h"
+#include "tests/support/XTestKeyboard.h"
 
 using Clock = std::chrono::steady_clock;
 

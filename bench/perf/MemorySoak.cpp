@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "Application.h"
-#include "Main.h"
-#include "TickClock.h"
-#include "plonqkhlib.h"
+#include "capture/plonqkhlib.h"
+#include "platform/TickClock.h"
+#include "platform/qt/Application.h"
+#include "ui/qt/MainWindow.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         TApplication Application;
         Application.Initialize();
         Application.SetTitle(QStringLiteral("Clackwise"));
-        std::unique_ptr<TMainForm> Form = Application.CreateForm<TMainForm>();
+        std::unique_ptr<TMainWindow> Form = Application.CreateForm<TMainWindow>();
         Form->show();
         for (int i = 0; i < 50; ++i) App.processEvents();
         Report("start");
@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
                 for (int Key = 0; Key < 5; ++Key) {
                     SetTickCountOffset(Offset += 200);
                     bool Discard = false;
-                    Form->KeyNotifyKeyboardMessage(nullptr, 'A' + Key, 0x1E0001, Discard);
+                    Form->Form().KeyNotifyKeyboardMessage(nullptr, 'A' + Key, 0x1E0001, Discard);
                 }
-                Form->UpdateTimerTimer(nullptr);
+                Form->Form().UpdateTimerTimer(nullptr);
                 App.processEvents();  // the repaint and the tray update, as the loop would
             }
             const std::string When = "hour" + std::to_string(Hour);

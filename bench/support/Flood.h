@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "XTestKeyboard.h"
+#include "tests/support/XTestKeyboard.h"
 
 namespace clackwise::bench {
 

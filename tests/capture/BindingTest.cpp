@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "MessageBox.h"
-#include "TestHookLibrary.h"
-#include "plonqkhlib.h"
+#include "capture/plonqkhlib.h"
+#include "platform/MessageBox.h"
+#include "tests/capture/TestHookLibrary.h"
 
 namespace clackwise::plonqkhlib {
 namespace {

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "MessageBox.h"
-#include "MessageWindow.h"
-#include "PlonqKbdNtfy.h"
-#include "PumpUntil.h"
-#include "TestHookLibrary.h"
-#include "plonqkhlib.h"
+#include "capture/PlonqKbdNtfy.h"
+#include "capture/plonqkhlib.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageWindow.h"
+#include "tests/capture/TestHookLibrary.h"
+#include "tests/support/PumpUntil.h"
 
 namespace clackwise {
 namespace {
@@ -84,7 +84,7 @@ class ComponentTest : public ::testing::Test {
         SetMessageBoxHandler([](const std::string&, const std::string&, TMessageBoxIcon) {});
         Hook = Load("full");
         ASSERT_NE(Hook, nullptr);
-        Notify.OnChange = [this](QObject* Sender) {
+        Notify.OnChange = [this](TPlonqKeyboardNotify* Sender) {
             EXPECT_EQ(Sender, &Notify);
             Changes.push_back(Notify.GetEnabled());
         };
@@ -209,7 +209,7 @@ TEST_F(ComponentTest, DisablingWithoutUninstallEntryStillRemovesTheWindow) {
 TEST_F(ComponentTest, DestroyingAnEnabledComponentRemovesTheHook) {
     auto notify = std::make_unique<TPlonqKeyboardNotify>();
     int changes = 0;
-    notify->OnChange = [&](QObject*) { ++changes; };
+    notify->OnChange = [&](TPlonqKeyboardNotify*) { ++changes; };
     notify->SetEnabled(true);
     const uint32_t window = notify->WindowHandle();
     changes = 0;

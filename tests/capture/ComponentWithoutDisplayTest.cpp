@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "MessageBox.h"
-#include "PlonqKbdNtfy.h"
-#include "plonqkhlib.h"
+#include "capture/PlonqKbdNtfy.h"
+#include "capture/plonqkhlib.h"
+#include "platform/MessageBox.h"
 
 namespace clackwise {
 namespace {
@@ -35,7 +35,7 @@ TEST(ComponentWithoutDisplayTest, EnablingFailsCleanly) {
     int changes = 0;
     {
         TPlonqKeyboardNotify notify;
-        notify.OnChange = [&](QObject*) { ++changes; };
+        notify.OnChange = [&](TPlonqKeyboardNotify*) { ++changes; };
         ExpectEnableFails(notify, changes);
     }
     {
@@ -45,7 +45,7 @@ TEST(ComponentWithoutDisplayTest, EnablingFailsCleanly) {
         char* argv[] = {name, nullptr};
         QGuiApplication app(argc, argv);
         TPlonqKeyboardNotify notify;
-        notify.OnChange = [&](QObject*) { ++changes; };
+        notify.OnChange = [&](TPlonqKeyboardNotify*) { ++changes; };
         ExpectEnableFails(notify, changes);
     }
     plonqkhlib::FreeHookLibrary();

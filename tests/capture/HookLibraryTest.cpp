@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "DynamicLibrary.h"
-#include "MessageBox.h"
-#include "PlonqKbdNtfy.h"
-#include "PumpUntil.h"
-#include "XTestKeyboard.h"
-#include "XvfbServer.h"
-#include "plonqkhlib.h"
+#include "capture/PlonqKbdNtfy.h"
+#include "capture/plonqkhlib.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/MessageBox.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/XTestKeyboard.h"
+#include "tests/support/XvfbServer.h"
 
 namespace clackwise {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "MessageBox.h"
-#include "plonqkhlib.h"
+#include "capture/plonqkhlib.h"
+#include "platform/MessageBox.h"
 
 int main() {
     clackwise::SetMessageBoxHandler(

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "TestHookLibrary.h"
+#include "hooklib/include/plonqkhlib.h"
+#include "tests/capture/TestHookLibrary.h"
 
 namespace {
 TestHookRecord record;
@@ -11,12 +12,12 @@ TestHookRecord record;
 
 extern "C" {
 
-TestHookRecord* TestHookState() {
+PLONQKHLIB_API TestHookRecord* TestHookState() {
     return &record;
 }
 
 #ifdef WITH_INSTALL
-int32_t InstallKbdHook(uint32_t window, uint32_t message) {
+PLONQKHLIB_API int32_t InstallKbdHook(uintptr_t window, uint32_t message) {
     ++record.InstallCalls;
     record.InstallWindow = window;
     record.InstallMessage = message;
@@ -26,7 +27,7 @@ int32_t InstallKbdHook(uint32_t window, uint32_t message) {
 #endif
 
 #ifdef WITH_UNINSTALL
-int32_t UninstallKbdHook(uint32_t window) {
+PLONQKHLIB_API int32_t UninstallKbdHook(uintptr_t window) {
     ++record.UninstallCalls;
     record.UninstallWindow = window;
     return record.UninstallResult;

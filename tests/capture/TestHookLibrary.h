@@ -9,10 +9,10 @@ struct TestHookRecord {
     bool InstallThrows = false;
     int32_t UninstallResult = 7;
     int InstallCalls = 0;
-    uint32_t InstallWindow = 0;
+    uintptr_t InstallWindow = 0;
     uint32_t InstallMessage = 0;
     int UninstallCalls = 0;
-    uint32_t UninstallWindow = 0;
+    uintptr_t UninstallWindow = 0;
 };
 
 extern "C" TestHookRecord* TestHookState();

@@ -18,8 +18,8 @@
 #include <memory>
 #include <optional>
 
-#include "Settings.h"
-#include "XvfbServer.h"
+#include "settings/Settings.h"
+#include "tests/support/XvfbServer.h"
 
 namespace clackwise::test {
 namespace {

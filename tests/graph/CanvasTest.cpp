@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <set>
 #include <utility>
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 namespace clackwise {
 namespace {
@@ -15,15 +14,15 @@ namespace {
 using Pixel = std::pair<int, int>;  // x, y
 using PixelSet = std::set<Pixel>;
 
-constexpr QRgb Black = 0xff000000;
+constexpr TColor Black = Rgb(0, 0, 0);
 constexpr int32_t Min32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t Max32 = std::numeric_limits<int32_t>::max();
 
-PixelSet Lit(const QImage& Image) {
+PixelSet Lit(const TCanvas& Canvas) {
     PixelSet s;
-    for (int y = 0; y < Image.height(); ++y)
-        for (int x = 0; x < Image.width(); ++x)
-            if (Image.pixel(x, y) != Black) s.insert({x, y});
+    for (int y = 0; y < Canvas.Height(); ++y)
+        for (int x = 0; x < Canvas.Width(); ++x)
+            if (Canvas.Pixel(x, y) != Black) s.insert({x, y});
     return s;
 }
 
@@ -33,7 +32,7 @@ PixelSet Draw(int W, int H, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) {
     c.SetPenColor(255, 255, 255);
     c.MoveTo(X0, Y0);
     c.LineTo(X1, Y1);
-    return Lit(c.Image());
+    return Lit(c);
 }
 
 // The line rule written out pixel by pixel, in exact 128-bit arithmetic: for
@@ -64,22 +63,20 @@ PixelSet Expected(int W, int H, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) 
 
 TEST(Canvas, ResetFillsAndKeepsTheBufferWhileTheSizeStays) {
     TCanvas c;
-    c.Reset(7, 5, qRgb(1, 2, 3));
+    c.Reset(7, 5, Rgb(1, 2, 3));
     ASSERT_EQ(c.Width(), 7);
     ASSERT_EQ(c.Height(), 5);
-    EXPECT_EQ(c.Image().format(), QImage::Format_RGB32);
     c.SetPenColor(200, 100, 50);
     c.MoveTo(0, 2);
     c.LineTo(7, 2);
-    const uchar* buffer = c.Image().constBits();
+    const TColor* buffer = c.Bits();
 
-    c.Reset(7, 5, qRgb(9, 8, 7));
-    EXPECT_EQ(c.Image().constBits(), buffer);
+    c.Reset(7, 5, Rgb(9, 8, 7));
+    EXPECT_EQ(c.Bits(), buffer);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x)
-            ASSERT_EQ(c.Image().pixel(x, y), qRgb(9, 8, 7)) << x << "," << y;
+        for (int x = 0; x < 7; ++x) ASSERT_EQ(c.Pixel(x, y), Rgb(9, 8, 7)) << x << "," << y;
 
-    c.Reset(8, 5, qRgb(9, 8, 7));
+    c.Reset(8, 5, Rgb(9, 8, 7));
     EXPECT_EQ(c.Width(), 8);
 }
 
@@ -132,10 +129,10 @@ TEST(Canvas, PenPositionFollowsAndColourIsExact) {
     c.LineTo(3, 0);
     c.SetPenColor(255, 255, 0);
     c.LineTo(3, 3);
-    EXPECT_EQ(Lit(c.Image()), (PixelSet{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}}));
-    EXPECT_EQ(c.Image().pixel(2, 0), qRgb(0, 160, 0));
-    EXPECT_EQ(c.Image().pixel(3, 0), qRgb(255, 255, 0));  // the start of the second line
-    EXPECT_EQ(c.Image().pixel(3, 3), Black);
+    EXPECT_EQ(Lit(c), (PixelSet{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}}));
+    EXPECT_EQ(c.Pixel(2, 0), Rgb(0, 160, 0));
+    EXPECT_EQ(c.Pixel(3, 0), Rgb(255, 255, 0));  // the start of the second line
+    EXPECT_EQ(c.Pixel(3, 3), Black);
 }
 
 TEST(Canvas, ClipsLinesFromFarOutsideToTheSamePixels) {

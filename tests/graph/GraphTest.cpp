@@ -1,25 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <set>
 #include <vector>
 
-#include "Canvas.h"
-#include "Graph.h"
-#include "RateMeter.h"
+#include "meter/RateMeter.h"
+#include "platform/Canvas.h"
+#include "ui/Graph.h"
 
 namespace clackwise {
 namespace {
 
-constexpr QRgb Black = 0xff000000;
-const QRgb MarkColour = qRgb(0, 160, 0);
-const QRgb GridColour = qRgb(0, 128, 0);
-const QRgb Red = qRgb(255, 0, 0);
-const QRgb Yellow = qRgb(255, 255, 0);
-const QRgb Green = qRgb(0, 255, 0);
+constexpr TColor Black = Rgb(0, 0, 0);
+constexpr TColor MarkColour = Rgb(0, 160, 0);
+constexpr TColor GridColour = Rgb(0, 128, 0);
+constexpr TColor Red = Rgb(255, 0, 0);
+constexpr TColor Yellow = Rgb(255, 255, 0);
+constexpr TColor Green = Rgb(0, 255, 0);
 
 constexpr int32_t Min32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t Max32 = std::numeric_limits<int32_t>::max();
@@ -56,24 +56,45 @@ std::vector<int> Typing(int Ticks, unsigned Seed = 7) {
     return v;
 }
 
-QImage Paint(const TRateMeter& m, const TGraphSeries& s, int32_t Zoom, int Width = W,
-             int Height = H) {
+// A canvas's pixels, copied so that a test can compare and edit them.
+struct TPixels {
+    int Width = 0, Height = 0;
+    std::vector<TColor> Bits;
+
+    TPixels(int W_, int H_, TColor Fill)
+        : Width(W_), Height(H_), Bits(static_cast<size_t>(W_) * H_, Fill) {}
+    explicit TPixels(const TCanvas& c) : TPixels(c.Width(), c.Height(), Black) {
+        if (c.Bits()) Bits.assign(c.Bits(), c.Bits() + Bits.size());
+    }
+    int width() const { return Width; }
+    int height() const { return Height; }
+    TColor pixel(int x, int y) const { return Bits[static_cast<size_t>(y) * Width + x]; }
+    void setPixel(int x, int y, TColor c) { Bits[static_cast<size_t>(y) * Width + x] = c; }
+    bool operator==(const TPixels&) const = default;
+};
+
+void PrintTo(const TPixels& p, std::ostream* Out) {
+    *Out << p.Width << "x" << p.Height << " pixels";
+}
+
+TPixels Paint(const TRateMeter& m, const TGraphSeries& s, int32_t Zoom, int Width = W,
+              int Height = H) {
     TCanvas c;
     c.Reset(Width, Height, Black);
     DrawGraph(c, m, s, Zoom);
-    return c.Image();
+    return TPixels(c);
 }
 
-std::set<QRgb> Colours(const QImage& img) {
-    std::set<QRgb> s;
+std::set<TColor> Colours(const TPixels& img) {
+    std::set<TColor> s;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) s.insert(img.pixel(x, y));
     return s;
 }
 
-bool AllBlack(const QImage& img) {
-    const std::set<QRgb> c = Colours(img);
-    return c.empty() || c == std::set<QRgb>{Black};
+bool AllBlack(const TPixels& img) {
+    const std::set<TColor> c = Colours(img);
+    return c.empty() || c == std::set<TColor>{Black};
 }
 
 TEST(Graph, NothingIsVisibleRightAfterAReset) {
@@ -88,8 +109,7 @@ TEST(Graph, NothingIsVisibleRightAfterAReset) {
 TEST(Graph, WithAllSeriesOffOnlyMarksAndTheGridOfScale100AreDrawn) {
     // 25 samples: samples 1, 11 and 21 are marked, 24, 14 and 4 samples back.
     const TRateMeter m = MeterAfter(Typing(25));
-    QImage want(W, H, QImage::Format_RGB32);
-    want.fill(Black);
+    TPixels want(W, H, Black);
     for (int back : {24, 14, 4})
         for (int y = 0; y < B; ++y)
             want.setPixel(R - back * 2, y, MarkColour);                // bottom row left out
@@ -128,7 +148,7 @@ TEST(Graph, ScaleFollowsTheMaximaOfTheShownSeries) {
         m.Max01 = c.max01;
         m.Max10 = c.max10;
         m.Max60 = c.max60;
-        const QImage img = Paint(m, c.series, 1);
+        const TPixels img = Paint(m, c.series, 1);
         bool want[H] = {};
         for (int64_t v = 0; v <= c.scale; v += 100) want[B - (v * B) / c.scale] = true;
         // The idle series lie on the bottom row; look above it, left of the right end.
@@ -145,7 +165,7 @@ TEST(Graph, Max60Of250ShowsFourGridLinesTheLastOnTheTopRow) {
     keys[0] = 150;
     TRateMeter m = MeterAfter(keys);
     m.Max60 = 250;
-    const QImage img = Paint(m, {false, false, true}, 2);
+    const TPixels img = Paint(m, {false, false, true}, 2);
     std::set<int> gridRows;
     for (int y = 0; y < H; ++y)
         if (img.pixel(R - 1, y) == GridColour) gridRows.insert(y);
@@ -155,7 +175,7 @@ TEST(Graph, Max60Of250ShowsFourGridLinesTheLastOnTheTopRow) {
 
 // Every sample the walk passes on to its next, older neighbour is the start of
 // a line and so is drawn exactly where it belongs: x = R - back x Zoom.
-void ExpectSeriesThroughSamples(const QImage& img, const TRateMeter& m, int32_t Zoom,
+void ExpectSeriesThroughSamples(const TPixels& img, const TRateMeter& m, int32_t Zoom,
                                 int64_t Scale) {
     const auto& h = m.History();
     const int height = img.height() - 1;
@@ -176,7 +196,7 @@ TEST(Graph, SeriesRunFromTheNewestSampleAtTheRightEdgeOneSamplePerZoomPixels) {
     m.Max01 = m.Max10 = m.Max60 = 1000;
     for (int32_t zoom : {1, 2, 3, 7, 11, 328, 1000, 1 << 20, Max32 - 1, Max32}) {
         SCOPED_TRACE(zoom);
-        const QImage img = Paint(m, AllSeries, zoom);
+        const TPixels img = Paint(m, AllSeries, zoom);
         ExpectSeriesThroughSamples(img, m, zoom, 1000);
         // Full history: the grid spans the whole width.
         EXPECT_EQ(img.pixel(0, 0), GridColour);
@@ -186,7 +206,7 @@ TEST(Graph, SeriesRunFromTheNewestSampleAtTheRightEdgeOneSamplePerZoomPixels) {
 TEST(Graph, NewestValueIsOnTheRightmostColumn) {
     std::vector<int> keys = Idle(10);
     keys.push_back(3);  // Rate01 180, Max01 180: scale 200
-    const QImage img = Paint(MeterAfter(keys), {true, false, false}, 2);
+    const TPixels img = Paint(MeterAfter(keys), {true, false, false}, 2);
     const int y = B - 180 * B / 200;
     EXPECT_EQ(img.pixel(R, y), Green);
     for (int row = 0; row < y; ++row)
@@ -197,8 +217,8 @@ TEST(Graph, Zoom2In329PixelsDrawsSamplesDownToTwoLeftOfTheEdge) {
     // Idle samples lie on the bottom row. The 166th sample sits at x = -2; the
     // line to it is what puts the 165th, at x = 0, on the screen.
     const TGraphSeries only01{true, false, false};
-    const QImage with166 = Paint(MeterAfter(Idle(166)), only01, 2);
-    const QImage with165 = Paint(MeterAfter(Idle(165)), only01, 2);
+    const TPixels with166 = Paint(MeterAfter(Idle(166)), only01, 2);
+    const TPixels with165 = Paint(MeterAfter(Idle(165)), only01, 2);
     EXPECT_EQ(with166.pixel(0, B), Green);
     EXPECT_EQ(with165.pixel(0, B), GridColour);  // the grid starts at the oldest sample
     EXPECT_EQ(with165.pixel(1, B), Green);
@@ -223,7 +243,7 @@ TEST(Graph, ZoomZeroPutsEverySampleInTheRightmostColumnAndNegativeZoomsDrawLikeI
     for (int ticks : {30, 2100}) {
         SCOPED_TRACE(ticks);
         const TRateMeter m = MeterAfter(Typing(ticks, 3));
-        const QImage img = Paint(m, AllSeries, 0);
+        const TPixels img = Paint(m, AllSeries, 0);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < R; ++x) ASSERT_EQ(img.pixel(x, y), Black) << x << "," << y;
         // The newest value down to the last sample's: one vertical run in the last column.
@@ -239,7 +259,7 @@ TEST(Graph, SeriesAreDrawnOneMinuteTenSecondsOneSecondSoTheLastIsOnTop) {
     const TRateMeter m = MeterAfter(Idle(30));  // all three series on the bottom row
     struct Case {
         TGraphSeries series;
-        QRgb bottom;
+        TColor bottom;
     };
     for (const Case& c : {Case{AllSeries, Green}, Case{{false, true, true}, Yellow},
                           Case{{false, false, true}, Red}, Case{{true, false, true}, Green}}) {

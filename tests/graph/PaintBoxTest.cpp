@@ -9,10 +9,10 @@
 #include <map>
 #include <utility>
 
-#include "Canvas.h"
-#include "Graph.h"
-#include "PaintBox.h"
-#include "RateMeter.h"
+#include "meter/RateMeter.h"
+#include "platform/Canvas.h"
+#include "ui/Graph.h"
+#include "ui/qt/PaintBox.h"
 
 namespace clackwise {
 namespace {
@@ -105,10 +105,10 @@ TEST(PaintBox, TheScreenShowsTheGraphAsDrawnIntoACanvas) {
     TCanvas want;
     want.Reset(329, 121, Black);
     DrawGraph(want, meter, series, 2);
-    ASSERT_FALSE(Lit(want.Image()).empty());
+    ASSERT_FALSE(Lit(CanvasImage(want)).empty());
     const QImage onScreen =
         box.screen()->grabWindow(box.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(onScreen, want.Image());
+    EXPECT_EQ(onScreen, CanvasImage(want));
 }
 
 }  // namespace

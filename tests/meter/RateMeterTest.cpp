@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "RateMeter.h"
+#include "meter/RateMeter.h"
 
 namespace clackwise {
 namespace {

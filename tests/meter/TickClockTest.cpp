@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "TickClock.h"
+#include "platform/TickClock.h"
 
 namespace clackwise {
 namespace {

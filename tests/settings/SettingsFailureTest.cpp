@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "Profile.h"
-#include "Settings.h"
-#include "SettingsTestSupport.h"
+#include "platform/Profile.h"
+#include "settings/Settings.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 namespace clackwise {
 namespace {

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "Profile.h"
-#include "Settings.h"
-#include "SettingsTestSupport.h"
+#include "platform/Profile.h"
+#include "settings/Settings.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 namespace clackwise {
 namespace {

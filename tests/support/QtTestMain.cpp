@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

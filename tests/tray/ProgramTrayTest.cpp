@@ -8,8 +8,8 @@
 #include <regex>
 #include <sstream>
 
-#include "TraySupport.h"
-#include "XvfbServer.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/tray/TraySupport.h"
 
 namespace clackwise {
 namespace {

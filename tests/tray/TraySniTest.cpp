@@ -12,10 +12,10 @@
 #include <tuple>
 #include <vector>
 
-#include "TrayIcon.h"
-#include "TraySupport.h"
-#include "TrayTip.h"
-#include "XvfbServer.h"
+#include "platform/qt/TrayIcon.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/tray/TraySupport.h"
+#include "ui/TrayTip.h"
 
 namespace clackwise {
 namespace {
@@ -32,7 +32,7 @@ TNotifyIconData Record() {
     data.uID = 2069;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_USER + 2069;
-    data.hIcon = LoadMainIcon();
+    data.hIcon = MainIconHandle();
     InitTrayTip(data.szTip);
     return data;
 }

@@ -1,4 +1,4 @@
-#include "TraySupport.h"
+#include "tests/tray/TraySupport.h"
 
 #include <fcntl.h>
 #include <poll.h>

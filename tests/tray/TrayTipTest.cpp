@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "TrayTip.h"
+#include "ui/TrayTip.h"
 
 namespace clackwise {
 namespace {

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "TrayIcon.h"
-#include "TraySupport.h"
-#include "TrayTip.h"
+#include "platform/qt/TrayIcon.h"
+#include "tests/tray/TraySupport.h"
+#include "ui/TrayTip.h"
 
 namespace clackwise {
 namespace {
@@ -35,7 +35,7 @@ TNotifyIconData Record(uint32_t Id = 2069) {
     data.uID = Id;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_USER + 2069;
-    data.hIcon = LoadMainIcon();
+    data.hIcon = MainIconHandle();
     InitTrayTip(data.szTip);
     return data;
 }
@@ -231,7 +231,7 @@ TEST_F(TrayXEmbedWithTray, RecordFollowsTheDesktopCallsRules) {
 }
 
 TEST(TrayXEmbedIcon, MainIconHasEverySize) {
-    const QIcon icon = LoadMainIcon();
+    const QIcon icon = IconOfHandle(MainIconHandle());
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const QPixmap pixmap = icon.pixmap(QSize(size, size));
         EXPECT_EQ(pixmap.size(), QSize(size, size)) << size;

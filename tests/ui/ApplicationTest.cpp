@@ -9,8 +9,8 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "Application.h"
-#include "UiTestSupport.h"
+#include "platform/qt/Application.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace clackwise::test {
 namespace {

@@ -10,12 +10,12 @@
 #include <QTimer>
 #include <memory>
 
-#include "Application.h"
-#include "Main.h"
-#include "PlonqKbdNtfy.h"
-#include "Settings.h"
-#include "UiTestSupport.h"
-#include "plonqkhlib.h"
+#include "capture/PlonqKbdNtfy.h"
+#include "capture/plonqkhlib.h"
+#include "platform/qt/Application.h"
+#include "settings/Settings.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/qt/MainWindow.h"
 
 namespace clackwise::test {
 namespace {
@@ -28,9 +28,9 @@ TEST(CaptureTest, TypedKeysShowAsRatesAfterTheNextTick) {
     ASSERT_FALSE(plonqkhlib::HookLibraryLoadFailed());
     {
         TApplication App;
-        std::unique_ptr<TMainForm> Form = App.CreateForm<TMainForm>();
+        std::unique_ptr<TMainWindow> Form = App.CreateForm<TMainWindow>();
         EXPECT_TRUE(Log.Messages.empty());
-        EXPECT_TRUE(Control<TPlonqKeyboardNotify>(Form.get(), "KeyNotify")->GetEnabled());
+        EXPECT_TRUE(Form->Form().GetKeyNotify().GetEnabled());
         EXPECT_TRUE(Control<QTimer>(Form.get(), "UpdateTimer")->isActive());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -50,7 +50,7 @@ TEST(CaptureTest, TypedKeysShowAsRatesAfterTheNextTick) {
             << M60->text().toStdString();
         EXPECT_EQ(Control<QLabel>(Form.get(), "M10")->text(), QStringLiteral("60"));
         EXPECT_GT(Control<QLabel>(Form.get(), "M01")->text().toInt(), 0);
-        EXPECT_THAT(Form->GetIconData().szTip, ::testing::StartsWith("Clackwise\rMom: "));
+        EXPECT_THAT(Form->Form().GetIconData().szTip, ::testing::StartsWith("Clackwise\rMom: "));
         Form.reset();
     }
     plonqkhlib::FreeHookLibrary();

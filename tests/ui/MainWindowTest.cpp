@@ -21,13 +21,13 @@
 #include <cstring>
 #include <memory>
 
-#include "Application.h"
-#include "Main.h"
-#include "PlonqKbdNtfy.h"
-#include "Settings.h"
-#include "SpinEdit.h"
-#include "TickClock.h"
-#include "UiTestSupport.h"
+#include "capture/PlonqKbdNtfy.h"
+#include "platform/TickClock.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/SpinEdit.h"
+#include "settings/Settings.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/qt/MainWindow.h"
 
 namespace clackwise::test {
 namespace {
@@ -39,8 +39,8 @@ class MainWindowTest : public ::testing::Test {
   protected:
     MainWindowTest() { App.SetTitle(QStringLiteral("Clackwise")); }
 
-    TMainForm& Create() {
-        Form = App.CreateForm<TMainForm>();
+    TMainWindow& Create() {
+        Form = App.CreateForm<TMainWindow>();
         return *Form;
     }
     void ShowAndActivate() {
@@ -54,7 +54,7 @@ class MainWindowTest : public ::testing::Test {
     TWorkDir Dir;
     TMessageLog Log;
     TApplication App;
-    std::unique_ptr<TMainForm> Form;  // destroyed first: its shut-down needs the rest
+    std::unique_ptr<TMainWindow> Form;  // destroyed first: its shut-down needs the rest
 };
 
 QString TextOf(QWidget* W) {
@@ -139,7 +139,6 @@ TEST_F(MainWindowTest, ControlsAsDesigned) {
 
     auto* Timer = Control<QTimer>(Form.get(), "UpdateTimer");
     EXPECT_EQ(Timer->interval(), 1000);
-    EXPECT_NE(Control<TPlonqKeyboardNotify>(Form.get(), "KeyNotify"), nullptr);
 }
 
 TEST_F(MainWindowTest, WindowAsDesigned) {
@@ -209,23 +208,23 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
 
     // The steps before the failing one ran, the timer after it never started.
     EXPECT_TRUE(App.ShowMainForm);
-    EXPECT_EQ(Form->GetMeter().KeyHead, 2047);
-    EXPECT_TRUE(Form->GetMeter().IgnoreModifiers);
-    EXPECT_EQ(Form->GetZoom(), 2);
-    const TNotifyIconData& Icon = Form->GetIconData();
+    EXPECT_EQ(Form->Form().GetMeter().KeyHead, 2047);
+    EXPECT_TRUE(Form->Form().GetMeter().IgnoreModifiers);
+    EXPECT_EQ(Form->Form().GetZoom(), 2);
+    const TNotifyIconData& Icon = Form->Form().GetIconData();
     EXPECT_EQ(Icon.cbSize, 88u);
-    EXPECT_EQ(Icon.hWnd, static_cast<uint32_t>(Form->winId()));
+    EXPECT_EQ(Icon.hWnd, static_cast<uintptr_t>(Form->winId()));
     EXPECT_EQ(Icon.uID, 2069u);
     EXPECT_EQ(Icon.uFlags, 7u);
     EXPECT_EQ(Icon.uCallbackMessage, 3093u);
-    EXPECT_FALSE(Control<TPlonqKeyboardNotify>(Form.get(), "KeyNotify")->GetEnabled());
+    EXPECT_FALSE(Form->Form().GetKeyNotify().GetEnabled());
     EXPECT_FALSE(Control<QTimer>(Form.get(), "UpdateTimer")->isActive());
 
     ShowAndActivate();
     Pump(std::chrono::milliseconds(1500));
     for (const char* Name : {"A01", "A10", "A60", "M01", "M10", "M60"})
         EXPECT_EQ(LabelText(Name), QStringLiteral("0")) << Name;
-    EXPECT_STREQ(Form->GetIconData().szTip, "Clackwise");
+    EXPECT_STREQ(Form->Form().GetIconData().szTip, "Clackwise");
     EXPECT_EQ(Log.Messages.size(), 1u);
 }
 
@@ -235,12 +234,12 @@ TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
                   "Max01=0x10\nMax10=500\nMax60=-7\n");
     Create();
     EXPECT_FALSE(Control<QCheckBox>(Form.get(), "CIgnoreModifiers")->isChecked());
-    EXPECT_FALSE(Form->GetMeter().IgnoreModifiers);
+    EXPECT_FALSE(Form->Form().GetMeter().IgnoreModifiers);
     EXPECT_EQ(Control<TSpinEdit>(Form.get(), "CZoom")->Value(), 10);
-    EXPECT_EQ(Form->GetZoom(), 10);
-    EXPECT_EQ(Form->GetMeter().Max01, 16);
-    EXPECT_EQ(Form->GetMeter().Max10, 500);
-    EXPECT_EQ(Form->GetMeter().Max60, -7);
+    EXPECT_EQ(Form->Form().GetZoom(), 10);
+    EXPECT_EQ(Form->Form().GetMeter().Max01, 16);
+    EXPECT_EQ(Form->Form().GetMeter().Max10, 500);
+    EXPECT_EQ(Form->Form().GetMeter().Max60, -7);
     EXPECT_EQ(LabelText("M01"), QStringLiteral("16"));
     EXPECT_EQ(LabelText("M10"), QStringLiteral("500"));
     EXPECT_EQ(LabelText("M60"), QStringLiteral("-7"));
@@ -278,7 +277,7 @@ TEST_F(MainWindowTest, EndedBeforeTheLoopShowedItTheWindowCountsAsShown) {
     ASSERT_TRUE(Tray.Ready());
     WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
     TApplication Second;
-    Form = Second.CreateForm<TMainForm>();
+    Form = Second.CreateForm<TMainWindow>();
     ASSERT_FALSE(Second.ShowMainForm);
     Second.RequestClose();
     Second.Run();
@@ -302,7 +301,7 @@ TEST_F(MainWindowTest, HiddenStartOnlyWithATrayToReturnFrom) {
 TEST_F(MainWindowTest, SettingsWriteErrorIsShownAndShutDownEnds) {
     ASSERT_TRUE(QDir(Dir.Path()).mkdir(QStringLiteral("Clackwise.ini")));
     Create();
-    EXPECT_EQ(Form->GetZoom(), 2) << "an unreadable file gives the defaults";
+    EXPECT_EQ(Form->Form().GetZoom(), 2) << "an unreadable file gives the defaults";
     Form.reset();
     ASSERT_EQ(Log.Messages.size(), 2u);
     EXPECT_THAT(Log.Messages[1].Text, HasSubstr("kann nicht geschrieben werden"));
@@ -313,46 +312,48 @@ TEST_F(MainWindowTest, TickShowsRatesAndRewritesOnlyChangedMaxima) {
     Create();
     ShowAndActivate();
     bool Discard = false;
-    for (int i = 0; i < 3; ++i) Form->KeyNotifyKeyboardMessage(nullptr, 'A', 0x001E0001, Discard);
-    Form->KeyNotifyKeyboardMessage(nullptr, 'A', static_cast<int32_t>(0xC01E0001u), Discard);
-    Form->KeyNotifyKeyboardMessage(nullptr, 16, 0x002A0001, Discard);  // Shift, ignored
+    for (int i = 0; i < 3; ++i)
+        Form->Form().KeyNotifyKeyboardMessage(nullptr, 'A', 0x001E0001, Discard);
+    Form->Form().KeyNotifyKeyboardMessage(nullptr, 'A', static_cast<int32_t>(0xC01E0001u), Discard);
+    Form->Form().KeyNotifyKeyboardMessage(nullptr, 16, 0x002A0001, Discard);  // Shift, ignored
     EXPECT_FALSE(Discard);
-    Form->UpdateTimerTimer(nullptr);
+    Form->Form().UpdateTimerTimer(nullptr);
     EXPECT_EQ(LabelText("A01"), QStringLiteral("180"));
     EXPECT_EQ(LabelText("A10"), QStringLiteral("18"));
     EXPECT_EQ(LabelText("A60"), QStringLiteral("3"));
     EXPECT_EQ(LabelText("M01"), QStringLiteral("180"));
     EXPECT_EQ(LabelText("M10"), QStringLiteral("18"));
     EXPECT_EQ(LabelText("M60"), QStringLiteral("3"));
-    EXPECT_STREQ(Form->GetIconData().szTip, "Clackwise\rMom: 180 / 18 / 3\rMax: 180 / 18 / 3");
+    EXPECT_STREQ(Form->Form().GetIconData().szTip,
+                 "Clackwise\rMom: 180 / 18 / 3\rMax: 180 / 18 / 3");
 
     // Rates equal to their maxima leave the maxima's labels alone.
     Label("M10")->setText(QStringLiteral("untouched"));
-    Form->UpdateTimerTimer(nullptr);
+    Form->Form().UpdateTimerTimer(nullptr);
     EXPECT_EQ(LabelText("M10"), QStringLiteral("untouched"));
     EXPECT_EQ(LabelText("A10"), QStringLiteral("18"));
 
     // Unticking the box counts the modifier keys too.
     QTest::mouseClick(Control<QCheckBox>(Form.get(), "CIgnoreModifiers"), Qt::LeftButton);
-    EXPECT_FALSE(Form->GetMeter().IgnoreModifiers);
-    Form->KeyNotifyKeyboardMessage(nullptr, 17, 0x001D0001, Discard);
-    EXPECT_EQ(Form->GetMeter().CountWithin(GetTickCount(), 10000), 4);
+    EXPECT_FALSE(Form->Form().GetMeter().IgnoreModifiers);
+    Form->Form().KeyNotifyKeyboardMessage(nullptr, 17, 0x001D0001, Discard);
+    EXPECT_EQ(Form->Form().GetMeter().CountWithin(GetTickCount(), 10000), 4);
 }
 
 TEST_F(MainWindowTest, ResetClearsMeterAndLabels) {
     Create();
     ShowAndActivate();
     bool Discard = false;
-    Form->KeyNotifyKeyboardMessage(nullptr, 'A', 1, Discard);
-    Form->UpdateTimerTimer(nullptr);
+    Form->Form().KeyNotifyKeyboardMessage(nullptr, 'A', 1, Discard);
+    Form->Form().UpdateTimerTimer(nullptr);
     ASSERT_EQ(LabelText("M01"), QStringLiteral("60"));
     QTest::mouseClick(Control<QPushButton>(Form.get(), "BReset"), Qt::LeftButton);
     for (const char* Name : {"A01", "A10", "A60", "M01", "M10", "M60"})
         EXPECT_EQ(LabelText(Name), QStringLiteral("0")) << Name;
-    EXPECT_EQ(Form->GetMeter().Max01, 0);
-    EXPECT_EQ(Form->GetMeter().SampleCount(), 0);
-    EXPECT_EQ(Form->GetMeter().CountWithin(GetTickCount(), 60000), 0);
-    EXPECT_EQ(Form->GetMeter().KeyHead, 2046) << "a reset leaves the log's head where it is";
+    EXPECT_EQ(Form->Form().GetMeter().Max01, 0);
+    EXPECT_EQ(Form->Form().GetMeter().SampleCount(), 0);
+    EXPECT_EQ(Form->Form().GetMeter().CountWithin(GetTickCount(), 60000), 0);
+    EXPECT_EQ(Form->Form().GetMeter().KeyHead, 2046) << "a reset leaves the log's head where it is";
 }
 
 TEST_F(MainWindowTest, TrayMenuAsDesigned) {
@@ -384,19 +385,19 @@ TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
 
     QTest::mouseClick(Control<QPushButton>(Form.get(), "BMinimize"), Qt::LeftButton);
     EXPECT_FALSE(Form->isVisible());
-    Form->WMTrayIcon(2069, 515);  // double-click
+    Form->Form().WMTrayIcon(2069, 515);  // double-click
     EXPECT_TRUE(Form->isVisible());
-    Form->WMTrayIcon(2069, 515);
+    Form->Form().WMTrayIcon(2069, 515);
     EXPECT_FALSE(Form->isVisible());
-    Form->WMTrayIcon(2069, 513);  // any other mouse message: nothing
-    Form->WMTrayIcon(2069, 514);
+    Form->Form().WMTrayIcon(2069, 513);  // any other mouse message: nothing
+    Form->Form().WMTrayIcon(2069, 514);
     EXPECT_FALSE(Form->isVisible());
 
     // The right button opens the menu; its first item is checked exactly
     // while the window is visible.
     for (const bool Visible : {false, true}) {
         Form->setVisible(Visible);
-        Form->WMTrayIcon(2069, 517);
+        Form->Form().WMTrayIcon(2069, 517);
         ASSERT_TRUE(WaitUntil([&] { return Menu->isVisible(); }));
         EXPECT_EQ(ShowItem->isChecked(), Visible);
         Menu->hide();

@@ -1,4 +1,4 @@
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -10,7 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 namespace clackwise::test {
 

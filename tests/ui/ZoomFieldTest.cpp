@@ -9,10 +9,10 @@
 #include <climits>
 #include <memory>
 
-#include "Application.h"
-#include "Main.h"
-#include "SpinEdit.h"
-#include "UiTestSupport.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/SpinEdit.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/qt/MainWindow.h"
 
 namespace clackwise::test {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 class ZoomFieldTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Form = App.CreateForm<TMainForm>();
+        Form = App.CreateForm<TMainWindow>();
         Form->show();
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -42,7 +42,7 @@ class ZoomFieldTest : public ::testing::Test {
     TWorkDir Dir;
     TMessageLog Log;
     TApplication App;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TMainWindow> Form;
     TSpinEdit* Zoom = nullptr;
 };
 
@@ -74,10 +74,10 @@ TEST_F(ZoomFieldTest, TypedValuesHoldUntilTheFieldIsLeft) {
         Type(QString::fromLatin1(Case.Typed));
         EXPECT_EQ(Zoom->text(), QString::fromLatin1(Case.Shown));
         EXPECT_EQ(Zoom->Value(), Case.Value);
-        EXPECT_EQ(Form->GetZoom(), Case.Zoom);
+        EXPECT_EQ(Form->Form().GetZoom(), Case.Zoom);
         LeaveField();
         EXPECT_EQ(Zoom->text(), QString::fromLatin1(Case.After));
-        EXPECT_EQ(Form->GetZoom(), Zoom->Value());
+        EXPECT_EQ(Form->Form().GetZoom(), Zoom->Value());
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F(ZoomFieldTest, SwitchingWindowsDoesNotLeaveTheField) {
     QFocusEvent Deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(Zoom, &Deactivated);
     EXPECT_EQ(Zoom->text(), QStringLiteral("0"));
-    EXPECT_EQ(Form->GetZoom(), 0);
+    EXPECT_EQ(Form->Form().GetZoom(), 0);
 }
 
 TEST_F(ZoomFieldTest, ArrowsKeepWithinRange) {
@@ -104,7 +104,7 @@ TEST_F(ZoomFieldTest, ArrowsKeepWithinRange) {
         Type(QString::fromLatin1(Case.Start));
         QTest::keyClick(Zoom, Case.Arrow);
         EXPECT_EQ(Zoom->text(), QString::fromLatin1(Case.After));
-        EXPECT_EQ(Form->GetZoom(), Zoom->Value());
+        EXPECT_EQ(Form->Form().GetZoom(), Zoom->Value());
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(ZoomFieldTest, ValuesSetByTheProgramAreBroughtIntoRange) {
          {std::pair{25, 10}, {0, 1}, {INT_MIN, 1}, {INT_MAX, 10}, {5, 5}}) {
         Zoom->SetValue(Set);
         EXPECT_EQ(Zoom->Value(), Got) << Set;
-        EXPECT_EQ(Form->GetZoom(), Got) << Set;
+        EXPECT_EQ(Form->Form().GetZoom(), Got) << Set;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "SpinEdit.h"
+#include "platform/qt/SpinEdit.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

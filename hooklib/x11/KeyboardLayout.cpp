@@ -1,6 +1,6 @@
-#include "KeyboardLayout.h"
+#include "hooklib/x11/KeyboardLayout.h"
 
-#include "VirtualKeys.h"
+#include "hooklib/x11/VirtualKeys.h"
 
 namespace clackwise::hook {
 

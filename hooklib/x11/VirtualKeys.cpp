@@ -1,4 +1,4 @@
-#include "VirtualKeys.h"
+#include "hooklib/x11/VirtualKeys.h"
 
 #include <array>
 #include <utility>

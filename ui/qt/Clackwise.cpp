@@ -6,21 +6,22 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Application.h"
-#include "Main.h"
-#include "plonqkhlib.h"
+#include "capture/plonqkhlib.h"
+#include "platform/qt/Application.h"
+#include "platform/x11/X11Platform.h"
+#include "ui/qt/MainWindow.h"
 
 namespace {
 
-clackwise::TMainForm* LiveMainForm = nullptr;
+clackwise::TMainWindow* LiveMainForm = nullptr;
 
 // Qt ends the process with exit() when the X connection breaks; the window
 // is never destroyed then, so its settings are saved here.
 void SaveSettingsOfLiveForm() {
     if (LiveMainForm == nullptr) return;
-    clackwise::TMainForm* Form = LiveMainForm;
+    clackwise::TMainWindow* Form = LiveMainForm;
     LiveMainForm = nullptr;
-    Form->SaveSettingsOnExit();
+    Form->Form().SaveSettingsOnExit();
     std::fputs("clackwise: ended without closing the window; the settings were saved\n", stderr);
 }
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         TApplication Application;
         Application.Initialize();
         Application.SetTitle(QStringLiteral("Clackwise"));
-        std::unique_ptr<TMainForm> MainForm = Application.CreateForm<TMainForm>();
+        std::unique_ptr<TMainWindow> MainForm = Application.CreateForm<TMainWindow>();
         LiveMainForm = MainForm.get();
         std::atexit(SaveSettingsOfLiveForm);
         Application.Run();

@@ -1,4 +1,8 @@
-#include "MessageWindow.h"
+// Message windows on X11: real unmapped, input-only windows on the
+// application's own X connection. Every ClientMessage addressed to one
+// (format 32: data[0] message number, data[1] wParam, data[2] lParam) reaches
+// its procedure on the GUI thread through an application-wide event filter.
+#include "platform/MessageWindow.h"
 
 #include <xcb/xcb.h>
 #include <QAbstractNativeEventFilter>
@@ -15,8 +19,8 @@ namespace clackwise {
 namespace {
 
 // Windows of this process by id; touched on the GUI thread only.
-std::unordered_map<uint32_t, TMessageWindow*>& Windows() {
-    static std::unordered_map<uint32_t, TMessageWindow*> windows;
+std::unordered_map<TWindowHandle, TMessageWindow*>& Windows() {
+    static std::unordered_map<TWindowHandle, TMessageWindow*> windows;
     return windows;
 }
 
@@ -29,19 +33,17 @@ xcb_connection_t* AppConnection() {
 
 // Hands the ClientMessages of message windows to their procedures; installed
 // with the first window, removed with the last.
-class TMessageWindowFilter : public QAbstractNativeEventFilter {
+class TMessageWindowFilter final : public QAbstractNativeEventFilter {
   public:
     bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override {
         if (EventType != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(Message);
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
         const auto* client = static_cast<const xcb_client_message_event_t*>(Message);
-        const auto found = Windows().find(client->window);
-        if (found == Windows().end()) return false;
+        if (Windows().count(client->window) == 0) return false;
         if (client->format == 32) {
-            // A copy: the procedure may destroy its own window.
-            const TWindowProc proc = found->second->WindowProc_;
-            if (proc) proc(client->data.data32[0], client->data.data32[1], client->data.data32[2]);
+            TMessageWindow::Dispatch(client->window, client->data.data32[0], client->data.data32[1],
+                                     client->data.data32[2]);
         }
         return true;
     }
@@ -93,13 +95,17 @@ TMessageWindow::~TMessageWindow() {
     if (Windows().empty()) TMessageWindowFilter::Detach();
     if (xcb_connection_t* connection = AppConnection()) {
         // Waited for, so the window is gone from the server when this returns.
-        std::free(xcb_request_check(connection, xcb_destroy_window_checked(connection, Handle_)));
+        std::free(xcb_request_check(
+            connection,
+            xcb_destroy_window_checked(connection, static_cast<xcb_window_t>(Handle_))));
     }
 }
 
-intptr_t SendMessage(uint32_t Window, uint32_t Msg, uint32_t wParam, uint32_t lParam) {
+intptr_t TMessageWindow::Dispatch(TWindowHandle Window, uint32_t Msg, uint32_t wParam,
+                                  uint32_t lParam) {
     const auto found = Windows().find(Window);
     if (found == Windows().end()) return 0;
+    // A copy: the procedure may destroy its own window.
     const TWindowProc proc = found->second->WindowProc_;
     return proc ? proc(Msg, wParam, lParam) : 0;
 }

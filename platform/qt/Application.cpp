@@ -1,15 +1,13 @@
-#include "Application.h"
+#include "platform/qt/Application.h"
 
-#include <xcb/xcb.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <string_view>
 
-#include "MessageBox.h"
-#include "SessionEnd.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/SessionEnd.h"
 
 namespace clackwise {
 
@@ -86,20 +84,6 @@ void TApplication::HandleException() noexcept {
     }
 }
 
-std::string CurrentExceptionMessage() noexcept {
-    try {
-        try {
-            throw;
-        } catch (const std::exception& Error) {
-            return Error.what();
-        } catch (...) {
-            return "Unknown error";
-        }
-    } catch (...) {
-        return {};
-    }
-}
-
 void HandleException() noexcept {
     if (Application) {
         Application->HandleException();
@@ -110,27 +94,6 @@ void HandleException() noexcept {
     } catch (...) {
         std::fputs("clackwise: an error occurred while showing an error\n", stderr);
     }
-}
-
-std::string PrepareX11Platform() {
-    const char* Platform = std::getenv("QT_QPA_PLATFORM");
-    if (Platform == nullptr || *Platform == '\0') {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        Platform = "xcb";
-    }
-    if (std::string_view(Platform).substr(0, 3) != "xcb") return {};
-
-    xcb_connection_t* Connection = xcb_connect(nullptr, nullptr);
-    const int Error = xcb_connection_has_error(Connection);
-    xcb_disconnect(Connection);
-    if (Error == 0) return {};
-
-    const char* Display = std::getenv("DISPLAY");
-    if (Display == nullptr || *Display == '\0')
-        return "No X display: DISPLAY is not set. Clackwise runs on an X11 desktop "
-               "(under Wayland through XWayland).";
-    return std::string("Cannot open the X display \"") + Display +
-           "\". Clackwise runs on an X11 desktop (under Wayland through XWayland).";
 }
 
 }  // namespace clackwise

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "hooklib/include/plonqkhlib.h"
+
 namespace clackwise::hook {
 
-inline constexpr uint32_t VK_SHIFT = 16;
-inline constexpr uint32_t VK_CONTROL = 17;
-inline constexpr uint32_t VK_MENU = 18;  // Alt
+inline constexpr uint32_t VK_SHIFT = PLONQKHLIB_VK_SHIFT;
+inline constexpr uint32_t VK_CONTROL = PLONQKHLIB_VK_CONTROL;
+inline constexpr uint32_t VK_MENU = PLONQKHLIB_VK_MENU;
 // Reported for keys that have no code of their own.
 inline constexpr uint32_t VK_NONE = 0xFF;
 

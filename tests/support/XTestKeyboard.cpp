@@ -1,4 +1,4 @@
-#include "XTestKeyboard.h"
+#include "tests/support/XTestKeyboard.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>

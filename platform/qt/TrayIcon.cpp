@@ -1,4 +1,4 @@
-#include "TrayIcon.h"
+#include "platform/qt/TrayIcon.h"
 
 #include <QCursor>
 #include <QDBusConnection>
@@ -61,8 +61,10 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
     }
     // Re-sending an unchanged icon would make a StatusNotifierItem host fetch every
     // size of it again, once a second.
-    if ((Data.uFlags & NIF_ICON) && Data.hIcon.cacheKey() != Icon_->icon().cacheKey())
-        Icon_->setIcon(Data.hIcon);
+    if (Data.uFlags & NIF_ICON) {
+        const QIcon& icon = IconOfHandle(Data.hIcon);
+        if (icon.cacheKey() != Icon_->icon().cacheKey()) Icon_->setIcon(icon);
+    }
     if (Data.uFlags & NIF_TIP) {
         std::memcpy(Data_.szTip, Data.szTip, sizeof Data_.szTip);
         Data_.szTip[sizeof Data_.szTip - 1] = '\0';
@@ -168,6 +170,16 @@ QIcon LoadMainIcon() {
     for (const int size : MainIconSizes)
         icon.addFile(QStringLiteral(":/icons/clackwise-%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+TIconHandle MainIconHandle() {
+    static const QIcon icon = LoadMainIcon();
+    return reinterpret_cast<TIconHandle>(&icon);
+}
+
+const QIcon& IconOfHandle(TIconHandle Handle) {
+    static const QIcon none;
+    return Handle ? *reinterpret_cast<const QIcon*>(Handle) : none;
 }
 
 }  // namespace clackwise

@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "ui/qt/MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,22 +15,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 
-#include "Application.h"
-#include "Graph.h"
-#include "PaintBox.h"
-#include "PlonqKbdNtfy.h"
-#include "Settings.h"
-#include "SpinEdit.h"
-#include "TickClock.h"
-#include "TrayTip.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/SpinEdit.h"
+#include "ui/qt/PaintBox.h"
 
 namespace clackwise {
 
 namespace {
-
-constexpr uint32_t TrayIconId = 2069;
 
 // Tahoma 8 point at 96 dpi is 11 pixels high. Debian's fonts-wine carries a
 // Tahoma outside fontconfig's folders; without it the desktop's sans serif
@@ -59,14 +51,14 @@ class TBevel : public QFrame {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter Painter(this);
-        const QColor Shadow = palette().color(QPalette::Dark);
-        const QColor Highlight = palette().color(QPalette::Light);
+        const QColor Dark = palette().color(QPalette::Dark);
+        const QColor Light = palette().color(QPalette::Light);
         if (frameShape() == HLine) {
-            Painter.fillRect(0, 0, width(), 1, Shadow);
-            Painter.fillRect(0, 1, width(), 1, Highlight);
+            Painter.fillRect(0, 0, width(), 1, Dark);
+            Painter.fillRect(0, 1, width(), 1, Light);
         } else {
-            Painter.fillRect(0, 0, 1, height(), Shadow);
-            Painter.fillRect(1, 0, 1, height(), Highlight);
+            Painter.fillRect(0, 0, 1, height(), Dark);
+            Painter.fillRect(1, 0, 1, height(), Light);
         }
     }
 };
@@ -101,15 +93,12 @@ QPushButton* MakeButton(QWidget* Parent, const char* Name, const QString& Captio
     return Button;
 }
 
-bool TrayAvailable() {
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
-
 }  // namespace
 
-TMainForm::TMainForm(QWidget* Parent)
+TMainWindow::TMainWindow(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Form_(*this) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Clackwise"));
     setWindowIcon(LoadMainIcon());
@@ -121,29 +110,28 @@ TMainForm::TMainForm(QWidget* Parent)
 
     // Frameless positions are the client area's; a window manager puts the
     // frame's corner there.
-    resize(DesignClientWidth, DesignClientHeight);
-    move(DesignLeft, DesignTop);
-    setMinimumSize(MinClientWidth, MinClientHeight);
+    resize(TMainForm::DesignClientWidth, TMainForm::DesignClientHeight);
+    move(TMainForm::DesignLeft, TMainForm::DesignTop);
+    setMinimumSize(TMainForm::MinClientWidth, TMainForm::MinClientHeight);
 
     CreateControls();
     CreateMenu();
     WireEvents();
     PBox->setFocus();
 
-    Guarded([this] { FormCreate(this); });
+    Guarded([this] { Form_.FormCreate(this); });
 }
 
-TMainForm::~TMainForm() {
-    Guarded([this] { FormDestroy(this); });
+TMainWindow::~TMainWindow() {
+    Guarded([this] { Form_.FormDestroy(this); });
     // Nothing may reach the handlers while the controls are torn down.
     for (QObject* Child : findChildren<QObject*>())
         QObject::disconnect(Child, nullptr, this, nullptr);
-    KeyNotify->OnKeyboardMessage = nullptr;
     Box->OnPaint = nullptr;
     TrayIcon.OnCallback = nullptr;
 }
 
-void TMainForm::CreateControls() {
+void TMainWindow::CreateControls() {
     PBox = Place(new QFrame(this), "PBox", 4, 4, 333, 125);
     PBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PBox->setLineWidth(2);
@@ -200,14 +188,12 @@ void TMainForm::CreateControls() {
     for (size_t i = 1; i < std::size(TabOrder); ++i)
         QWidget::setTabOrder(TabOrder[i - 1], TabOrder[i]);
 
-    KeyNotify = new TPlonqKeyboardNotify(this);
-    KeyNotify->setObjectName(QStringLiteral("KeyNotify"));
     UpdateTimer = new QTimer(this);
     UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
     UpdateTimer->setInterval(1000);
 }
 
-void TMainForm::CreateMenu() {
+void TMainWindow::CreateMenu() {
     IconPopup = new QMenu(this);
     IconPopup->setObjectName(QStringLiteral("IconPopup"));
     MShowWindow = IconPopup->addAction(QStringLiteral("Clackwise &anzeigen"));
@@ -226,9 +212,9 @@ void TMainForm::CreateMenu() {
     TrayIcon.SetHostMenu(IconPopup);
 }
 
-void TMainForm::WireEvents() {
-    const auto Wire = [this](void (TMainForm::*Handler)(QObject*), QObject* Sender) {
-        return [this, Handler, Sender] { Guarded([&] { (this->*Handler)(Sender); }); };
+void TMainWindow::WireEvents() {
+    const auto Wire = [this](void (TMainForm::*Handler)(TSender), QObject* Sender) {
+        return [this, Handler, Sender] { Guarded([&] { (Form_.*Handler)(Sender); }); };
     };
     connect(BMinimize, &QPushButton::clicked, this, Wire(&TMainForm::BMinimizeClick, BMinimize));
     connect(BReset, &QPushButton::clicked, this, Wire(&TMainForm::BResetClick, BReset));
@@ -244,30 +230,29 @@ void TMainForm::WireEvents() {
     connect(MQuit, &QAction::triggered, this, Wire(&TMainForm::BCloseClick, MQuit));
     connect(IconPopup, &QMenu::aboutToShow, this, Wire(&TMainForm::IconPopupPopup, IconPopup));
 
-    Box->OnPaint = [this](QObject* Sender) { Guarded([&] { BoxPaint(Sender); }); };
-    KeyNotify->OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
-                                          bool& fDiscard) {
-        Guarded([&] { KeyNotifyKeyboardMessage(Sender, Key, lParam, fDiscard); });
+    Box->OnPaint = [this](QObject* Sender) {
+        Guarded([&] { Form_.BoxPaint(Sender, Box->Canvas()); });
     };
     TrayIcon.OnCallback = [this](uint32_t Msg, uint32_t wParam, uint32_t lParam) {
-        if (Msg == IconData.uCallbackMessage) Guarded([&] { WMTrayIcon(wParam, lParam); });
+        if (Msg == Form_.GetIconData().uCallbackMessage)
+            Guarded([&] { Form_.WMTrayIcon(wParam, lParam); });
     };
 }
 
-void TMainForm::Anchor(QWidget* Control, bool Left, bool Top, bool Right, bool Bottom) {
+void TMainWindow::Anchor(QWidget* Control, bool Left, bool Top, bool Right, bool Bottom) {
     Anchored.push_back({Control, Control->geometry(), Left, Top, Right, Bottom});
 }
 
-void TMainForm::showEvent(QShowEvent* Event) {
+void TMainWindow::showEvent(QShowEvent* Event) {
     EverShown = true;
     QWidget::showEvent(Event);
 }
 
-void TMainForm::resizeEvent(QResizeEvent* Event) {
+void TMainWindow::resizeEvent(QResizeEvent* Event) {
     // Anchored edges keep their distance to the same edges of the window;
     // a control anchored on both sides stretches (never below zero).
-    const int GrowX = Event->size().width() - DesignClientWidth;
-    const int GrowY = Event->size().height() - DesignClientHeight;
+    const int GrowX = Event->size().width() - TMainForm::DesignClientWidth;
+    const int GrowY = Event->size().height() - TMainForm::DesignClientHeight;
     for (const TAnchoredControl& A : Anchored) {
         QRect Bounds = A.Design;
         if (A.Right) {
@@ -287,153 +272,126 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
 }
 
-void TMainForm::FormCreate(QObject*) {
-    BResetClick(nullptr);
-
-    const TSettings Stored = ReadSettings();
-    if (Application) {
-        Application->ShowMainForm = !Stored.Minimized;
-        // Hidden with no tray to bring it back, the window would be out of
-        // reach for good.
-        if (Stored.Minimized && !TrayAvailable()) {
-            std::fputs("clackwise: no system tray to start hidden in; showing the window\n",
-                       stderr);
-            Application->ShowMainForm = true;
-        }
+QLabel* TMainWindow::LabelOf(TFormLabel Label) const {
+    switch (Label) {
+        case TFormLabel::A01:
+            return A01;
+        case TFormLabel::A10:
+            return A10;
+        case TFormLabel::A60:
+            return A60;
+        case TFormLabel::M01:
+            return M01;
+        case TFormLabel::M10:
+            return M10;
+        case TFormLabel::M60:
+            return M60;
     }
-    CIgnoreModifiers->setChecked(Stored.IgnoreModifiers);
-    CZoom->SetValue(Stored.Zoom);
-    Meter.Max01 = Stored.Max01;
-    ShowLabel(M01, Meter.Max01);
-    Meter.Max10 = Stored.Max10;
-    ShowLabel(M10, Meter.Max10);
-    Meter.Max60 = Stored.Max60;
-    ShowLabel(M60, Meter.Max60);
-
-    CIgnoreModifiersClick(this);
-    CZoomChange(this);
-
-    Meter.KeyHead = TRateMeter::KeySlots - 1;
-
-    IconData.cbSize = 88;
-    IconData.hWnd = static_cast<uint32_t>(winId());
-    IconData.uID = TrayIconId;
-    IconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    IconData.uCallbackMessage = WM_USER + TrayIconId;
-    IconData.hIcon = LoadMainIcon();
-    InitTrayTip(IconData.szTip);
-    TrayIcon.Shell_NotifyIcon(NIM_ADD, IconData);
-
-    KeyNotify->SetEnabled(true);
-
-    UpdateTimer->start();
+    return A01;
 }
 
-void TMainForm::FormDestroy(QObject*) {
-    UpdateTimer->stop();
-    KeyNotify->SetEnabled(false);
-    TrayIcon.Shell_NotifyIcon(NIM_DELETE, IconData);
-    WriteSettingsFile();
-}
-
-void TMainForm::WriteSettingsFile() {
-    TSettings Values;
-    // Ended before the loop could show it (during a start-up message box),
-    // the window counts as shown if it was about to be.
-    const bool AboutToBeShown = !EverShown && Application && Application->ShowMainForm;
-    Values.Minimized = !isVisible() && !AboutToBeShown;
-    Values.IgnoreModifiers = Meter.IgnoreModifiers;
-    Values.Zoom = Zoom;
-    Values.Max01 = Meter.Max01;
-    Values.Max10 = Meter.Max10;
-    Values.Max60 = Meter.Max60;
-    WriteSettings(Values);
-}
-
-void TMainForm::SaveSettingsOnExit() noexcept {
-    try {
-        WriteSettingsFile();
-    } catch (...) {
-        std::fprintf(stderr, "clackwise: %s\n", CurrentExceptionMessage().c_str());
+QCheckBox* TMainWindow::CheckBoxOf(TFormCheck Check) const {
+    switch (Check) {
+        case TFormCheck::C01:
+            return C01;
+        case TFormCheck::C10:
+            return C10;
+        case TFormCheck::C60:
+            return C60;
+        case TFormCheck::CIgnoreModifiers:
+            return CIgnoreModifiers;
     }
+    return C01;
 }
 
-void TMainForm::ShowLabel(QLabel* Label, int32_t Value) {
-    Label->setText(QString::number(Value));
+void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
+    LabelOf(Label)->setText(QString::fromStdString(Text));
 }
 
-void TMainForm::BMinimizeClick(QObject*) {
-    if (!isVisible()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-        raise();
-        activateWindow();
-    } else if (TrayAvailable()) {
-        hide();  // its taskbar entry goes with it; the tray icon brings it back
-    } else {
-        // Hidden with no tray icon, nothing could bring it back: keep it on
-        // the taskbar instead.
-        showMinimized();
-    }
+bool TMainWindow::Checked(TFormCheck Check) const {
+    return CheckBoxOf(Check)->isChecked();
 }
 
-void TMainForm::BCloseClick(QObject*) {
+void TMainWindow::SetChecked(TFormCheck Check, bool On) {
+    CheckBoxOf(Check)->setChecked(On);
+}
+
+int32_t TMainWindow::ZoomValue() const {
+    return CZoom->Value();
+}
+
+void TMainWindow::SetZoomValue(int32_t Value) {
+    CZoom->SetValue(Value);
+}
+
+bool TMainWindow::WindowShown() const {
+    return isVisible() && !isMinimized();
+}
+
+bool TMainWindow::WindowVisible() const {
+    return isVisible();
+}
+
+void TMainWindow::ShowWindow() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainWindow::HideWindow() {
+    hide();
+}
+
+void TMainWindow::MinimizeWindow() {
+    showMinimized();
+}
+
+void TMainWindow::CloseWindow() {
     close();
 }
 
-void TMainForm::CxxClick(QObject*) {
+uintptr_t TMainWindow::WindowHandle() const {
+    return static_cast<uintptr_t>(winId());
+}
+
+void TMainWindow::SetShowAtStart(bool Show) {
+    if (Application) Application->ShowMainForm = Show;
+}
+
+bool TMainWindow::AboutToBeShown() const {
+    return !EverShown && Application && Application->ShowMainForm;
+}
+
+void TMainWindow::RepaintBox() {
     Box->update();
 }
 
-void TMainForm::CZoomChange(QObject*) {
-    Zoom = std::clamp(CZoom->Value(), -ZoomLimit, ZoomLimit);
-    Box->update();
+bool TMainWindow::TrayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TMainForm::CIgnoreModifiersClick(QObject*) {
-    Meter.IgnoreModifiers = CIgnoreModifiers->isChecked();
+bool TMainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
+    return TrayIcon.Shell_NotifyIcon(Message, Data);
 }
 
-void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int32_t lParam,
-                                         bool&) {
-    // fDiscard stays false: every keystroke goes on to its application.
-    Meter.KeyboardMessage(Key, lParam, GetTickCount());
+TIconHandle TMainWindow::MainIcon() const {
+    return MainIconHandle();
 }
 
-void TMainForm::UpdateTimerTimer(QObject*) {
-    const TTickResult Sample = Meter.Tick(GetTickCount());
-    ShowLabel(A01, Sample.Rate01);
-    ShowLabel(A10, Sample.Rate10);
-    ShowLabel(A60, Sample.Rate60);
-    if (Sample.Max01Changed) ShowLabel(M01, Meter.Max01);
-    if (Sample.Max10Changed) ShowLabel(M10, Meter.Max10);
-    if (Sample.Max60Changed) ShowLabel(M60, Meter.Max60);
-    BuildTrayTip(IconData.szTip, Sample.Rate01, Sample.Rate10, Sample.Rate60, Meter.Max01,
-                 Meter.Max10, Meter.Max60);
-    TrayIcon.Shell_NotifyIcon(NIM_MODIFY, IconData);
-    if (isVisible()) Box->update();
+void TMainWindow::PopupTrayMenu() {
+    IconPopup->popup(TTrayIcon::GetCursorPos());
 }
 
-void TMainForm::BResetClick(QObject* Sender) {
-    Meter.Reset();
-    for (QLabel* Label : {A01, M01, A10, M10, A60, M60}) ShowLabel(Label, 0);
-    if (Sender) Box->update();
+void TMainWindow::SetShowWindowChecked(bool On) {
+    MShowWindow->setChecked(On);
 }
 
-void TMainForm::BoxPaint(QObject*) {
-    DrawGraph(Box->Canvas(), Meter,
-              TGraphSeries{C01->isChecked(), C10->isChecked(), C60->isChecked()}, Zoom);
-}
-
-void TMainForm::WMTrayIcon(uint32_t, uint32_t lParam) {
-    if (lParam == WM_LBUTTONDBLCLK)
-        BMinimizeClick(this);
-    else if (lParam == WM_RBUTTONUP)
-        IconPopup->popup(TTrayIcon::GetCursorPos());
-}
-
-void TMainForm::IconPopupPopup(QObject*) {
-    MShowWindow->setChecked(isVisible());
+void TMainWindow::SetTimerEnabled(bool Enabled) {
+    if (Enabled)
+        UpdateTimer->start();
+    else
+        UpdateTimer->stop();
 }
 
 }  // namespace clackwise

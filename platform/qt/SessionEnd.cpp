@@ -1,4 +1,4 @@
-#include "SessionEnd.h"
+#include "platform/qt/SessionEnd.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,7 +13,9 @@ TMessageBoxHandler& Handler() {
 }
 }  // namespace
 
-void SetMessageBoxHandler(TMessageBoxHandler NewHandler) { Handler() = std::move(NewHandler); }
+void SetMessageBoxHandler(TMessageBoxHandler NewHandler) {
+    Handler() = std::move(NewHandler);
+}
 
 void MessageBox(const std::string& Text, const std::string& Caption, TMessageBoxIcon Icon) {
     std::fprintf(stderr, "clackwise: %s: %s\n", Caption.c_str(), Text.c_str());

@@ -11,30 +11,12 @@
 #include <functional>
 #include <memory>
 
+#include "platform/NotifyIcon.h"
+
 class QMenu;
 class QSystemTrayIcon;
 
 namespace clackwise {
-
-inline constexpr uint32_t NIM_ADD = 0;
-inline constexpr uint32_t NIM_MODIFY = 1;
-inline constexpr uint32_t NIM_DELETE = 2;
-inline constexpr uint32_t NIF_MESSAGE = 1;
-inline constexpr uint32_t NIF_ICON = 2;
-inline constexpr uint32_t NIF_TIP = 4;
-inline constexpr uint32_t WM_USER = 1024;
-inline constexpr uint32_t WM_LBUTTONDBLCLK = 515;
-inline constexpr uint32_t WM_RBUTTONUP = 517;
-
-struct TNotifyIconData {
-    uint32_t cbSize = 88;
-    uint32_t hWnd = 0;  // the owner window's id
-    uint32_t uID = 0;
-    uint32_t uFlags = 0;
-    uint32_t uCallbackMessage = 0;
-    QIcon hIcon;
-    char szTip[64] = {};  // NUL-terminated: at most 63 characters
-};
 
 class TTrayIcon : public QObject {
     Q_OBJECT
@@ -74,5 +56,12 @@ class TTrayIcon : public QObject {
 
 // The program's icon "MAINICON", at every size it has.
 QIcon LoadMainIcon();
+
+// The same icon as a handle for the notification-icon record; it stays valid
+// for the life of the process.
+TIconHandle MainIconHandle();
+
+// The icon behind a handle from MainIconHandle; a null icon for 0.
+const QIcon& IconOfHandle(TIconHandle Handle);
 
 }  // namespace clackwise

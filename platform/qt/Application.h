@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Guard.h"
+
 namespace clackwise {
 
 class TSessionEnd;
@@ -66,28 +68,5 @@ class TApplication : public QObject {
 
 // The process's application object; null while there is none.
 extern TApplication* Application;
-
-// The message of the error being handled: what() of a standard exception,
-// a fixed text for anything else.
-std::string CurrentExceptionMessage() noexcept;
-
-// Shows the error being handled through Application, or as a plain message
-// box when there is no application object.
-void HandleException() noexcept;
-
-// The guard every event handler runs in: nothing it throws leaves it.
-template <class F>
-void Guarded(F&& Handler) noexcept {
-    try {
-        Handler();
-    } catch (...) {
-        HandleException();
-    }
-}
-
-// Before QApplication exists: selects Qt's X11 platform unless the user chose
-// one, and checks that the X display can be opened (Qt would abort when it
-// cannot). Returns an empty string when all is well, else the message to show.
-std::string PrepareX11Platform();
 
 }  // namespace clackwise

@@ -1,0 +1,168 @@
+#include "ui/MainForm.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/Guard.h"
+#include "platform/TickClock.h"
+#include "settings/Settings.h"
+#include "ui/Graph.h"
+#include "ui/TrayTip.h"
+
+namespace clackwise {
+
+TMainForm::TMainForm(TMainFormView& FormView) : View(FormView) {
+    KeyNotify.OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
+                                         bool& fDiscard) {
+        Guarded([&] { KeyNotifyKeyboardMessage(Sender, Key, lParam, fDiscard); });
+    };
+}
+
+void TMainForm::FormCreate(TSender) {
+    BResetClick(nullptr);
+
+    const TSettings Stored = ReadSettings();
+    View.SetShowAtStart(!Stored.Minimized);
+    // Hidden with no tray to bring it back, the window would be out of reach
+    // for good.
+    if (Stored.Minimized && !View.TrayAvailable()) {
+        std::fputs("clackwise: no system tray to start hidden in; showing the window\n", stderr);
+        View.SetShowAtStart(true);
+    }
+    View.SetChecked(TFormCheck::CIgnoreModifiers, Stored.IgnoreModifiers);
+    View.SetZoomValue(Stored.Zoom);
+    Meter.Max01 = Stored.Max01;
+    ShowLabel(TFormLabel::M01, Meter.Max01);
+    Meter.Max10 = Stored.Max10;
+    ShowLabel(TFormLabel::M10, Meter.Max10);
+    Meter.Max60 = Stored.Max60;
+    ShowLabel(TFormLabel::M60, Meter.Max60);
+
+    CIgnoreModifiersClick(this);
+    CZoomChange(this);
+
+    Meter.KeyHead = TRateMeter::KeySlots - 1;
+
+    IconData.cbSize = 88;
+    IconData.hWnd = View.WindowHandle();
+    IconData.uID = TrayIconId;
+    IconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    IconData.uCallbackMessage = WM_USER + TrayIconId;
+    IconData.hIcon = View.MainIcon();
+    InitTrayTip(IconData.szTip);
+    View.NotifyIcon(NIM_ADD, IconData);
+
+    KeyNotify.SetEnabled(true);
+
+    View.SetTimerEnabled(true);
+}
+
+void TMainForm::FormDestroy(TSender) {
+    View.SetTimerEnabled(false);
+    KeyNotify.SetEnabled(false);
+    View.NotifyIcon(NIM_DELETE, IconData);
+    WriteSettingsFile();
+}
+
+void TMainForm::WriteSettingsFile() {
+    TSettings Values;
+    // Ended before the loop could show it (during a start-up message box),
+    // the window counts as shown if it was about to be.
+    Values.Minimized = !View.WindowVisible() && !View.AboutToBeShown();
+    Values.IgnoreModifiers = Meter.IgnoreModifiers;
+    Values.Zoom = Zoom;
+    Values.Max01 = Meter.Max01;
+    Values.Max10 = Meter.Max10;
+    Values.Max60 = Meter.Max60;
+    WriteSettings(Values);
+}
+
+void TMainForm::SaveSettingsOnExit() noexcept {
+    try {
+        WriteSettingsFile();
+    } catch (...) {
+        std::fprintf(stderr, "clackwise: %s\n", CurrentExceptionMessage().c_str());
+    }
+}
+
+void TMainForm::ShowLabel(TFormLabel Label, int32_t Value) {
+    View.SetLabelText(Label, std::to_string(Value));
+}
+
+void TMainForm::BMinimizeClick(TSender) {
+    if (!View.WindowVisible()) {
+        View.ShowWindow();
+    } else if (View.TrayAvailable()) {
+        View.HideWindow();  // its taskbar entry goes with it; the tray icon brings it back
+    } else {
+        // Hidden with no tray icon, nothing could bring it back: keep it on
+        // the taskbar instead.
+        View.MinimizeWindow();
+    }
+}
+
+void TMainForm::BCloseClick(TSender) {
+    View.CloseWindow();
+}
+
+void TMainForm::CxxClick(TSender) {
+    View.RepaintBox();
+}
+
+void TMainForm::CZoomChange(TSender) {
+    Zoom = std::clamp(View.ZoomValue(), -ZoomLimit, ZoomLimit);
+    View.RepaintBox();
+}
+
+void TMainForm::CIgnoreModifiersClick(TSender) {
+    Meter.IgnoreModifiers = View.Checked(TFormCheck::CIgnoreModifiers);
+}
+
+void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int32_t lParam,
+                                         bool&) {
+    // fDiscard stays false: every keystroke goes on to its application.
+    Meter.KeyboardMessage(Key, lParam, GetTickCount());
+}
+
+void TMainForm::UpdateTimerTimer(TSender) {
+    const TTickResult Sample = Meter.Tick(GetTickCount());
+    ShowLabel(TFormLabel::A01, Sample.Rate01);
+    ShowLabel(TFormLabel::A10, Sample.Rate10);
+    ShowLabel(TFormLabel::A60, Sample.Rate60);
+    if (Sample.Max01Changed) ShowLabel(TFormLabel::M01, Meter.Max01);
+    if (Sample.Max10Changed) ShowLabel(TFormLabel::M10, Meter.Max10);
+    if (Sample.Max60Changed) ShowLabel(TFormLabel::M60, Meter.Max60);
+    BuildTrayTip(IconData.szTip, Sample.Rate01, Sample.Rate10, Sample.Rate60, Meter.Max01,
+                 Meter.Max10, Meter.Max60);
+    View.NotifyIcon(NIM_MODIFY, IconData);
+    if (View.WindowVisible()) View.RepaintBox();
+}
+
+void TMainForm::BResetClick(TSender Sender) {
+    Meter.Reset();
+    for (TFormLabel Label : {TFormLabel::A01, TFormLabel::M01, TFormLabel::A10, TFormLabel::M10,
+                             TFormLabel::A60, TFormLabel::M60})
+        ShowLabel(Label, 0);
+    if (Sender) View.RepaintBox();
+}
+
+void TMainForm::BoxPaint(TSender, TCanvas& Canvas) {
+    DrawGraph(Canvas, Meter,
+              TGraphSeries{View.Checked(TFormCheck::C01), View.Checked(TFormCheck::C10),
+                           View.Checked(TFormCheck::C60)},
+              Zoom);
+}
+
+void TMainForm::WMTrayIcon(uint32_t, uint32_t lParam) {
+    if (lParam == WM_LBUTTONDBLCLK)
+        BMinimizeClick(this);
+    else if (lParam == WM_RBUTTONUP)
+        View.PopupTrayMenu();
+}
+
+void TMainForm::IconPopupPopup(TSender) {
+    View.SetShowWindowChecked(View.WindowVisible());
+}
+
+}  // namespace clackwise

@@ -1,0 +1,121 @@
+// The main window in Qt Widgets: the controls at their designed places with
+// their anchors, the paint box, the tray icon and its menu, the one-second
+// timer. It is the form logic's view and wires every event to the form's
+// handler, each inside the application's guard. Constructing it runs the
+// form's start-up sequence; destroying it runs the shut-down sequence.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "platform/qt/TrayIcon.h"
+#include "ui/MainForm.h"
+#include "ui/MainFormView.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace clackwise {
+
+class TPaintBox;
+class TSpinEdit;
+
+class TMainWindow : public QWidget, private TMainFormView {
+    Q_OBJECT
+  public:
+    explicit TMainWindow(QWidget* Parent = nullptr);
+    ~TMainWindow() override;
+
+    TMainForm& Form() { return Form_; }
+    const TMainForm& Form() const { return Form_; }
+    TTrayIcon& GetTrayIcon() { return TrayIcon; }
+
+  protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+
+  private:
+    struct TAnchoredControl {
+        QWidget* Control;
+        QRect Design;
+        bool Left, Top, Right, Bottom;
+    };
+
+    void CreateControls();
+    void CreateMenu();
+    void WireEvents();
+    void Anchor(QWidget* Control, bool Left, bool Top, bool Right, bool Bottom);
+    QLabel* LabelOf(TFormLabel Label) const;
+    QCheckBox* CheckBoxOf(TFormCheck Check) const;
+
+    // The view
+    void SetLabelText(TFormLabel Label, const std::string& Text) override;
+    bool Checked(TFormCheck Check) const override;
+    void SetChecked(TFormCheck Check, bool On) override;
+    int32_t ZoomValue() const override;
+    void SetZoomValue(int32_t Value) override;
+    bool WindowShown() const override;
+    bool WindowVisible() const override;
+    void ShowWindow() override;
+    void HideWindow() override;
+    void MinimizeWindow() override;
+    void CloseWindow() override;
+    uintptr_t WindowHandle() const override;
+    void SetShowAtStart(bool Show) override;
+    bool AboutToBeShown() const override;
+    void RepaintBox() override;
+    bool TrayAvailable() const override;
+    bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) override;
+    TIconHandle MainIcon() const override;
+    void PopupTrayMenu() override;
+    void SetShowWindowChecked(bool On) override;
+    void SetTimerEnabled(bool Enabled) override;
+
+    // Controls
+    QFrame* PBox = nullptr;
+    TPaintBox* Box = nullptr;
+    QGroupBox* GAverages = nullptr;
+    QLabel* LC = nullptr;
+    QLabel* LA = nullptr;
+    QLabel* LM = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QFrame* Bevel2 = nullptr;
+    QFrame* Bevel3 = nullptr;
+    QCheckBox* C01 = nullptr;
+    QCheckBox* C10 = nullptr;
+    QCheckBox* C60 = nullptr;
+    QLabel* A01 = nullptr;
+    QLabel* A10 = nullptr;
+    QLabel* A60 = nullptr;
+    QLabel* M01 = nullptr;
+    QLabel* M10 = nullptr;
+    QLabel* M60 = nullptr;
+    QCheckBox* CIgnoreModifiers = nullptr;
+    QLabel* LZoom = nullptr;
+    TSpinEdit* CZoom = nullptr;
+    QPushButton* BMinimize = nullptr;
+    QPushButton* BReset = nullptr;
+    QPushButton* BClose = nullptr;
+    QTimer* UpdateTimer = nullptr;
+    QMenu* IconPopup = nullptr;
+    QAction* MShowWindow = nullptr;
+    QAction* MReset = nullptr;
+    QAction* N1 = nullptr;
+    QAction* MQuit = nullptr;
+
+    TTrayIcon TrayIcon;
+    bool EverShown = false;
+    std::vector<TAnchoredControl> Anchored;
+
+    // Last: it is made once every control exists.
+    TMainForm Form_;
+};
+
+}  // namespace clackwise
