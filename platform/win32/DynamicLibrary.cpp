@@ -26,16 +26,25 @@ TDynamicLibrary& TDynamicLibrary::operator=(TDynamicLibrary&& Other) noexcept {
     return *this;
 }
 
+std::string TDynamicLibrary::ModuleFileName(const std::string& Module) {
+    return Module + ".dll";
+}
+
+bool TDynamicLibrary::LoadModule(const std::string& Module) {
+    // A bare name: only the program's folder and the system folder are searched.
+    return LoadLibrary(ModuleFileName(Module));
+}
+
 bool TDynamicLibrary::LoadLibrary(const std::string& File) {
     FreeLibrary();
     Error_.clear();
     // No "insert the disk" box for a library on a missing drive.
     DWORD OldMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &OldMode);
-    // A bare name without an extension gets ".dll"; names match without regard to case.
-    HMODULE Module = LoadLibraryExW(win32::Widen(File).c_str(), nullptr,
-                                    LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-                                        LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Names match without regard to case; a bare name without an extension gets ".dll".
+    HMODULE Module =
+        LoadLibraryExW(win32::Widen(File).c_str(), nullptr,
+                       LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     const DWORD Failure = GetLastError();
     SetThreadErrorMode(OldMode, nullptr);
     if (Module == nullptr) {

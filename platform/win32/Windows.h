@@ -1,5 +1,6 @@
 // <windows.h> without the macros that would rename our own functions of the
-// same names (MessageBox, LoadLibrary, SendMessage stand for their W forms).
+// same names (MessageBox, LoadLibrary, SendMessage and the profile functions
+// stand for their W forms there).
 #pragma once
 
 #include <windows.h>
@@ -7,3 +8,5 @@
 #undef MessageBox
 #undef LoadLibrary
 #undef SendMessage
+#undef GetPrivateProfileString
+#undef WritePrivateProfileString

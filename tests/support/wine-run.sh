@@ -21,6 +21,10 @@ if [ ! -f "$prefix/.clackwise-ready" ]; then
       cat "$prefix.log" >&2
       exit 125
     fi
+    # Wine's own Tahoma, which its font search does not find here by itself:
+    # the window is designed for it.
+    cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+      "$prefix/drive_c/windows/Fonts/"
     touch "$prefix/.clackwise-ready"
   fi
   exec 9>&-

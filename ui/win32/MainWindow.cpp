@@ -7,7 +7,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "ui/win32/Guard.h"
+#include "platform/Guard.h"
 
 namespace clackwise {
 
@@ -35,7 +35,8 @@ enum : int {
     IdMQuit,
 };
 
-constexpr DWORD MainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD MainStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD MainExStyle = 0;
 constexpr int GroupLeft = 4;
 constexpr int GroupTop = 136;
@@ -178,19 +179,19 @@ void TWin32MainWindow::CreateControls() {
     constexpr DWORD Button = WS_TABSTOP | BS_PUSHBUTTON;
     constexpr DWORD Right = SS_RIGHT | SS_NOPREFIX;
     constexpr DWORD Left = SS_LEFT | SS_NOPREFIX;
-    Checks_[3] = Add(WC_BUTTONW, L"Shift, Alt, Strg ignorieren", Check, 0, Design(196, 136, 145, 17),
-                     IdCIgnoreModifiers, false, true, false, false);
-    HWND Group = Add(WC_BUTTONW, L"Gleitender Durchschnitt (chars/min)",
-                     BS_GROUPBOX | WS_CLIPSIBLINGS, 0, Design(GroupLeft, GroupTop, 185, 93),
-                     IdGAverages, false, true, false, false);
-    Checks_[0] = Add(WC_BUTTONW, L"1 sec", Check | WS_GROUP, 0, InGroup(8, 39, 57, 17), IdC01, false,
-                     true, false, false);
+    Checks_[3] = Add(WC_BUTTONW, L"Shift, Alt, Strg ignorieren", Check, 0,
+                     Design(196, 136, 145, 17), IdCIgnoreModifiers, false, true, false, false);
+    HWND Group =
+        Add(WC_BUTTONW, L"Gleitender Durchschnitt (chars/min)", BS_GROUPBOX | WS_CLIPSIBLINGS, 0,
+            Design(GroupLeft, GroupTop, 185, 93), IdGAverages, false, true, false, false);
+    Checks_[0] = Add(WC_BUTTONW, L"1 sec", Check | WS_GROUP, 0, InGroup(8, 39, 57, 17), IdC01,
+                     false, true, false, false);
     Checks_[1] = Add(WC_BUTTONW, L"10 sec", Check, 0, InGroup(8, 55, 57, 17), IdC10, false, true,
                      false, false);
     Checks_[2] = Add(WC_BUTTONW, L"1 min", Check, 0, InGroup(8, 71, 57, 17), IdC60, false, true,
                      false, false);
-    Add(WC_BUTTONW, L"Reset", Button | WS_GROUP, 0, Design(196, 204, 67, 25), IdBReset,
-                     false, true, false, false);
+    Add(WC_BUTTONW, L"Reset", Button | WS_GROUP, 0, Design(196, 204, 67, 25), IdBReset, false, true,
+        false, false);
     PBox_ = Add(BoxClass, L"", WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, Design(4, 4, 333, 125),
                 IdPBox, false, false, true, true);
     CZoom_ = Add(WC_EDITW, L"2", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
@@ -305,7 +306,8 @@ void TWin32MainWindow::Shutdown() {
 
 LRESULT CALLBACK TWin32MainWindow::MainProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (Msg == WM_NCCREATE) {
-        auto* Self = static_cast<TWin32MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* Self = static_cast<TWin32MainWindow*>(
+            reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         Self->Window_ = Window;
         SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
     }
@@ -426,8 +428,8 @@ void TWin32MainWindow::BringZoomIntoRange() {
 }
 
 LRESULT CALLBACK TWin32MainWindow::BoxProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    auto* Self = reinterpret_cast<TWin32MainWindow*>(
-        GetWindowLongPtrW(GetParent(Window), GWLP_USERDATA));
+    auto* Self =
+        reinterpret_cast<TWin32MainWindow*>(GetWindowLongPtrW(GetParent(Window), GWLP_USERDATA));
     switch (Msg) {
         case WM_ERASEBKGND:
             return 1;  // the paint covers every pixel
@@ -452,7 +454,7 @@ void TWin32MainWindow::PaintBox() {
     RECT Client;
     GetClientRect(PBox_, &Client);
     const int Width = Client.right, Height = Client.bottom;
-    Canvas_.Reset(Width, Height, TCanvas::Black);
+    Canvas_.Reset(Width, Height, Rgb(0, 0, 0));
     if (Form_) Guarded([this] { Form_->BoxPaint(this, Canvas_); });
     if (Width > 0 && Height > 0) {
         BITMAPINFO Info{};
@@ -462,7 +464,7 @@ void TWin32MainWindow::PaintBox() {
         Info.bmiHeader.biPlanes = 1;
         Info.bmiHeader.biBitCount = 32;
         Info.bmiHeader.biCompression = BI_RGB;
-        StretchDIBits(Dc, 0, 0, Width, Height, 0, 0, Width, Height, Canvas_.Pixels(), &Info,
+        StretchDIBits(Dc, 0, 0, Width, Height, 0, 0, Width, Height, Canvas_.Bits(), &Info,
                       DIB_RGB_COLORS, SRCCOPY);
     }
     EndPaint(PBox_, &Paint);
@@ -474,12 +476,12 @@ void TWin32MainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
     SetWindowTextW(Labels_[static_cast<int>(Label)], Widen(Text).c_str());
 }
 
-bool TWin32MainWindow::Checked(TFormCheck Box) const {
-    return SendMessageW(Checks_[static_cast<int>(Box)], BM_GETCHECK, 0, 0) == BST_CHECKED;
+bool TWin32MainWindow::Checked(TFormCheck Check) const {
+    return SendMessageW(Checks_[static_cast<int>(Check)], BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void TWin32MainWindow::SetChecked(TFormCheck Box, bool Value) {
-    SendMessageW(Checks_[static_cast<int>(Box)], BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED,
+void TWin32MainWindow::SetChecked(TFormCheck Check, bool On) {
+    SendMessageW(Checks_[static_cast<int>(Check)], BM_SETCHECK, On ? BST_CHECKED : BST_UNCHECKED,
                  0);
 }
 
@@ -591,8 +593,8 @@ void TWin32MainWindow::PopupTrayMenu() {
     PostMessageW(Window_, WM_NULL, 0, 0);
 }
 
-void TWin32MainWindow::SetShowWindowChecked(bool Value) {
-    CheckMenuItem(IconPopup_, IdMShowWindow, MF_BYCOMMAND | (Value ? MF_CHECKED : MF_UNCHECKED));
+void TWin32MainWindow::SetShowWindowChecked(bool On) {
+    CheckMenuItem(IconPopup_, IdMShowWindow, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void TWin32MainWindow::SetTimerEnabled(bool Enabled) {

@@ -5,8 +5,6 @@
 // the form's handlers, and paints the graph from the form's pixel buffer.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,10 @@
 #include "platform/Canvas.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormView.h"
+
+// After the portable headers: <windows.h> makes macros of names they declare
+// as constants (WM_USER, VK_SHIFT, NIM_ADD).
+#include "platform/win32/Windows.h"
 
 namespace clackwise {
 
@@ -37,8 +39,8 @@ class TWin32MainWindow final : public TMainFormView {
 
     // TMainFormView
     void SetLabelText(TFormLabel Label, const std::string& Text) override;
-    bool Checked(TFormCheck Box) const override;
-    void SetChecked(TFormCheck Box, bool Checked) override;
+    bool Checked(TFormCheck Check) const override;
+    void SetChecked(TFormCheck Check, bool On) override;
     int32_t ZoomValue() const override;
     void SetZoomValue(int32_t Value) override;
     bool WindowShown() const override;
@@ -55,7 +57,7 @@ class TWin32MainWindow final : public TMainFormView {
     bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) override;
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
-    void SetShowWindowChecked(bool Checked) override;
+    void SetShowWindowChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
 
   private:
