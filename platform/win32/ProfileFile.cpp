@@ -115,6 +115,18 @@ bool ReplaceWith(const std::wstring& Path, std::string_view Content, bool Exists
     return Ok;
 }
 
+// A file with no line end yet gets the platform's own, CRLF; a file that has
+// one keeps it (the text layer writes new lines with it).
+std::string WithWindowsLineEnds(std::string Text) {
+    std::string Result;
+    Result.reserve(Text.size() + 16);
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == '\n' && (I == 0 || Text[I - 1] != '\r')) Result.push_back('\r');
+        Result.push_back(Text[I]);
+    }
+    return Result;
+}
+
 }  // namespace
 
 std::string GetPrivateProfileString(std::string_view Section, std::string_view Key,
@@ -149,8 +161,11 @@ bool WritePrivateProfileString(std::string_view Section, std::string_view Key,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!File.Valid() || !ReadAll(File.Get(), Text)) return false;
         }
-        const auto Updated = SetProfileValue(Text, Section, Key, Value);
-        return Updated && ReplaceWith(Path, *Updated, Exists);
+        auto Updated = SetProfileValue(Text, Section, Key, Value);
+        if (!Updated) return false;
+        if (Text.find('\n') == std::string::npos)
+            *Updated = WithWindowsLineEnds(std::move(*Updated));
+        return ReplaceWith(Path, *Updated, Exists);
     } catch (const std::exception&) {
         return false;
     }
