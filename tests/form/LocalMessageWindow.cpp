@@ -1,0 +1,37 @@
+// Message windows that live in this process only, for the form logic's tests
+// that run with no display: a handle is a number, and a message reaches the
+// procedure when the test dispatches it.
+#include <map>
+
+#include "platform/MessageWindow.h"
+
+namespace clackwise {
+
+namespace {
+
+std::map<TWindowHandle, TMessageWindow*>& Windows() {
+    static std::map<TWindowHandle, TMessageWindow*> windows;
+    return windows;
+}
+
+}  // namespace
+
+TMessageWindow::TMessageWindow(TWindowProc WindowProc) : WindowProc_(std::move(WindowProc)) {
+    static TWindowHandle next = 0x100;
+    Handle_ = next++;
+    Windows()[Handle_] = this;
+}
+
+TMessageWindow::~TMessageWindow() {
+    Windows().erase(Handle_);
+}
+
+intptr_t TMessageWindow::Dispatch(TWindowHandle Window, uint32_t Msg, uint32_t wParam,
+                                  uint32_t lParam) {
+    const auto found = Windows().find(Window);
+    if (found == Windows().end()) return 0;
+    const TWindowProc proc = found->second->WindowProc_;
+    return proc ? proc(Msg, wParam, lParam) : 0;
+}
+
+}  // namespace clackwise
