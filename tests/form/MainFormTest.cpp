@@ -4,9 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "capture/plonqkhlib.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
@@ -94,7 +93,8 @@ class MainFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Dir = std::filesystem::temp_directory_path() /
-              ("clackwise-form-" + std::to_string(getpid()) + "-" +
+              ("clackwise-form-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(Dir);
         Previous = std::filesystem::current_path();
@@ -104,10 +104,12 @@ class MainFormTest : public ::testing::Test {
         });
         const std::string Library = std::string(TEST_HOOKLIB_DIR) + "/full";
         plonqkhlib::LoadHookLibrary(Library);
-        void* Handle = dlopen((Library + "/libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(Handle, nullptr);
-        Hook = reinterpret_cast<TestHookRecord* (*)()>(dlsym(Handle, "TestHookState"))();
-        dlclose(Handle);
+        // The library the binding holds, loaded once more to reach its record.
+        TDynamicLibrary Loaded;
+        ASSERT_TRUE(
+            Loaded.LoadLibrary(Library + "/" + TDynamicLibrary::ModuleFileName("plonqkhlib")))
+            << Loaded.Error();
+        Hook = reinterpret_cast<TestHookRecord* (*)()>(Loaded.GetProcAddress("TestHookState"))();
         *Hook = TestHookRecord{};
     }
     void TearDown() override {
@@ -117,10 +119,13 @@ class MainFormTest : public ::testing::Test {
         std::filesystem::remove_all(Dir);
     }
 
-    void WriteSettingsText(const std::string& Text) { std::ofstream("Clackwise.ini") << Text; }
+    void WriteSettingsText(const std::string& Text) {
+        std::ofstream("Clackwise.ini", std::ios::binary) << Text;
+    }
+    // Binary, so that the bytes are the file's own on every platform.
     std::string SettingsText() {
         std::stringstream Text;
-        Text << std::ifstream("Clackwise.ini").rdbuf();
+        Text << std::ifstream("Clackwise.ini", std::ios::binary).rdbuf();
         return Text.str();
     }
     void Type(TMainForm& Form, int32_t Key, uint32_t Flags) {
