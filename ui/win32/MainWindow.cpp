@@ -30,6 +30,7 @@ enum : int {
     IdBClose,
     IdGAverages,
     IdPBox,
+    IdA01 = 111,  // then A10, A60, M01, M10, M60: what tools read the rates by
     IdMShowWindow = 201,
     IdMReset,
     IdMQuit,
@@ -208,10 +209,10 @@ void TWin32MainWindow::CreateControls() {
     Add(WC_STATICW, L"Max", Right, 0, InGroup(144, 20, 25, 13), 0, false, true, false, false);
     const int Rows[3] = {40, 56, 72};
     for (int I = 0; I < 3; ++I) {
-        Labels_[I] = Add(WC_STATICW, L"0", Right, 0, InGroup(104, Rows[I], 25, 13), 0, false, true,
-                         false, false);
-        Labels_[3 + I] = Add(WC_STATICW, L"0", Right, 0, InGroup(144, Rows[I], 25, 13), 0, false,
-                             true, false, false);
+        Labels_[I] = Add(WC_STATICW, L"0", Right, 0, InGroup(104, Rows[I], 25, 13), IdA01 + I,
+                         false, true, false, false);
+        Labels_[3 + I] = Add(WC_STATICW, L"0", Right, 0, InGroup(144, Rows[I], 25, 13),
+                             IdA01 + 3 + I, false, true, false, false);
     }
     Add(WC_STATICW, L"Zoom", Left, 0, Design(198, 177, 26, 13), 0, false, true, false, false);
 

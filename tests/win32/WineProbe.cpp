@@ -1,0 +1,68 @@
+// A small Windows program that the end-to-end tests run beside Clackwise under
+// Wine: it types through SendInput as a second program would, and reads or
+// closes the main window from outside, as any other program can.
+//   probe window        the window's outer and client rectangles, and whether it is visible
+//   probe labels        the six rate labels (A01 A10 A60 M01 M10 M60)
+//   probe type N        N key presses and releases of "A", 20 ms apart
+//   probe close         asks the main window to close
+// Exit code 0, or 1 when there is no main window.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+HWND MainWindow() {
+    return FindWindowW(L"ClackwiseMainForm", L"Clackwise");
+}
+
+void Key(WORD VirtualKey, WORD ScanCode, DWORD Flags) {
+    INPUT Input{};
+    Input.type = INPUT_KEYBOARD;
+    Input.ki.wVk = VirtualKey;
+    Input.ki.wScan = ScanCode;
+    Input.ki.dwFlags = Flags;
+    SendInput(1, &Input, sizeof Input);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring Command = argc > 1 ? argv[1] : L"";
+    if (Command == L"type") {
+        const int Count = argc > 2 ? _wtoi(argv[2]) : 1;
+        for (int I = 0; I < Count; ++I) {
+            Key('A', 0x1E, 0);
+            Key('A', 0x1E, KEYEVENTF_KEYUP);
+            Sleep(20);
+        }
+        return 0;
+    }
+    HWND Window = MainWindow();
+    if (Window == nullptr) {
+        std::fputs("no main window\n", stderr);
+        return 1;
+    }
+    if (Command == L"window") {
+        RECT Outer, Client;
+        GetWindowRect(Window, &Outer);
+        GetClientRect(Window, &Client);
+        std::printf("%ld %ld %ld %ld %ld %ld %d\n", Outer.left, Outer.top, Outer.right - Outer.left,
+                    Outer.bottom - Outer.top, Client.right, Client.bottom,
+                    IsWindowVisible(Window) ? 1 : 0);
+    } else if (Command == L"labels") {
+        for (int Id = 111; Id <= 116; ++Id) {
+            char Text[32] = {};
+            GetDlgItemTextA(Window, Id, Text, sizeof Text);
+            std::printf(Id < 116 ? "%s " : "%s\n", Text);
+        }
+    } else if (Command == L"close") {
+        PostMessageW(Window, WM_CLOSE, 0, 0);
+    } else {
+        std::fputs("usage: probe window|labels|type N|close\n", stderr);
+        return 2;
+    }
+    return 0;
+}
