@@ -2,7 +2,8 @@
 # Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGS...].
 # PREFIX is made once (wineboot takes seconds) and then reused by every run of
 # the build; parallel runs wait for the one that makes it. The exit code is
-# the program's (modulo 256).
+# the program's (modulo 256). Without PROGRAM it only makes the prefix and
+# says "ready".
 set -u
 prefix=$1
 shift
@@ -28,5 +29,9 @@ if [ ! -f "$prefix/.clackwise-ready" ]; then
     touch "$prefix/.clackwise-ready"
   fi
   exec 9>&-
+fi
+if [ $# -eq 0 ]; then
+  echo ready
+  exit 0
 fi
 exec "$wine" "$@"

@@ -5,8 +5,11 @@
 //   probe labels        the six rate labels (A01 A10 A60 M01 M10 M60)
 //   probe type N        N key presses and releases of "A", 20 ms apart
 //   probe close         asks the main window to close
+//   probe tip           the text of the tooltip on the screen, lines joined by "|"
 // Exit code 0, or 1 when there is no main window.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -27,6 +30,49 @@ void Key(WORD VirtualKey, WORD ScanCode, DWORD Flags) {
     SendInput(1, &Input, sizeof Input);
 }
 
+BOOL CALLBACK FindShownTooltip(HWND Window, LPARAM Found) {
+    wchar_t Class[64] = {};
+    GetClassNameW(Window, Class, 64);
+    if (IsWindowVisible(Window) && std::wcscmp(Class, TOOLTIPS_CLASSW) == 0) {
+        *reinterpret_cast<HWND*>(Found) = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The tooltip belongs to the desktop shell's process: its tool record and text
+// buffer have to live there.
+int PrintTooltip() {
+    HWND Tip = nullptr;
+    EnumWindows(&FindShownTooltip, reinterpret_cast<LPARAM>(&Tip));
+    if (Tip == nullptr) return 1;
+    DWORD Pid = 0;
+    GetWindowThreadProcessId(Tip, &Pid);
+    HANDLE Process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Pid);
+    if (Process == nullptr) return 1;
+    constexpr SIZE_T TextChars = 256;
+    auto* Remote = static_cast<char*>(
+        VirtualAllocEx(Process, nullptr, sizeof(TTTOOLINFOW) + TextChars * sizeof(wchar_t),
+                       MEM_COMMIT, PAGE_READWRITE));
+    TTTOOLINFOW Info{};
+    Info.cbSize = sizeof Info;
+    Info.lpszText = reinterpret_cast<wchar_t*>(Remote + sizeof Info);
+    wchar_t Text[TextChars] = {};
+    int Result = 1;
+    if (Remote != nullptr && WriteProcessMemory(Process, Remote, &Info, sizeof Info, nullptr) &&
+        SendMessageW(Tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(Remote)) &&
+        ReadProcessMemory(Process, Info.lpszText, Text, sizeof Text - sizeof(wchar_t), nullptr)) {
+        for (wchar_t* C = Text; *C != L'\0'; ++C)
+            if (*C == L'\r' || *C == L'\n') *C = L'|';
+        std::printf("%ls\n", Text);
+        Result = 0;
+    }
+    if (Remote != nullptr) VirtualFreeEx(Process, Remote, 0, MEM_RELEASE);
+    CloseHandle(Process);
+    return Result;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -40,6 +86,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 0;
     }
+    if (Command == L"tip") return PrintTooltip();
     HWND Window = MainWindow();
     if (Window == nullptr) {
         std::fputs("no main window\n", stderr);
@@ -61,7 +108,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (Command == L"close") {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
-        std::fputs("usage: probe window|labels|type N|close\n", stderr);
+        std::fputs("usage: probe window|labels|type N|close|tip\n", stderr);
         return 2;
     }
     return 0;
