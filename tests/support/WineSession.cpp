@@ -23,7 +23,7 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
                            bool Tray) {
     // The build's prefix, made once for all tests (the script waits for another
     // test that is making it).
-    if (Run({"bash", WineRunScript, TemplatePrefix}).find("ready") == std::string::npos)
+    if (test::Run({"bash", WineRunScript, TemplatePrefix}).find("ready") == std::string::npos)
         throw std::runtime_error("the Wine prefix " + TemplatePrefix + " cannot be made");
     Prefix_ = Temp_.Path() + "/prefix";
     // Hard links for the system's files, real copies of the registry, which
@@ -32,14 +32,14 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
                               " && for f in " + Quoted(Prefix_) +
                               "/*.reg; do cp --remove-destination \"" + TemplatePrefix +
                               "/$(basename \"$f\")\" \"$f\"; done && echo cloned";
-    if (Run({"sh", "-c", Clone}).find("cloned") == std::string::npos)
+    if (test::Run({"sh", "-c", Clone}).find("cloned") == std::string::npos)
         throw std::runtime_error("cannot clone the Wine prefix");
 
     Xvfb_ = std::make_unique<XvfbServer>("1024x768x24");
     Display_ = Xvfb_->Display();
-    WindowManager_ = std::make_unique<TChild>(
-        std::vector<std::string>{"openbox", "--sm-disable"},
-        TEnv{{"DISPLAY", Display_}, {"XDG_CONFIG_HOME", Temp_.Path()}});
+    WindowManager_ =
+        std::make_unique<TChild>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                 TEnv{{"DISPLAY", Display_}, {"XDG_CONFIG_HOME", Temp_.Path()}});
     if (!WaitFor([&] { return SelectionOwner(Display_, "WM_S0") != 0; }))
         throw std::runtime_error("openbox did not come up");
     if (Tray) {
@@ -50,7 +50,7 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
 
 TWineSession::~TWineSession() {
     // Every Wine process of this prefix, explorer and its tray icons with them.
-    Run({WineServer, "-k"}, {{"WINEPREFIX", Prefix_}});
+    test::Run({WineServer, "-k"}, {{"WINEPREFIX", Prefix_}});
     Trayer_.reset();
     WindowManager_.reset();
     Xvfb_.reset();

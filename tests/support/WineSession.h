@@ -49,8 +49,9 @@ class TWineSession {
                                     const std::string& Directory) const;
     // Runs a Windows program to its end; its standard output, or nullopt when
     // it failed or did not end within Limit.
-    std::optional<std::string> Run(const std::string& Program, const std::vector<std::string>& Args,
-                                   std::chrono::milliseconds Limit = std::chrono::seconds(30)) const;
+    std::optional<std::string> Run(
+        const std::string& Program, const std::vector<std::string>& Args,
+        std::chrono::milliseconds Limit = std::chrono::seconds(30)) const;
     // Runs a Linux program (xdotool, xwininfo, import) on this display; its output.
     std::string RunOnDisplay(const std::vector<std::string>& Argv) const;
 

@@ -1,0 +1,170 @@
+// The Windows build end to end under Wine: Clackwise.exe on a private display
+// with a window manager and an XEmbed tray, typed at through SendInput (from a
+// second Windows program) and through XTEST into its focused window, its tray
+// icon clicked, its settings file read back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/WineSession.h"
+
+namespace clackwise::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string Bin = CLACKWISE_WINDOWS_BIN;
+const std::string Program = Bin + "/Clackwise.exe";
+const std::string Probe = Bin + "/clackwise_win32_probe.exe";
+
+std::string ReadBytes(const std::string& Path) {
+    std::stringstream Text;
+    Text << std::ifstream(Path, std::ios::binary).rdbuf();
+    return Text.str();
+}
+
+std::vector<long> Numbers(const std::string& Line) {
+    std::istringstream In(Line);
+    std::vector<long> Result;
+    for (long N; In >> N;) Result.push_back(N);
+    return Result;
+}
+
+class WineProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Session = std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, true);
+        Dir = Session->Scratch() + "/run";
+        fs::create_directories(Dir);
+    }
+
+    void StartProgram(const std::string& Exe = Program) {
+        Running = Session->Start(Exe, {}, Dir);
+        ASSERT_TRUE(WaitFor([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s))
+            << "the window did not appear: " << Running->Errors();
+    }
+    // Outer left, top, width, height, client width, height, visible.
+    std::vector<long> Window() const {
+        return Numbers(Session->Run(Probe, {"window"}).value_or(""));
+    }
+    // A01 A10 A60 M01 M10 M60.
+    std::vector<long> Labels() const {
+        return Numbers(Session->Run(Probe, {"labels"}).value_or(""));
+    }
+    int Close() {
+        Session->Run(Probe, {"close"});
+        return Running->Wait(20s);
+    }
+    std::string Settings() const { return ReadBytes(Dir + "/Clackwise.ini"); }
+
+    std::unique_ptr<TWineSession> Session;
+    std::unique_ptr<TWineSession::TProgram> Running;
+    std::string Dir;
+};
+
+TEST_F(WineProgram, StartsAtItsDesignedPlaceAndSize) {
+    StartProgram();
+    const std::vector<long> W = Window();
+    EXPECT_EQ(W[0], 155);
+    EXPECT_EQ(W[1], 87);
+    EXPECT_EQ(W[4], 341);
+    EXPECT_EQ(W[5], 233);
+    EXPECT_GE(W[2], 349);  // the frame around the client area
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+TEST_F(WineProgram, XTestTypingAndSendInputReachTheLabelsAndTheSettings) {
+    StartProgram();
+    // XTEST into the focused Wine window: 20 letters, no modifier.
+    const std::string Id = Session->RunOnDisplay({"xdotool", "search", "--name", "^Clackwise$"});
+    ASSERT_FALSE(Id.empty());
+    Session->RunOnDisplay({"xdotool", "windowactivate", "--sync", Id.substr(0, Id.find('\n'))});
+    Session->RunOnDisplay({"xdotool", "type", "--delay", "30", "abcdefghijklmnopqrst"});
+    EXPECT_TRUE(WaitFor([&] { return Labels().size() == 6 && Labels()[2] == 20; }, 10s))
+        << "1-minute rate after XTEST typing: " << Labels()[2];
+    // SendInput from a second program: 30 more.
+    ASSERT_TRUE(Session->Run(Probe, {"type", "30"}));
+    EXPECT_TRUE(WaitFor([&] { return Labels()[2] == 50; }, 10s))
+        << "1-minute rate after SendInput: " << Labels()[2];
+    const std::vector<long> L = Labels();
+    EXPECT_GT(L[3], 0);   // Max01
+    EXPECT_EQ(L[5], 50);  // Max60
+
+    Session->RunOnDisplay(
+        {"import", "-window", "root", std::string(CLACKWISE_SCREENSHOT_DIR) + "/wine-window.png"});
+    ASSERT_EQ(Close(), 0) << Running->Errors();
+    const std::string Text = Settings();
+    EXPECT_NE(Text.find("Max01=" + std::to_string(L[3]) + "\r\n"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("Max60=50\r\n"), std::string::npos) << Text;
+}
+
+TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
+    StartProgram();
+    std::optional<uint32_t> Icon;
+    ASSERT_TRUE(WaitFor(
+        [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
+        10s));
+    // The tip is rewritten each second: wait for the first tick's text.
+    const std::string Id = std::to_string(*Icon);
+    std::string Tip;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Session->RunOnDisplay({"xdotool", "mousemove", "10", "300"});
+            Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "5", "5"});
+            Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9"});
+            std::this_thread::sleep_for(1500ms);
+            Tip = Session->Run(Probe, {"tip"}).value_or("");
+            return Tip.starts_with("Clackwise|Mom: 0 / 0 / 0|Max: 0 / 0 / 0");
+        },
+        20s))
+        << "tooltip: " << Tip;
+
+    Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
+                           "2", "--delay", "80", "1"});
+    EXPECT_TRUE(WaitFor([&] { return Window()[6] == 0; }, 5s)) << "still visible";
+    Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
+                           "2", "--delay", "80", "1"});
+    EXPECT_TRUE(WaitFor([&] { return Window()[6] == 1; }, 5s)) << "still hidden";
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+TEST_F(WineProgram, ClosingWritesTheSettingsWithCrlfKeepingForeignLines) {
+    std::ofstream(Dir + "/Clackwise.ini", std::ios::binary)
+        << "; kept\r\n[Other]\r\nZoom=9\r\n[Clackwise]\r\nzoom=4\r\nTheme=dark\r\n";
+    StartProgram();
+    ASSERT_EQ(Close(), 0) << Running->Errors();
+    EXPECT_EQ(Settings(),
+              "; kept\r\n[Other]\r\nZoom=9\r\n[Clackwise]\r\nzoom=4\r\nTheme=dark\r\n"
+              "Minimized=0\r\nIgnoreModifiers=1\r\nMax01=0\r\nMax10=0\r\nMax60=0\r\n");
+}
+
+TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
+    // The program alone in its folder; the library only where it is started.
+    const std::string Alone = Session->Scratch() + "/alone";
+    fs::create_directories(Alone);
+    fs::copy_file(Program, Alone + "/Clackwise.exe");
+    fs::copy_file(Bin + "/plonqkhlib.dll", Dir + "/plonqkhlib.dll");
+    Running = Session->Start(Alone + "/Clackwise.exe", {}, Dir);
+
+    // Each message box, in turn, is dismissed from the keyboard.
+    for (const char* Message :
+         {"Error: Could not load DLL: PLONQKHLIB", "Clackwise: Could not install keyboard hook"}) {
+        EXPECT_TRUE(
+            WaitFor([&] { return Running->Errors().find(Message) != std::string::npos; }, 20s))
+            << Running->Errors();
+        std::this_thread::sleep_for(700ms);
+        Session->RunOnDisplay({"xdotool", "key", "Return"});
+    }
+    ASSERT_TRUE(WaitFor([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
+    EXPECT_EQ(Close(), 255) << Running->Errors();
+}
+
+}  // namespace
+}  // namespace clackwise::test
