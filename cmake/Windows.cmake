@@ -28,6 +28,7 @@ add_subdirectory(settings)
 add_subdirectory(capture)
 add_subdirectory(hooklib)
 add_subdirectory(ui)
+add_subdirectory(packaging/win32)
 
 if(CLACKWISE_TESTS)
   add_subdirectory(tests/win32)

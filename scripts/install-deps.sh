@@ -19,8 +19,8 @@ packages=(
   # redrawing the program icon from its SVG (ui/resources/render-icons.sh)
   librsvg2-bin
   # the Windows build: cross-compiler, Wine to test it under (with a window
-  # manager, or Wine stalls on closing windows), the .ico, the installer
-  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 openbox icoutils nsis zip
+  # manager, or Wine stalls on closing windows), the .ico from the PNGs
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 openbox icoutils
 )
 
 # Only for `make bench`: the tools Clackwise is measured beside, and profilers.
