@@ -2,23 +2,26 @@
 BUILD_TEST    := build/test
 BUILD_RELEASE := build/release
 BUILD_BENCH   := build/bench
+BUILD_DEB     := build/deb
 BUILD_WINDOWS := build/windows
 JOBS          := $(shell nproc)
 
-.PHONY: all deps test run bench windows windows-build format format-check clean
+.PHONY: all deps test run bench deb windows windows-build format format-check clean
 
 all: test
 
 deps:
 	@bash scripts/install-deps.sh
 
-# Debug build with warnings as errors and the address and undefined-behaviour
-# sanitizers, and the Windows build with its tests under Wine (the Linux build
-# drives the Windows program end to end).
-test: deps format-check windows-build
+# Debug build with warnings as errors and the address and undefined-behaviour sanitizers.
+# The package tests look at the package that `deb` makes from its own release build;
+# the Windows build runs its tests under Wine, and the Linux build drives the
+# Windows program end to end.
+test: deps format-check deb windows-build
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON \
-	      -DCLACKWISE_WINDOWS_BIN=$(CURDIR)/$(BUILD_WINDOWS)/bin
+	      -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) \
+	      -DCLACKWISE_WINDOWS_BIN=$(abspath $(BUILD_WINDOWS))/bin
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_WINDOWS) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -45,6 +48,18 @@ bench:
 	      -DCLACKWISE_TESTS=OFF -DCLACKWISE_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	bash bench/run.sh $(BUILD_BENCH)/bin $(BENCH_ARGS)
+
+# The Debian package, from a release build with Debian's own (hardening) build flags.
+buildflags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+deb: deps
+	cmake -S . -B $(BUILD_DEB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLACKWISE_TESTS=OFF \
+	      -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DCMAKE_C_FLAGS="$(call buildflags,CPPFLAGS) $(call buildflags,CFLAGS)" \
+	      -DCMAKE_CXX_FLAGS="$(call buildflags,CPPFLAGS) $(call buildflags,CXXFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$(call buildflags,LDFLAGS)" \
+	      -DCMAKE_SHARED_LINKER_FLAGS="$(call buildflags,LDFLAGS)"
+	cmake --build $(BUILD_DEB) -j $(JOBS)
+	cd $(BUILD_DEB) && cpack -G DEB
 
 SOURCES = git ls-files -co --exclude-standard -- '*.cpp' '*.h' ':!:build/*'
 

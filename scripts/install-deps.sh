@@ -18,6 +18,10 @@ packages=(
   trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin desktop-file-utils
   # redrawing the program icon from its SVG (ui/resources/render-icons.sh)
   librsvg2-bin
+  # the Debian package (make deb): its build flags and dependencies
+  dpkg-dev file
+  # checking the package: lintian, and dpkg on a throw-away root when not root
+  lintian fakeroot
   # the Windows build: cross-compiler, Wine to test it under (with a window
   # manager, or Wine stalls on closing windows), the .ico from the PNGs
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 openbox icoutils
