@@ -1,5 +1,5 @@
 // <windows.h> without the macros that would rename our own functions of the
-// same names (MessageBox, LoadLibrary, SendMessage and the profile functions
+// same names (MessageBox, LoadLibrary, SendMessage, PostMessage and the profile functions
 // stand for their W forms there).
 #pragma once
 
@@ -8,5 +8,6 @@
 #undef MessageBox
 #undef LoadLibrary
 #undef SendMessage
+#undef PostMessage
 #undef GetPrivateProfileString
 #undef WritePrivateProfileString

@@ -1,16 +1,14 @@
-// The low-level hook source, fed by SendInput as a second program would type:
-// presses, repeats and releases reach the window as message 1060 with the
-// flag word, left and right modifiers alike.
+// plonqkhlib.dll with its low-level hook source, fed by SendInput as a second
+// program would type: presses, repeats and releases reach the window as
+// message 1060 with the flag word, left and right modifiers alike.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "hooklib/InputSource.h"
 #include "hooklib/include/plonqkhlib.h"
+#include "platform/DynamicLibrary.h"
 
 namespace {
 
@@ -29,20 +27,29 @@ LRESULT CALLBACK Collect(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(Window, Msg, wParam, lParam);
 }
 
-class InputSourceTest : public ::testing::Test {
+class HookLibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Received.clear();
         WNDCLASSW Class{};
         Class.lpfnWndProc = &Collect;
         Class.hInstance = GetModuleHandleW(nullptr);
-        Class.lpszClassName = L"ClackwiseInputSourceTest";
+        Class.lpszClassName = L"ClackwiseHookLibraryTest";
         RegisterClassW(&Class);
         Window = CreateWindowExW(0, Class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                  Class.hInstance, nullptr);
         ASSERT_NE(Window, nullptr);
+        // The DLL beside this program, as the program finds its own.
+        ASSERT_TRUE(Library.LoadModule("plonqkhlib")) << Library.Error();
+        Install =
+            reinterpret_cast<PLONQKHLIB_INSTALL_PROC>(Library.GetProcAddress("InstallKbdHook"));
+        Uninstall =
+            reinterpret_cast<PLONQKHLIB_UNINSTALL_PROC>(Library.GetProcAddress("UninstallKbdHook"));
+        ASSERT_TRUE(Install && Uninstall);
     }
     void TearDown() override { DestroyWindow(Window); }
+
+    uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(Window); }
 
     static void Send(WORD VirtualKey, WORD ScanCode, DWORD Flags) {
         INPUT Input{};
@@ -65,13 +72,14 @@ class InputSourceTest : public ::testing::Test {
     }
 
     HWND Window = nullptr;
+    clackwise::TDynamicLibrary Library;
+    PLONQKHLIB_INSTALL_PROC Install = nullptr;
+    PLONQKHLIB_UNINSTALL_PROC Uninstall = nullptr;
 };
 
-TEST_F(InputSourceTest, ReportsPressRepeatReleaseWithTheFlagWord) {
-    std::string Error;
-    auto Source = clackwise::hook::StartInputSource(reinterpret_cast<uintptr_t>(Window),
-                                                    PLONQKHLIB_WM_KBDNOTIFY, Error);
-    ASSERT_TRUE(Source) << Error;
+TEST_F(HookLibraryTest, ReportsPressRepeatReleaseWithTheFlagWord) {
+    ASSERT_EQ(Install(Handle(), PLONQKHLIB_WM_KBDNOTIFY), 0);
+    EXPECT_EQ(Install(Handle(), PLONQKHLIB_WM_KBDNOTIFY), -1);  // once per window
 
     Send('A', 0x1E, 0);
     Send('A', 0x1E, 0);  // held: the second press is a repeat
@@ -98,18 +106,19 @@ TEST_F(InputSourceTest, ReportsPressRepeatReleaseWithTheFlagWord) {
         EXPECT_EQ(Received[I].Flags, Expected[I].second) << "event " << I;
     }
 
-    // Once the source is gone, nothing more arrives.
-    Source.reset();
+    // Once uninstalled, nothing more arrives.
+    EXPECT_EQ(Uninstall(Handle()), 0);
+    EXPECT_EQ(Uninstall(Handle()), -1);
     Send('B', 0x30, 0);
     Send('B', 0x30, KEYEVENTF_KEYUP);
     WaitFor(Expected.size() + 1, std::chrono::milliseconds(500));
     EXPECT_EQ(Received.size(), Expected.size());
 }
 
-TEST_F(InputSourceTest, RefusesWhatIsNotAWindow) {
-    std::string Error;
-    EXPECT_FALSE(clackwise::hook::StartInputSource(0, PLONQKHLIB_WM_KBDNOTIFY, Error));
-    EXPECT_FALSE(Error.empty());
+TEST_F(HookLibraryTest, RefusesWhatIsNotAWindow) {
+    EXPECT_EQ(Install(0, PLONQKHLIB_WM_KBDNOTIFY), -1);
+    DestroyWindow(Window);
+    EXPECT_EQ(Install(Handle(), PLONQKHLIB_WM_KBDNOTIFY), -1);
 }
 
 }  // namespace
