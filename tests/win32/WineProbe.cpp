@@ -6,6 +6,10 @@
 //   probe type N        N key presses and releases of "A", 20 ms apart
 //   probe close         asks the main window to close
 //   probe tip           the text of the tooltip on the screen, lines joined by "|"
+//   probe resize W H    gives the window an outer size of W x H
+//   probe controls      left, top, width, height of the graph panel, the group
+//                       box, "Minimieren", "Reset" and "Schliessen" in the client area
+//   probe endsession    logs off as Windows asks: WM_QUERYENDSESSION, then WM_ENDSESSION
 // Exit code 0, or 1 when there is no main window.
 #include <windows.h>
 
@@ -105,10 +109,27 @@ int wmain(int argc, wchar_t** argv) {
             GetDlgItemTextA(Window, Id, Text, sizeof Text);
             std::printf(Id < 116 ? "%s " : "%s\n", Text);
         }
+    } else if (Command == L"resize" && argc > 3) {
+        SetWindowPos(Window, nullptr, 0, 0, _wtoi(argv[2]), _wtoi(argv[3]),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (Command == L"controls") {
+        for (int Id : {110, 109, 106, 107, 108}) {
+            RECT Place{};
+            GetWindowRect(GetDlgItem(Window, Id), &Place);
+            MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&Place), 2);
+            std::printf("%ld %ld %ld %ld ", Place.left, Place.top, Place.right - Place.left,
+                        Place.bottom - Place.top);
+        }
+        std::printf("\n");
+    } else if (Command == L"endsession") {
+        const LRESULT May = SendMessageW(Window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        std::printf("%d\n", May ? 1 : 0);
+        if (May) SendMessageW(Window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     } else if (Command == L"close") {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
-        std::fputs("usage: probe window|labels|type N|close|tip\n", stderr);
+        std::fputs("usage: probe window|labels|type N|close|tip|resize W H|controls|endsession\n",
+                   stderr);
         return 2;
     }
     return 0;

@@ -80,6 +80,35 @@ TEST_F(WineProgram, StartsAtItsDesignedPlaceAndSize) {
     EXPECT_EQ(Close(), 0) << Running->Errors();
 }
 
+TEST_F(WineProgram, ResizingKeepsTheAnchorsAndTheMinimumSize) {
+    StartProgram();
+    const auto Controls = [&] { return Numbers(Session->Run(Probe, {"controls"}).value_or("")); };
+    // Graph panel, group box, Minimieren, Reset, Schliessen: left, top, width, height.
+    EXPECT_EQ(Controls(), (std::vector<long>{4,  4,  333, 125, 4,  136, 185, 93,  270, 172,
+                                             67, 25, 196, 204, 67, 25,  270, 204, 67,  25}));
+    const std::vector<long> Designed = Window();
+    Session->Run(Probe,
+                 {"resize", std::to_string(Designed[2] + 100), std::to_string(Designed[3] + 50)});
+    EXPECT_EQ(Controls(), (std::vector<long>{4,  4,  433, 175, 4,  186, 185, 93,  370, 222,
+                                             67, 25, 196, 254, 67, 25,  370, 254, 67,  25}));
+    // Dragged smaller than allowed (through the window manager, as a user would).
+    const std::string Id = Session->RunOnDisplay({"xdotool", "search", "--name", "^Clackwise$"});
+    Session->RunOnDisplay({"xdotool", "windowsize", Id.substr(0, Id.find('\n')), "100", "50"});
+    EXPECT_TRUE(WaitFor([&] { return Window()[2] == 349 && Window()[3] == 127; }, 5s))
+        << Window()[2] << " x " << Window()[3];
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+TEST_F(WineProgram, LoggingOffSavesTheSettings) {
+    StartProgram();
+    ASSERT_TRUE(Session->Run(Probe, {"type", "5"}));
+    ASSERT_TRUE(WaitFor([&] { return Labels().size() == 6 && Labels()[5] == 5; }, 10s));
+    EXPECT_EQ(Numbers(Session->Run(Probe, {"endsession"}).value_or("")),
+              std::vector<long>{1});  // the session may end
+    EXPECT_EQ(Running->Wait(20s), 0) << Running->Errors();
+    EXPECT_NE(Settings().find("Max60=5\r\n"), std::string::npos) << Settings();
+}
+
 TEST_F(WineProgram, XTestTypingAndSendInputReachTheLabelsAndTheSettings) {
     StartProgram();
     // XTEST into the focused Wine window: 20 letters, no modifier.
