@@ -287,7 +287,7 @@ void TWin32MainWindow::Run() {
         SetFocus(PBox_);
     }
     MSG Message;
-    while (GetMessageW(&Message, nullptr, 0, 0) > 0) {
+    while (!Closing_ && GetMessageW(&Message, nullptr, 0, 0) > 0) {
         if (IsDialogMessageW(Window_, &Message)) continue;
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
@@ -366,7 +366,9 @@ LRESULT TWin32MainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CLOSE:
             // The loop ends; the shut-down sequence runs while the window is
-            // still there, so the settings record whether it was visible.
+            // still there, so the settings record whether it was visible. The
+            // flag holds when a modal loop (the tray menu's) eats the quit message.
+            Closing_ = true;
             PostQuitMessage(0);
             return 0;
         case WM_QUERYENDSESSION:
@@ -591,7 +593,7 @@ void TWin32MainWindow::PopupTrayMenu() {
     // in the foreground while it is open.
     SetForegroundWindow(Window_);
     TrackPopupMenu(IconPopup_, TPM_RIGHTBUTTON, Cursor.x, Cursor.y, 0, Window_, nullptr);
-    PostMessageW(Window_, WM_NULL, 0, 0);
+    PostMessageW(Window_, WM_NULL, 0, 0);  // wakes the loop, which may have to end
 }
 
 void TWin32MainWindow::SetShowWindowChecked(bool On) {

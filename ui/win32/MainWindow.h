@@ -103,6 +103,7 @@ class TWin32MainWindow final : public TMainFormView {
     bool ShowAtStart_ = true;
     bool EverShown_ = false;
     bool ShutDown_ = false;
+    bool Closing_ = false;
 };
 
 }  // namespace clackwise
