@@ -561,9 +561,10 @@ bool TWin32MainWindow::TrayAvailable() const {
 }
 
 bool TWin32MainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
-    // The record in its first and smallest form, as the form fills it.
+    // The record in its first and smallest form, as the form fills it; the
+    // form with a notice when there is one.
     NOTIFYICONDATAW Native{};
-    Native.cbSize = NOTIFYICONDATAW_V1_SIZE;
+    Native.cbSize = (Data.uFlags & NIF_INFO) ? NOTIFYICONDATAW_V2_SIZE : NOTIFYICONDATAW_V1_SIZE;
     Native.hWnd = reinterpret_cast<HWND>(Data.hWnd);
     Native.uID = Data.uID;
     Native.uFlags = Data.uFlags;
@@ -572,6 +573,16 @@ bool TWin32MainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data)
     const std::string Tip(Data.szTip, strnlen(Data.szTip, sizeof Data.szTip - 1));
     const std::wstring WideTip = Widen(Tip, 1252);
     std::copy_n(WideTip.begin(), std::min<std::size_t>(WideTip.size(), 63), Native.szTip);
+    if (Data.uFlags & NIF_INFO) {
+        const auto Copy = [](const char* Text, std::size_t Size, wchar_t* Into, std::size_t Room) {
+            const std::wstring Wide = Widen(std::string(Text, strnlen(Text, Size)));
+            std::copy_n(Wide.begin(), std::min(Wide.size(), Room - 1), Into);
+        };
+        Copy(Data.szInfo, sizeof Data.szInfo, Native.szInfo, std::size(Native.szInfo));
+        Copy(Data.szInfoTitle, sizeof Data.szInfoTitle, Native.szInfoTitle,
+             std::size(Native.szInfoTitle));
+        Native.dwInfoFlags = NIIF_WARNING;
+    }
     const bool Done = Shell_NotifyIconW(Message, &Native) != FALSE;
     if (Message == NIM_DELETE) {
         IconAdded_ = false;
