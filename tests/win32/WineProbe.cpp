@@ -9,6 +9,7 @@
 //   probe resize W H    gives the window an outer size of W x H
 //   probe controls      left, top, width, height of the graph panel, the group
 //                       box, "Minimieren", "Reset" and "Schliessen" in the client area
+//   probe zoom          the text of the zoom field
 //   probe endsession    logs off as Windows asks: WM_QUERYENDSESSION, then WM_ENDSESSION
 // Exit code 0, or 1 when there is no main window.
 #include <windows.h>
@@ -125,10 +126,14 @@ int wmain(int argc, wchar_t** argv) {
         const LRESULT May = SendMessageW(Window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
         std::printf("%d\n", May ? 1 : 0);
         if (May) SendMessageW(Window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    } else if (Command == L"zoom") {
+        char Text[32] = {};
+        GetDlgItemTextA(Window, 105, Text, sizeof Text);
+        std::printf("%s\n", Text);
     } else if (Command == L"close") {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
-        std::fputs("usage: probe window|labels|type N|close|tip|resize W H|controls|endsession\n",
+        std::fputs("usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession\n",
                    stderr);
         return 2;
     }

@@ -99,6 +99,26 @@ TEST_F(WineProgram, ResizingKeepsTheAnchorsAndTheMinimumSize) {
     EXPECT_EQ(Close(), 0) << Running->Errors();
 }
 
+TEST_F(WineProgram, ATypedZoomHoldsUntilTheFieldLosesTheFocus) {
+    StartProgram();
+    const auto Zoom = [&] {
+        const std::string Text = Session->Run(Probe, {"zoom"}).value_or("");
+        return Text.substr(0, Text.find_first_of("\r\n"));
+    };
+    ASSERT_EQ(Zoom(), "2");
+    // Into the field (its designed place in the client area, which starts 4
+    // and 23 pixels inside the window), the old number out, 0 in.
+    const std::vector<long> W = Window();
+    Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(W[0] + 4 + 236),
+                           std::to_string(W[1] + 23 + 185), "click", "1"});
+    Session->RunOnDisplay({"xdotool", "key", "End", "BackSpace", "BackSpace", "0"});
+    EXPECT_TRUE(WaitFor([&] { return Zoom() == "0"; }, 5s)) << Zoom();
+    Session->RunOnDisplay({"xdotool", "key", "Tab"});
+    EXPECT_TRUE(WaitFor([&] { return Zoom() == "1"; }, 5s)) << Zoom();
+    ASSERT_EQ(Close(), 0) << Running->Errors();
+    EXPECT_NE(Settings().find("Zoom=1\r\n"), std::string::npos) << Settings();
+}
+
 TEST_F(WineProgram, LoggingOffSavesTheSettings) {
     StartProgram();
     ASSERT_TRUE(Session->Run(Probe, {"type", "5"}));
