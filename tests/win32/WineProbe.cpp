@@ -133,8 +133,9 @@ int wmain(int argc, wchar_t** argv) {
     } else if (Command == L"close") {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
-        std::fputs("usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession\n",
-                   stderr);
+        std::fputs(
+            "usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession\n",
+            stderr);
         return 2;
     }
     return 0;
