@@ -46,6 +46,10 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
         Trayer_ = std::make_unique<TTrayer>(Display_);
         if (!Trayer_->Ready()) throw std::runtime_error("trayer did not come up");
     }
+    // The prefix's wineserver and services up before any test's clock runs:
+    // on a busy machine they take many seconds.
+    if (!Run("C:\\windows\\system32\\cmd.exe", {"/c", "exit"}, std::chrono::seconds(120)))
+        throw std::runtime_error("Wine does not start in " + Prefix_);
 }
 
 TWineSession::~TWineSession() {

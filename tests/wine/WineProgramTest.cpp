@@ -47,8 +47,9 @@ class WineProgram : public ::testing::Test {
 
     void StartProgram(const std::string& Exe = Program) {
         Running = Session->Start(Exe, {}, Dir);
-        ASSERT_TRUE(WaitFor([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s))
-            << "the window did not appear: " << Running->Errors();
+        ASSERT_TRUE(WaitFor([&] { return Window().size() == 7 && Window()[6] == 1; }, 60s))
+            << "the window did not appear: " << Running->Errors()
+            << Session->RunOnDisplay({"xwininfo", "-root", "-tree"});
     }
     // Outer left, top, width, height, client width, height, visible.
     std::vector<long> Window() const {
@@ -159,7 +160,7 @@ TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
     std::optional<uint32_t> Icon;
     ASSERT_TRUE(WaitFor(
         [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
-        10s));
+        30s));
     // The tip is rewritten each second: wait for the first tick's text.
     const std::string Id = std::to_string(*Icon);
     std::string Tip;
@@ -189,7 +190,7 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
     std::optional<uint32_t> Icon;
     ASSERT_TRUE(WaitFor(
         [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
-        10s));
+        30s));
     const std::string Id = std::to_string(*Icon);
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
