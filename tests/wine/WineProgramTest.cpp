@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -161,7 +162,9 @@ TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
     ASSERT_TRUE(WaitFor(
         [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
         30s));
-    // The tip is rewritten each second: wait for the first tick's text.
+    // Ten keystrokes: the 10-second and 1-minute maxima become 60 and 10
+    // whenever the ticks fall; the tip is rewritten each second.
+    ASSERT_TRUE(Session->Run(Probe, {"type", "10"}));
     const std::string Id = std::to_string(*Icon);
     std::string Tip;
     ASSERT_TRUE(WaitFor(
@@ -171,7 +174,8 @@ TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
             Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9"});
             std::this_thread::sleep_for(1500ms);
             Tip = Session->Run(Probe, {"tip"}).value_or("");
-            return Tip.starts_with("Clackwise|Mom: 0 / 0 / 0|Max: 0 / 0 / 0");
+            return std::regex_match(Tip, std::regex("Clackwise\\|Mom: \\d+ / \\d+ / \\d+\\|"
+                                                    "Max: [1-9]\\d* / 60 / 10\\s*"));
         },
         20s))
         << "tooltip: " << Tip;
