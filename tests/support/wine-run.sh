@@ -34,4 +34,5 @@ if [ $# -eq 0 ]; then
   echo ready
   exit 0
 fi
-exec "$wine" "$@"
+# The tests it runs need no display, and must not reach the developer's desktop.
+DISPLAY= exec "$wine" "$@"
