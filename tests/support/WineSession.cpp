@@ -1,8 +1,8 @@
 #include "tests/support/WineSession.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "tests/support/Wait.h"
 
 namespace clackwise::test {
 
@@ -37,10 +37,12 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
 
     Xvfb_ = std::make_unique<XvfbServer>("1024x768x24");
     Display_ = Xvfb_->Display();
-    WindowManager_ =
-        std::make_unique<TChild>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                 TEnv{{"DISPLAY", Display_}, {"XDG_CONFIG_HOME", Temp_.Path()}});
-    if (!WaitFor([&] { return SelectionOwner(Display_, "WM_S0") != 0; }))
+    // Its notes about menus it cannot find are kept from the test's output.
+    WindowManager_ = std::make_unique<TChild>(
+        std::vector<std::string>{"openbox", "--sm-disable"},
+        TChildOptions{.Env = {{"DISPLAY", Display_}, {"XDG_CONFIG_HOME", Temp_.Path()}},
+                      .CaptureStderr = true});
+    if (!WaitUntil([&] { return SelectionOwner(Display_, "WM_S0") != 0; }))
         throw std::runtime_error("openbox did not come up");
     if (Tray) {
         Trayer_ = std::make_unique<TTrayer>(Display_);
@@ -71,22 +73,20 @@ TEnv TWineSession::WineEnvironment() const {
 TWineSession::TProgram::TProgram(const TWineSession& Session, const std::string& Program,
                                  const std::vector<std::string>& Args,
                                  const std::string& Directory) {
-    static int Counter = 0;
-    ErrorFile_ = Session.Scratch() + "/stderr-" + std::to_string(++Counter);
-    std::vector<std::string> Argv{"sh", "-c", "exec \"$0\" \"$@\" 2>" + Quoted(ErrorFile_), Wine,
-                                  Program};
+    std::vector<std::string> Argv{Wine, Program};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
-    Child_ = std::make_unique<TChild>(Argv, Session.WineEnvironment(), true, Directory);
+    Child_ = std::make_unique<TChild>(Argv, TChildOptions{.Env = Session.WineEnvironment(),
+                                                          .Dir = Directory,
+                                                          .CaptureStdout = true,
+                                                          .CaptureStderr = true});
 }
 
 int TWineSession::TProgram::Wait(std::chrono::milliseconds Limit) {
-    return Child_->Wait(Limit);
+    return Child_->Wait(Limit).value_or(-1);
 }
 
-std::string TWineSession::TProgram::Errors() const {
-    std::stringstream Text;
-    Text << std::ifstream(ErrorFile_).rdbuf();
-    return Text.str();
+std::string TWineSession::TProgram::Errors() {
+    return Child_->Stderr();
 }
 
 std::string TWineSession::TProgram::Output() {

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
 #include "tests/support/XvfbServer.h"
-#include "tests/tray/TraySupport.h"
 
 namespace clackwise::test {
 
@@ -36,11 +38,10 @@ class TWineSession {
                  const std::vector<std::string>& Args, const std::string& Directory);
         // Its exit code (modulo 256), or -1 when it did not end in time.
         int Wait(std::chrono::milliseconds Limit);
-        std::string Errors() const;  // its standard error so far
-        std::string Output();        // its standard output, after it ended
+        std::string Errors();  // its standard error so far
+        std::string Output();  // its standard output, after it ended
 
       private:
-        std::string ErrorFile_;
         std::unique_ptr<TChild> Child_;
     };
 

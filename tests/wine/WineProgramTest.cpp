@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Wait.h"
 #include "tests/support/WineSession.h"
+#include "tests/tray/TraySupport.h"
 
 namespace clackwise::test {
 namespace {
@@ -48,7 +50,7 @@ class WineProgram : public ::testing::Test {
 
     void StartProgram(const std::string& Exe = Program) {
         Running = Session->Start(Exe, {}, Dir);
-        ASSERT_TRUE(WaitFor([&] { return Window().size() == 7 && Window()[6] == 1; }, 60s))
+        ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 60s))
             << "the window did not appear: " << Running->Errors()
             << Session->RunOnDisplay({"xwininfo", "-root", "-tree"});
     }
@@ -96,7 +98,7 @@ TEST_F(WineProgram, ResizingKeepsTheAnchorsAndTheMinimumSize) {
     // Dragged smaller than allowed (through the window manager, as a user would).
     const std::string Id = Session->RunOnDisplay({"xdotool", "search", "--name", "^Clackwise$"});
     Session->RunOnDisplay({"xdotool", "windowsize", Id.substr(0, Id.find('\n')), "100", "50"});
-    EXPECT_TRUE(WaitFor([&] { return Window()[2] == 349 && Window()[3] == 127; }, 5s))
+    EXPECT_TRUE(WaitUntil([&] { return Window()[2] == 349 && Window()[3] == 127; }, 5s))
         << Window()[2] << " x " << Window()[3];
     EXPECT_EQ(Close(), 0) << Running->Errors();
 }
@@ -114,9 +116,9 @@ TEST_F(WineProgram, ATypedZoomHoldsUntilTheFieldLosesTheFocus) {
     Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(W[0] + 4 + 236),
                            std::to_string(W[1] + 23 + 185), "click", "1"});
     Session->RunOnDisplay({"xdotool", "key", "End", "BackSpace", "BackSpace", "0"});
-    EXPECT_TRUE(WaitFor([&] { return Zoom() == "0"; }, 5s)) << Zoom();
+    EXPECT_TRUE(WaitUntil([&] { return Zoom() == "0"; }, 5s)) << Zoom();
     Session->RunOnDisplay({"xdotool", "key", "Tab"});
-    EXPECT_TRUE(WaitFor([&] { return Zoom() == "1"; }, 5s)) << Zoom();
+    EXPECT_TRUE(WaitUntil([&] { return Zoom() == "1"; }, 5s)) << Zoom();
     ASSERT_EQ(Close(), 0) << Running->Errors();
     EXPECT_NE(Settings().find("Zoom=1\r\n"), std::string::npos) << Settings();
 }
@@ -124,7 +126,7 @@ TEST_F(WineProgram, ATypedZoomHoldsUntilTheFieldLosesTheFocus) {
 TEST_F(WineProgram, LoggingOffSavesTheSettings) {
     StartProgram();
     ASSERT_TRUE(Session->Run(Probe, {"type", "5"}));
-    ASSERT_TRUE(WaitFor([&] { return Labels().size() == 6 && Labels()[5] == 5; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[5] == 5; }, 10s));
     EXPECT_EQ(Numbers(Session->Run(Probe, {"endsession"}).value_or("")),
               std::vector<long>{1});  // the session may end
     EXPECT_EQ(Running->Wait(20s), 0) << Running->Errors();
@@ -138,11 +140,11 @@ TEST_F(WineProgram, XTestTypingAndSendInputReachTheLabelsAndTheSettings) {
     ASSERT_FALSE(Id.empty());
     Session->RunOnDisplay({"xdotool", "windowactivate", "--sync", Id.substr(0, Id.find('\n'))});
     Session->RunOnDisplay({"xdotool", "type", "--delay", "30", "abcdefghijklmnopqrst"});
-    EXPECT_TRUE(WaitFor([&] { return Labels().size() == 6 && Labels()[2] == 20; }, 10s))
+    EXPECT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[2] == 20; }, 10s))
         << "1-minute rate after XTEST typing: " << Labels()[2];
     // SendInput from a second program: 30 more.
     ASSERT_TRUE(Session->Run(Probe, {"type", "30"}));
-    EXPECT_TRUE(WaitFor([&] { return Labels()[2] == 50; }, 10s))
+    EXPECT_TRUE(WaitUntil([&] { return Labels()[2] == 50; }, 10s))
         << "1-minute rate after SendInput: " << Labels()[2];
     const std::vector<long> L = Labels();
     EXPECT_GT(L[3], 0);   // Max01
@@ -159,7 +161,7 @@ TEST_F(WineProgram, XTestTypingAndSendInputReachTheLabelsAndTheSettings) {
 TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
     StartProgram();
     std::optional<uint32_t> Icon;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
         30s));
     // Ten keystrokes: the 10-second and 1-minute maxima become 60 and 10
@@ -167,7 +169,7 @@ TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
     ASSERT_TRUE(Session->Run(Probe, {"type", "10"}));
     const std::string Id = std::to_string(*Icon);
     std::string Tip;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             Session->RunOnDisplay({"xdotool", "mousemove", "10", "300"});
             Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "5", "5"});
@@ -182,28 +184,28 @@ TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
 
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
-    EXPECT_TRUE(WaitFor([&] { return Window()[6] == 0; }, 5s)) << "still visible";
+    EXPECT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s)) << "still visible";
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
-    EXPECT_TRUE(WaitFor([&] { return Window()[6] == 1; }, 5s)) << "still hidden";
+    EXPECT_TRUE(WaitUntil([&] { return Window()[6] == 1; }, 5s)) << "still hidden";
     EXPECT_EQ(Close(), 0) << Running->Errors();
 }
 
 TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
     StartProgram();
     std::optional<uint32_t> Icon;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
         30s));
     const std::string Id = std::to_string(*Icon);
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
-    ASSERT_TRUE(WaitFor([&] { return Window()[6] == 0; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s));
     // The menu is the program's only other window of some size; "&Beenden"
     // is its last item.
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "3"});
     long Left = 0, Top = 0, Height = 0;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             std::istringstream Ids(Session->RunOnDisplay(
                 {"xdotool", "search", "--onlyvisible", "--class", "clackwise.exe"}));
@@ -252,12 +254,12 @@ TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
     for (const char* Message :
          {"Error: Could not load DLL: PLONQKHLIB", "Clackwise: Could not install keyboard hook"}) {
         EXPECT_TRUE(
-            WaitFor([&] { return Running->Errors().find(Message) != std::string::npos; }, 20s))
+            WaitUntil([&] { return Running->Errors().find(Message) != std::string::npos; }, 20s))
             << Running->Errors();
         std::this_thread::sleep_for(700ms);
         Session->RunOnDisplay({"xdotool", "key", "Return"});
     }
-    ASSERT_TRUE(WaitFor([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
     EXPECT_EQ(Close(), 255) << Running->Errors();
 }
 
