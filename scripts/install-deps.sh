@@ -24,6 +24,9 @@ packages=(
   lintian fakeroot
   # the key helper for Wayland sessions, its emulated keyboards and its units
   libevdev-dev libudev-dev libsystemd-dev umockdev libumockdev-dev systemd util-linux
+  # the Windows build: cross-compiler, Wine to test it under (with a window
+  # manager, or Wine stalls on closing windows), the .ico from the PNGs
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 openbox icoutils
 )
 
 # Only for `make bench`: the tools Clackwise is measured beside, and profilers.
