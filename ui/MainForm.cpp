@@ -91,7 +91,9 @@ void TMainForm::ShowLabel(TFormLabel Label, int32_t Value) {
 }
 
 void TMainForm::BMinimizeClick(TSender) {
-    if (!View.WindowVisible()) {
+    // A minimised window is out of sight too: the toggle brings it back
+    // rather than withdrawing it.
+    if (!View.WindowShown()) {
         View.ShowWindow();
     } else if (View.TrayAvailable()) {
         View.HideWindow();  // its taskbar entry goes with it; the tray icon brings it back
@@ -162,7 +164,7 @@ void TMainForm::WMTrayIcon(uint32_t, uint32_t lParam) {
 }
 
 void TMainForm::IconPopupPopup(TSender) {
-    View.SetShowWindowChecked(View.WindowVisible());
+    View.SetShowWindowChecked(View.WindowShown());
 }
 
 }  // namespace clackwise

@@ -297,24 +297,60 @@ TEST_F(MainFormTest, TheTrayAndTheMinimizeButtonToggleTheWindow) {
     Form.WMTrayIcon(2069, WM_RBUTTONUP);
     EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "hide", "menu"));
 
-    // With no tray to come back from, the button minimises instead of hiding.
+    // With no tray to come back from, the button minimises instead of hiding;
+    // the toggle restores a minimised window.
     View.Tray = false;
     Form.BMinimizeClick(nullptr);
     Form.BMinimizeClick(nullptr);
     Form.BMinimizeClick(nullptr);
-    EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "minimize", "minimize"));
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "minimize", "show"));
 
     Form.BCloseClick(nullptr);
     EXPECT_THAT(View.TakeCalls(), ElementsAre("close"));
     Form.FormDestroy(nullptr);
 }
 
+TEST_F(MainFormTest, AMinimisedWindowCountsAsNotShown) {
+    TMainForm Form(View);
+    Form.FormCreate(nullptr);
+    View.Visible = View.EverShown = true;
+    // Minimised from its title bar: the first double-click brings it back.
+    View.Minimized = true;
+    View.TakeCalls();
+    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show"));
+    EXPECT_TRUE(View.WindowShown());
+
+    // Minimised by the button while there was no tray, which has turned up since.
+    View.Tray = false;
+    Form.BMinimizeClick(nullptr);
+    View.Tray = true;
+    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("minimize", "show"));
+    EXPECT_TRUE(View.WindowShown());
+
+    // The menu's item restores it the same way.
+    View.Minimized = true;
+    Form.BMinimizeClick(nullptr);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show"));
+
+    // A minimised window is still recorded as not hidden at exit.
+    View.Minimized = true;
+    Form.FormDestroy(nullptr);
+    EXPECT_FALSE(ReadSettings().Minimized);
+}
+
 TEST_F(MainFormTest, TheMenusCheckMarkFollowsTheWindow) {
     TMainForm Form(View);
-    for (const bool Visible : {true, false, true}) {
-        View.Visible = Visible;
+    struct Case {
+        bool Visible, Minimized, Checked;
+    };
+    for (const Case& C : {Case{true, false, true}, Case{false, false, false},
+                          Case{true, true, false}, Case{true, false, true}}) {
+        View.Visible = C.Visible;
+        View.Minimized = C.Minimized;
         Form.IconPopupPopup(nullptr);
-        EXPECT_EQ(View.MenuChecked, Visible);
+        EXPECT_EQ(View.MenuChecked, C.Checked) << C.Visible << C.Minimized;
     }
 }
 
