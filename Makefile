@@ -2,9 +2,10 @@
 BUILD_TEST    := build/test
 BUILD_RELEASE := build/release
 BUILD_BENCH   := build/bench
+BUILD_DEB     := build/deb
 JOBS          := $(shell nproc)
 
-.PHONY: all deps deps-test test run bench format format-check clean
+.PHONY: all deps deps-test test run bench deb format format-check clean
 
 all: test
 
@@ -16,9 +17,11 @@ deps-test:
 	@bash scripts/install-deps.sh test
 
 # Debug build with warnings as errors and the address and undefined-behaviour sanitizers.
-test: deps-test format-check
+# The package tests look at the package that `deb` makes from its own release build.
+test: deps-test format-check deb
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON
+	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON \
+	      -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB))
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
@@ -34,6 +37,19 @@ bench:
 	      -DCLACKWISE_TESTS=OFF -DCLACKWISE_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	bash bench/run.sh $(BUILD_BENCH)/bin $(BENCH_ARGS)
+
+# The Debian package, from a release build with Debian's own (hardening) build flags.
+buildflags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+deb:
+	@bash scripts/install-deps.sh deb
+	cmake -S . -B $(BUILD_DEB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLACKWISE_TESTS=OFF \
+	      -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DCMAKE_C_FLAGS="$(call buildflags,CPPFLAGS) $(call buildflags,CFLAGS)" \
+	      -DCMAKE_CXX_FLAGS="$(call buildflags,CPPFLAGS) $(call buildflags,CXXFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$(call buildflags,LDFLAGS)" \
+	      -DCMAKE_SHARED_LINKER_FLAGS="$(call buildflags,LDFLAGS)"
+	cmake --build $(BUILD_DEB) -j $(JOBS)
+	cd $(BUILD_DEB) && cpack -G DEB
 
 SOURCES = git ls-files -co --exclude-standard -- '*.cpp' '*.h' ':!:build/*'
 

@@ -7,6 +7,7 @@
 #include "hooklib/include/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageWindow.h"
 
 namespace clackwise::plonqkhlib {
 
@@ -19,12 +20,22 @@ struct TBinding {
     TDynamicLibrary HookLibrary;
     PLONQKHLIB_INSTALL_PROC Install = nullptr;
     PLONQKHLIB_UNINSTALL_PROC Uninstall = nullptr;
+    PLONQKHLIB_SET_POSTER_PROC SetPoster = nullptr;
+    bool InProcess = true;
     bool LoadFailed = false;
 };
 
 TBinding& Binding() {
     static TBinding binding;
     return binding;
+}
+
+int32_t PostToOwnWindow(uintptr_t Window, uint32_t Message, uint32_t wParam, uint32_t lParam) {
+    return PostMessage(Window, Message, wParam, lParam) ? 1 : 0;
+}
+
+void ApplyDelivery(const TBinding& Binding) {
+    if (Binding.SetPoster) Binding.SetPoster(Binding.InProcess ? &PostToOwnWindow : nullptr);
 }
 
 template <class TProc>
@@ -53,6 +64,9 @@ void Load(const std::optional<std::string>& Directory) {
     binding.Install = EntryPoint<PLONQKHLIB_INSTALL_PROC>(binding.HookLibrary, "InstallKbdHook");
     binding.Uninstall =
         EntryPoint<PLONQKHLIB_UNINSTALL_PROC>(binding.HookLibrary, "UninstallKbdHook");
+    binding.SetPoster =
+        EntryPoint<PLONQKHLIB_SET_POSTER_PROC>(binding.HookLibrary, "SetKbdHookPoster");
+    ApplyDelivery(binding);
 }
 
 }  // namespace
@@ -65,10 +79,17 @@ void LoadHookLibrary(const std::string& Directory) {
     Load(Directory);
 }
 
+void SetInProcessDelivery(bool On) {
+    TBinding& binding = Binding();
+    binding.InProcess = On;
+    ApplyDelivery(binding);
+}
+
 void FreeHookLibrary() {
     TBinding& binding = Binding();
     binding.Install = nullptr;
     binding.Uninstall = nullptr;
+    binding.SetPoster = nullptr;
     binding.HookLibrary.FreeLibrary();
 }
 

@@ -24,6 +24,11 @@ void FreeHookLibrary();
 // then ends with exit code -1.
 bool HookLibraryLoadFailed();
 
+// Whether the library delivers keystrokes to this process's windows through
+// the platform's posted messages (on, the default, when the library offers
+// "SetKbdHookPoster") or its own way alone (off, or when it does not).
+void SetInProcessDelivery(bool On);
+
 // The library's entry points: -1 when "InstallKbdHook" is missing, 0 when
 // "UninstallKbdHook" is missing.
 int32_t InstallKbdHook(uintptr_t Window, uint32_t Message);

@@ -7,6 +7,8 @@ namespace clackwise {
 bool TRateMeter::KeyboardMessage(int32_t Key, int32_t lParam, uint32_t Now) {
     if (lParam < 0) return false;  // release
     if (IgnoreModifiers && (Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU)) return false;
+    // Times within 2^31 ms of each other compare by their signed difference.
+    if (Ticked_ && static_cast<int32_t>(Now - LastTick_) < 0) Now = LastTick_;
     // 0 marks an empty slot; a keystroke at tick 0 is kept one millisecond later.
     KeyStamps_[KeyHead] = Now == 0 ? 1 : Now;
     KeyHead = (KeyHead - 1) & KeyMask;
@@ -58,17 +60,43 @@ TTickResult TRateMeter::Tick(uint32_t Now) {
         r.Max60Changed = true;
     }
 
-    --MarkCountdown_;
-    std::move(History_.begin() + 1, History_.end(), History_.begin());
-    if (SampleCount_ < MaxSampleCount) ++SampleCount_;
-    History_[HistorySize - 1] =
-        TRateSample{true, MarkCountdown_ == 0, r.Rate01, r.Rate10, r.Rate60};
-    if (MarkCountdown_ == 0) MarkCountdown_ = MarkInterval;
+    AddSample(TRateSample{true, false, r.Rate01, r.Rate10, r.Rate60});
+    Ticked_ = true;
+    LastTick_ = Now;
     return r;
+}
+
+void TRateMeter::AddSample(const TRateSample& Sample) {
+    --MarkCountdown_;
+    // The oldest record's slot becomes the newest.
+    History_[static_cast<size_t>(HistoryOldest_)] = Sample;
+    History_[static_cast<size_t>(HistoryOldest_)].Mark = MarkCountdown_ == 0;
+    HistoryOldest_ = (HistoryOldest_ + 1) & (HistorySize - 1);
+    if (SampleCount_ < MaxSampleCount) ++SampleCount_;
+    if (MarkCountdown_ == 0) MarkCountdown_ = MarkInterval;
+}
+
+void TRateMeter::AddIdleTicks(uint32_t Ticks) {
+    // Past a full history every record is a zero sample; only the marks'
+    // rhythm and the count remember how many there were.
+    const uint32_t Written = std::min<uint32_t>(Ticks, HistorySize);
+    const uint32_t Skipped = Ticks - Written;
+    MarkCountdown_ = static_cast<int32_t>(
+        (static_cast<uint32_t>(MarkCountdown_) + MarkInterval - 1 - (Skipped % MarkInterval)) %
+            MarkInterval +
+        1);
+    SampleCount_ = static_cast<int32_t>(std::min<uint64_t>(
+        uint64_t{static_cast<uint32_t>(SampleCount_)} + Skipped, MaxSampleCount));
+    for (uint32_t i = 0; i < Written; ++i) AddSample(TRateSample{true, false, 0, 0, 0});
+    if (Ticks > 0) {
+        Ticked_ = true;
+        LastTick_ += Ticks * 1000u;
+    }
 }
 
 void TRateMeter::Reset() {
     History_.fill(TRateSample{});
+    HistoryOldest_ = 0;
     SampleCount_ = 0;
     MarkCountdown_ = 1;
     KeyStamps_.fill(0);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "hooklib/include/plonqkhlib.h"
@@ -33,6 +34,43 @@ struct TTickResult {
     bool Max60Changed = false;
 };
 
+// The history in time order: index 0 the oldest record, HistorySize - 1 the
+// newest, over a ring that a tick moves by one index instead of moving the
+// records.
+class THistoryView {
+  public:
+    static constexpr int32_t Size = 2048;
+    using TRing = std::array<TRateSample, Size>;
+
+    THistoryView(const TRing& Ring, int32_t Oldest) : Ring_(&Ring), Oldest_(Oldest) {}
+
+    const TRateSample& operator[](int32_t Index) const {
+        return (*Ring_)[static_cast<size_t>((Oldest_ + Index) & (Size - 1))];
+    }
+    static constexpr int32_t size() { return Size; }
+
+    class TIterator {
+      public:
+        TIterator(const THistoryView& View, int32_t Index) : View_(&View), Index_(Index) {}
+        const TRateSample& operator*() const { return (*View_)[Index_]; }
+        TIterator& operator++() {
+            ++Index_;
+            return *this;
+        }
+        bool operator==(const TIterator& Other) const { return Index_ == Other.Index_; }
+
+      private:
+        const THistoryView* View_;
+        int32_t Index_;
+    };
+    TIterator begin() const { return {*this, 0}; }
+    TIterator end() const { return {*this, Size}; }
+
+  private:
+    const TRing* Ring_;
+    int32_t Oldest_;
+};
+
 class TRateMeter {
   public:
     static constexpr int32_t KeySlots = 2048;  // at most KeySlots - 1 stamps
@@ -47,8 +85,11 @@ class TRateMeter {
     static constexpr int32_t VK_CONTROL = PLONQKHLIB_VK_CONTROL;
     static constexpr int32_t VK_MENU = PLONQKHLIB_VK_MENU;
 
-    // A keyboard event: logs Now unless it is a release (bit 31 of lParam)
-    // or a filtered modifier. Returns whether it was logged.
+    // A keyboard event at time Now (the message's own time): logs it unless
+    // it is a release (bit 31 of lParam) or a filtered modifier. Returns
+    // whether it was logged. A keystroke that reaches the meter after a tick
+    // that it predates is logged at that tick's time, so it counts in the
+    // next sample instead of in none.
     bool KeyboardMessage(int32_t Key, int32_t lParam, uint32_t Now);
 
     // Keystrokes at most Window ms older than Now.
@@ -56,6 +97,15 @@ class TRateMeter {
 
     // The one-second sample: rates, maxima, history.
     TTickResult Tick(uint32_t Now);
+
+    // The samples of Ticks seconds in which the log held nothing younger
+    // than a minute (a sleeping timer's missed ticks), added as Ticks calls
+    // of Tick would add them, in constant time.
+    void AddIdleTicks(uint32_t Ticks);
+
+    // Whether the log holds a keystroke at most a minute older than Now:
+    // while it does not, every sample is zero.
+    bool AnyWithinMinute(uint32_t Now) const { return CountWithin(Now, Window60) > 0; }
 
     // Clears history, log and maxima; KeyHead stays where it is.
     void Reset();
@@ -70,8 +120,10 @@ class TRateMeter {
     int32_t Max60 = 0;
 
     const std::array<uint32_t, KeySlots>& KeyStamps() const { return KeyStamps_; }
-    const std::array<TRateSample, HistorySize>& History() const { return History_; }
+    THistoryView History() const { return {History_, HistoryOldest_}; }
     int32_t SampleCount() const { return SampleCount_; }
+    // The time of the latest tick; meaningless before the first.
+    uint32_t LastTick() const { return LastTick_; }
     int32_t MarkCountdown() const { return MarkCountdown_; }
 
   private:
@@ -82,9 +134,14 @@ class TRateMeter {
     int32_t WalkWithin(uint32_t Now, uint32_t Window, int32_t& Count) const;
 
     std::array<uint32_t, KeySlots> KeyStamps_{};
-    std::array<TRateSample, HistorySize> History_{};
+    void AddSample(const TRateSample& Sample);
+
+    THistoryView::TRing History_{};
+    int32_t HistoryOldest_ = 0;  // ring index of History()[0]
     int32_t SampleCount_ = 0;
     int32_t MarkCountdown_ = 0;
+    bool Ticked_ = false;
+    uint32_t LastTick_ = 0;
 };
 
 }  // namespace clackwise

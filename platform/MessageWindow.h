@@ -39,4 +39,25 @@ inline intptr_t SendMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam,
     return TMessageWindow::Dispatch(Window, Msg, wParam, lParam);
 }
 
+// Posts a message to one of this process's message windows, from any
+// thread, stamped with the tick count: it reaches the window's procedure on
+// the GUI thread, in the order posted, when that thread next wakes and at
+// the latest before the next timer event. The GUI thread is not woken for it
+// unless many are waiting or SetWakeOnPost asked for it. Waits while the
+// queue is full rather than lose a message. False when Window is not one of
+// this process's message windows.
+bool PostMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam);
+
+// Delivers every message posted so far (the GUI thread does this by itself).
+void DispatchPostedMessages();
+
+// While On, the next message posted wakes the GUI thread at once; for a
+// program that lets its timer sleep while nothing happens.
+void SetWakeOnPost(bool On);
+
+// The time of the message being delivered: the tick count when it was
+// posted, or when it arrived for one that came from outside the process.
+// Outside a delivery, the tick count now.
+uint32_t GetMessageTime();
+
 }  // namespace clackwise

@@ -3,7 +3,8 @@
 # groups are installed. The one place that holds the package lists.
 #   run    building and running Clackwise (make run); without a DISPLAY also
 #          the private virtual display of the demonstration
-#   test   what the tests add (make test)
+#   deb    what building the Debian package adds (make deb)
+#   test   what the tests add (make test), the package's among them
 #   bench  what the benchmarks add (make bench)
 # Installs only what is missing, and only as root; anyone else is told which
 # packages are missing and the command that installs them. --list prints the
@@ -31,9 +32,14 @@ virtual_display=(
   trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin
 )
 
+# The Debian package: its build flags and dependencies.
+deb=(dpkg-dev file)
+
 tests=(
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
   "${virtual_display[@]}"
+  # the package tests check the package: lintian, and dpkg on a throw-away root
+  "${deb[@]}" lintian fakeroot
   # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
   desktop-file-utils librsvg2-bin
 )
@@ -55,10 +61,11 @@ packages=("${build_run[@]}")
 for group in "$@"; do
   case "$group" in
     run) [ -n "${DISPLAY:-}" ] || packages+=("${demo[@]}") ;;
+    deb) packages+=("${deb[@]}") ;;
     test) packages+=("${tests[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
     *)
-      echo "install-deps.sh: unknown group '$group' (run, test, bench)" >&2
+      echo "install-deps.sh: unknown group '$group' (run, deb, test, bench)" >&2
       exit 2
       ;;
   esac

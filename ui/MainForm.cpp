@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Guard.h"
+#include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
 #include "settings/Settings.h"
 #include "ui/Graph.h"
@@ -60,6 +61,10 @@ void TMainForm::FormCreate(TSender) {
 
 void TMainForm::FormDestroy(TSender) {
     View.SetTimerEnabled(false);
+    if (Asleep) {
+        Asleep = false;
+        SetWakeOnPost(false);
+    }
     KeyNotify.SetEnabled(false);
     View.NotifyIcon(NIM_DELETE, IconData);
     WriteSettingsFile();
@@ -94,6 +99,7 @@ void TMainForm::BMinimizeClick(TSender) {
     // A minimised window is out of sight too: the toggle brings it back
     // rather than withdrawing it.
     if (!View.WindowShown()) {
+        if (Asleep) WakeUp(GetTickCount());
         View.ShowWindow();
     } else if (View.TrayAvailable()) {
         View.HideWindow();  // its taskbar entry goes with it; the tray icon brings it back
@@ -123,8 +129,11 @@ void TMainForm::CIgnoreModifiersClick(TSender) {
 
 void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int32_t lParam,
                                          bool&) {
-    // fDiscard stays false: every keystroke goes on to its application.
-    Meter.KeyboardMessage(Key, lParam, GetTickCount());
+    // fDiscard stays false: every keystroke goes on to its application. It
+    // counts at its own time, however late the message was delivered.
+    const uint32_t Time = GetMessageTime();
+    if (Asleep) WakeUp(Time);
+    Meter.KeyboardMessage(Key, lParam, Time);
 }
 
 void TMainForm::UpdateTimerTimer(TSender) {
@@ -138,7 +147,24 @@ void TMainForm::UpdateTimerTimer(TSender) {
     BuildTrayTip(IconData.szTip, Sample.Rate01, Sample.Rate10, Sample.Rate60, Meter.Max01,
                  Meter.Max10, Meter.Max60);
     View.NotifyIcon(NIM_MODIFY, IconData);
-    if (View.WindowVisible()) View.RepaintBox();
+    if (View.WindowVisible()) {
+        View.RepaintBox();
+    } else if (!Meter.AnyWithinMinute(Meter.LastTick())) {
+        // Hidden and idle: nothing changes until a key is pressed or the
+        // window is shown, so the timer stops waking the program; the
+        // tooltip's zero rates stay true meanwhile.
+        Asleep = true;
+        View.SetTimerEnabled(false);
+        SetWakeOnPost(true);
+    }
+}
+
+void TMainForm::WakeUp(uint32_t Now) {
+    Asleep = false;
+    SetWakeOnPost(false);
+    const uint32_t Since = Now - Meter.LastTick();
+    if (static_cast<int32_t>(Since) > 0) Meter.AddIdleTicks(Since / 1000);
+    View.SetTimerEnabled(true);
 }
 
 void TMainForm::BResetClick(TSender Sender) {

@@ -63,8 +63,14 @@ class TMainForm {
     const TNotifyIconData& GetIconData() const { return IconData; }
     TPlonqKeyboardNotify& GetKeyNotify() { return KeyNotify; }
 
+    // True while the timer sleeps: the window is hidden and the last minute
+    // held no keystroke, so every tick would only add a zero sample.
+    bool Sleeping() const { return Asleep; }
+
   private:
     void WriteSettingsFile();
+    // Adds the samples the sleeping timer missed up to Now and starts it again.
+    void WakeUp(uint32_t Now);
     void ShowLabel(TFormLabel Label, int32_t Value);
 
     TMainFormView& View;
@@ -72,6 +78,7 @@ class TMainForm {
     TNotifyIconData IconData;
     TRateMeter Meter;
     int32_t Zoom = 0;
+    bool Asleep = false;
 };
 
 }  // namespace clackwise

@@ -55,6 +55,20 @@ typedef int32_t (*PLONQKHLIB_INSTALL_PROC)(uintptr_t Window, uint32_t Message);
 PLONQKHLIB_API int32_t UninstallKbdHook(uintptr_t Window);
 typedef int32_t (*PLONQKHLIB_UNINSTALL_PROC)(uintptr_t Window);
 
+/*
+ * Optional, where the platform has no posting of its own between threads:
+ * the host's way to post a message to one of its own windows from another
+ * thread of its process. It returns nonzero when it took the message, and
+ * must not block for long. From then on the library posts through it, and
+ * falls back to the platform's own delivery for a message it refuses; null
+ * goes back to the platform's delivery alone. A host that never calls this
+ * gets the platform's delivery.
+ */
+typedef int32_t (*PLONQKHLIB_POST_PROC)(uintptr_t Window, uint32_t Message, uint32_t wParam,
+                                        uint32_t lParam);
+PLONQKHLIB_API void SetKbdHookPoster(PLONQKHLIB_POST_PROC Post);
+typedef void (*PLONQKHLIB_SET_POSTER_PROC)(PLONQKHLIB_POST_PROC Post);
+
 #ifdef __cplusplus
 }
 #endif

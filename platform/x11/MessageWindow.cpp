@@ -1,7 +1,8 @@
 // Message windows on X11: real unmapped, input-only windows on the
 // application's own X connection. Every ClientMessage addressed to one
 // (format 32: data[0] message number, data[1] wParam, data[2] lParam) reaches
-// its procedure on the GUI thread through an application-wide event filter.
+// its procedure on the GUI thread through an application-wide event filter;
+// messages posted from within the process come through PostedMessages.
 #include "platform/MessageWindow.h"
 
 #include <xcb/xcb.h>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "platform/x11/PostedMessages.h"
 
 namespace clackwise {
 
@@ -88,9 +91,11 @@ TMessageWindow::TMessageWindow(TWindowProc WindowProc) : WindowProc_(std::move(W
     Handle_ = id;
     Windows()[Handle_] = this;
     TMessageWindowFilter::Attach();
+    posted::Register(Handle_);
 }
 
 TMessageWindow::~TMessageWindow() {
+    posted::Unregister(Handle_);
     Windows().erase(Handle_);
     if (Windows().empty()) TMessageWindowFilter::Detach();
     if (xcb_connection_t* connection = AppConnection()) {

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <xcb/xcb.h>
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -20,6 +21,7 @@
 
 #include "capture/PlonqKbdNtfy.h"
 #include "capture/plonqkhlib.h"
+#include "hooklib/include/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 #include "tests/support/PumpUntil.h"
@@ -79,7 +81,9 @@ struct Listener {
     std::vector<Message> Messages;
 };
 
-class HookLibraryTest : public ::testing::Test {
+// Each case runs with keystrokes posted within the process (what the program
+// does) and with the library's own ClientMessages (what any other host gets).
+class HookLibraryTest : public ::testing::TestWithParam<bool> {
   protected:
     static void SetUpTestSuite() {
         // Found beside the test, as the program finds it beside itself.
@@ -87,12 +91,29 @@ class HookLibraryTest : public ::testing::Test {
         ASSERT_FALSE(plonqkhlib::HookLibraryLoadFailed());
     }
     static void TearDownTestSuite() { plonqkhlib::FreeHookLibrary(); }
+    void SetUp() override { plonqkhlib::SetInProcessDelivery(GetParam()); }
 
     TXTestKeyboard Keyboard;
 };
 
-TEST_F(HookLibraryTest, TypedTextArrivesAsPressesAndReleases) {
+// Counts the ClientMessages that reach this process.
+class TClientMessageCount final : public QAbstractNativeEventFilter {
+  public:
+    TClientMessageCount() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~TClientMessageCount() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
+        if (Type == "xcb_generic_event_t" &&
+            (static_cast<const xcb_generic_event_t*>(Message)->response_type & 0x7f) ==
+                XCB_CLIENT_MESSAGE)
+            ++Count;
+        return false;
+    }
+    int Count = 0;
+};
+
+TEST_P(HookLibraryTest, TypedTextArrivesAsPressesAndReleases) {
     Listener listener;
+    TClientMessageCount clientMessages;  // after the window's own filter, so it is asked first
     // "Hi 1" with the left Shift, then Ctrl+Left, Alt and the right Shift.
     Keyboard.Press(kShiftL);
     Keyboard.Tap({kH});
@@ -110,9 +131,14 @@ TEST_F(HookLibraryTest, TypedTextArrivesAsPressesAndReleases) {
                     Key('1', 0x02, kRelease), Key(17, 0x1D, kPress), Key(0x25, 0x4B, kPress),
                     Key(0x25, 0x4B, kRelease), Key(17, 0x1D, kRelease), Key(18, 0x38, kPress),
                     Key(18, 0x38, kRelease), Key(16, 0x36, kPress), Key(16, 0x36, kRelease)));
+    // Posted within the process, nothing goes through the X server.
+    if (GetParam())
+        EXPECT_EQ(clientMessages.Count, 0);
+    else
+        EXPECT_GE(clientMessages.Count, 20);
 }
 
-TEST_F(HookLibraryTest, ReleasesWithoutAPressAreDropped) {
+TEST_P(HookLibraryTest, ReleasesWithoutAPressAreDropped) {
     Listener listener;
     Keyboard.Press(kShiftL);
     Keyboard.Release(kShiftL);
@@ -135,7 +161,7 @@ class RepeatTest : public HookLibraryTest {
     }
 };
 
-TEST_F(RepeatTest, HeldKeyRepeatsAtTheServersRate) {
+TEST_P(RepeatTest, HeldKeyRepeatsAtTheServersRate) {
     Listener listener;
     // Changed while the hook is in place: the library follows the server.
     ASSERT_EQ(Shell("xset r on r rate 150 50"), 0);
@@ -146,7 +172,7 @@ TEST_F(RepeatTest, HeldKeyRepeatsAtTheServersRate) {
     for (size_t i = 1; i + 1 < held.size(); ++i) EXPECT_EQ(held[i], Key('A', 0x1E, kRepeat));
 }
 
-TEST_F(RepeatTest, KeysTheServerDoesNotRepeatStaySingle) {
+TEST_P(RepeatTest, KeysTheServerDoesNotRepeatStaySingle) {
     Listener listener;
     ASSERT_EQ(Shell("xset r on r rate 150 50"), 0);
     // Modifiers do not repeat.
@@ -162,7 +188,7 @@ TEST_F(RepeatTest, KeysTheServerDoesNotRepeatStaySingle) {
                 ::testing::ElementsAre(Key('B', 0x30, kPress), Key('B', 0x30, kRelease)));
 }
 
-TEST_F(HookLibraryTest, CodesFollowTheKeyboardLayout) {
+TEST_P(HookLibraryTest, CodesFollowTheKeyboardLayout) {
     Listener listener;
     ASSERT_EQ(Shell("setxkbmap de"), 0);
     Keyboard.Tap({kY, kZ});
@@ -175,7 +201,7 @@ TEST_F(HookLibraryTest, CodesFollowTheKeyboardLayout) {
                 ::testing::ElementsAre(Key('Y', 0x15, kPress), Key('Y', 0x15, kRelease)));
 }
 
-TEST_F(HookLibraryTest, DisablingStopsDeliveryToThatWindowOnly) {
+TEST_P(HookLibraryTest, DisablingStopsDeliveryToThatWindowOnly) {
     Listener first, second;
     Keyboard.Tap({kX});
     const std::vector<Message> x = {Key('X', 0x2D, kPress), Key('X', 0x2D, kRelease)};
@@ -196,16 +222,22 @@ TEST_F(HookLibraryTest, DisablingStopsDeliveryToThatWindowOnly) {
     EXPECT_EQ(first.Until(Keyboard), x);
 }
 
+std::string DeliveryName(const ::testing::TestParamInfo<bool>& Info) {
+    return Info.param ? "Posted" : "ClientMessage";
+}
+INSTANTIATE_TEST_SUITE_P(Delivery, HookLibraryTest, ::testing::Bool(), DeliveryName);
+INSTANTIATE_TEST_SUITE_P(Delivery, RepeatTest, ::testing::Bool(), DeliveryName);
+
 // The library's own contract, called directly.
 class HookEntryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         ASSERT_TRUE(Library.LoadLibrary((dir / "libplonqkhlib.so").string())) << Library.Error();
-        Install = reinterpret_cast<int32_t (*)(uint32_t, uint32_t)>(
-            Library.GetProcAddress("InstallKbdHook"));
+        Install =
+            reinterpret_cast<PLONQKHLIB_INSTALL_PROC>(Library.GetProcAddress("InstallKbdHook"));
         Uninstall =
-            reinterpret_cast<int32_t (*)(uint32_t)>(Library.GetProcAddress("UninstallKbdHook"));
+            reinterpret_cast<PLONQKHLIB_UNINSTALL_PROC>(Library.GetProcAddress("UninstallKbdHook"));
         ASSERT_TRUE(Install && Uninstall);
     }
 
@@ -219,8 +251,8 @@ class HookEntryTest : public ::testing::Test {
     }
 
     TDynamicLibrary Library;
-    int32_t (*Install)(uint32_t, uint32_t) = nullptr;
-    int32_t (*Uninstall)(uint32_t) = nullptr;
+    PLONQKHLIB_INSTALL_PROC Install = nullptr;
+    PLONQKHLIB_UNINSTALL_PROC Uninstall = nullptr;
 };
 
 // A window of a client of its own on Display.

@@ -8,9 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +17,7 @@
 #include <optional>
 
 #include "settings/Settings.h"
+#include "tests/support/ProgramDriver.h"
 #include "tests/support/XvfbServer.h"
 
 namespace clackwise::test {
@@ -27,107 +26,9 @@ namespace {
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-// The window's client area and the places of its controls on the screen.
-const QPoint WindowAt(155, 87);
-const QRect GroupOnScreen(WindowAt + QPoint(4, 136), QSize(185, 93));
-QRect LabelOnScreen(int Left, int Top) {
-    return {GroupOnScreen.topLeft() + QPoint(Left, Top), QSize(25, 13)};
-}
-const QPoint CloseButtonCentre = WindowAt + QPoint(270 + 33, 204 + 12);
-
 QString BinDir() {
     return QCoreApplication::applicationDirPath();
 }
-
-bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition()) {
-        if (Clock.elapsed() > Timeout.count()) return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-QProcessEnvironment Environment(const std::optional<QString>& Display) {
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks xcb itself
-    if (Display)
-        Env.insert(QStringLiteral("DISPLAY"), *Display);
-    else
-        Env.remove(QStringLiteral("DISPLAY"));
-    return Env;
-}
-
-QString CurrentDisplay() {
-    return qEnvironmentVariable("DISPLAY");
-}
-
-// Runs a helper tool to its end; its standard output.
-QByteArray Tool(const QString& Program, const QStringList& Args,
-                const QString& Display = CurrentDisplay()) {
-    QProcess P;
-    P.setProcessEnvironment(Environment(Display));
-    P.start(Program, Args);
-    if (!P.waitForFinished(20000)) {
-        P.kill();
-        P.waitForFinished();
-    }
-    return P.readAllStandardOutput();
-}
-
-QImage Screenshot() {
-    QImage Shot;
-    Shot.loadFromData(
-        Tool(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
-        "PNG");
-    return Shot;
-}
-
-// The program's visible top-level window, or nothing.
-std::optional<QString> VisibleWindow(const QString& Title,
-                                     const QString& Display = CurrentDisplay()) {
-    const QByteArray Out = Tool(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--name"), QStringLiteral("^%1$").arg(Title)},
-                                Display)
-                               .trimmed();
-    if (Out.isEmpty()) return std::nullopt;
-    return QString::fromLatin1(Out.split('\n').first());
-}
-
-// A child process that is always ended and reaped.
-class TChildProcess {
-  public:
-    TChildProcess(const QString& Program, const QStringList& Args, const QString& WorkDir,
-                  const std::optional<QString>& Display = CurrentDisplay()) {
-        Process_.setProgram(Program);
-        Process_.setArguments(Args);
-        Process_.setWorkingDirectory(WorkDir);
-        Process_.setProcessEnvironment(Environment(Display));
-        Process_.start();
-        EXPECT_TRUE(Process_.waitForStarted(10000)) << Program.toStdString();
-    }
-    ~TChildProcess() {
-        if (Process_.state() != QProcess::NotRunning) {
-            Process_.kill();
-            Process_.waitForFinished(5000);
-        }
-    }
-    void Signal(int Sig) { ::kill(static_cast<pid_t>(Process_.processId()), Sig); }
-    // Its exit code once it ended by itself; nothing when it had to be killed.
-    std::optional<int> Finish(std::chrono::milliseconds Timeout = 15s) {
-        if (!Process_.waitForFinished(static_cast<int>(Timeout.count()))) return std::nullopt;
-        if (Process_.exitStatus() != QProcess::NormalExit) return std::nullopt;
-        return Process_.exitCode();
-    }
-    bool Running() const { return Process_.state() != QProcess::NotRunning; }
-    std::string Stderr() { return Process_.readAllStandardError().toStdString(); }
-
-  private:
-    QProcess Process_;
-};
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -142,33 +43,11 @@ class ProgramTest : public ::testing::Test {
     QTemporaryDir Dir;
 };
 
-int Differences(const QImage& A, const QImage& B, const QRect& Area) {
-    int Count = 0;
-    for (int y = Area.top(); y <= Area.bottom(); ++y)
-        for (int x = Area.left(); x <= Area.right(); ++x)
-            if (A.pixel(x, y) != B.pixel(x, y)) ++Count;
-    return Count;
-}
-
 TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
-    TChildProcess Terminal(QStringLiteral("xterm"),
-                           {QStringLiteral("-geometry"), QStringLiteral("60x10+600+500")},
-                           Dir.path());
     auto Program = StartProgram(Dir.path());
     std::optional<QString> Window;
     ASSERT_TRUE(WaitUntil(
         [&] { return (Window = VisibleWindow(QStringLiteral("Clackwise"))).has_value(); }, 20s));
-    std::optional<QString> TerminalWindow;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const QByteArray Out = Tool(QStringLiteral("xdotool"),
-                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--classname"), QStringLiteral("xterm")})
-                                       .trimmed();
-            if (!Out.isEmpty()) TerminalWindow = QString::fromLatin1(Out.split('\n').first());
-            return TerminalWindow.has_value();
-        },
-        20s));
 
     const QString Geometry =
         QString::fromLatin1(Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), *Window}));
@@ -177,35 +56,14 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
     EXPECT_THAT(Geometry.toStdString(), HasSubstr("Width: 341"));
     EXPECT_THAT(Geometry.toStdString(), HasSubstr("Height: 233"));
 
-    QThread::msleep(500);  // painted
-    const QImage Before = Screenshot();
-    ASSERT_FALSE(Before.isNull());
+    EXPECT_TRUE(TypeIntoTerminalAndWaitForTheTick(
+        Dir.path(), QStringLiteral("the quick brown fox jumps over the lazy dog")))
+        << "the maxima on the window did not change after typing";
 
     Tool(QStringLiteral("xdotool"),
-         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *TerminalWindow});
-    Tool(QStringLiteral("xdotool"),
-         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-          QStringLiteral("the quick brown fox jumps over the lazy dog")});
-
-    // The keys were typed without a pause, so once the 1-second rate shows
-    // "0" again a tick has come a second after the last key and counted them
-    // all; the three maxima then no longer show the "0" they showed before.
-    const QRect Rate01 = LabelOnScreen(104, 40);
-    const QRect Maxima[] = {LabelOnScreen(144, 40), LabelOnScreen(144, 56), LabelOnScreen(144, 72)};
-    const bool Shown = WaitUntil(
-        [&] {
-            const QImage After = Screenshot();
-            if (After.isNull() || Differences(Before, After, Rate01) != 0) return false;
-            for (const QRect& Label : Maxima)
-                if (Differences(Before, After, Label) == 0) return false;
-            return true;
-        },
-        15s);
-    EXPECT_TRUE(Shown) << "the maxima on the window did not change after typing";
-
-    Tool(QStringLiteral("xdotool"),
-         {QStringLiteral("mousemove"), QString::number(CloseButtonCentre.x()),
-          QString::number(CloseButtonCentre.y()), QStringLiteral("click"), QStringLiteral("1")});
+         {QStringLiteral("mousemove"), QString::number(MainWindowOnScreen::CloseButtonCentre.x()),
+          QString::number(MainWindowOnScreen::CloseButtonCentre.y()), QStringLiteral("click"),
+          QStringLiteral("1")});
     EXPECT_EQ(Program->Finish(), std::optional<int>(0)) << Program->Stderr();
 
     const TSettings Saved = ReadSettings(Ini(Dir.path()).toStdString());

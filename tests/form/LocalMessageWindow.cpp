@@ -1,9 +1,10 @@
 // Message windows that live in this process only, for the form logic's tests
 // that run with no display: a handle is a number, and a message reaches the
-// procedure when the test dispatches it.
+// procedure when the test sends it.
 #include <map>
 
 #include "platform/MessageWindow.h"
+#include "platform/TickClock.h"
 
 namespace clackwise {
 
@@ -32,6 +33,16 @@ intptr_t TMessageWindow::Dispatch(TWindowHandle Window, uint32_t Msg, uint32_t w
     if (found == Windows().end()) return 0;
     const TWindowProc proc = found->second->WindowProc_;
     return proc ? proc(Msg, wParam, lParam) : 0;
+}
+
+// Nothing is posted here: the stand-in hook library has no poster to use.
+bool PostMessage(TWindowHandle, uint32_t, uint32_t, uint32_t) {
+    return false;
+}
+void DispatchPostedMessages() {}
+void SetWakeOnPost(bool) {}
+uint32_t GetMessageTime() {
+    return GetTickCount();
 }
 
 }  // namespace clackwise

@@ -365,5 +365,48 @@ TEST_F(MainFormTest, KeystrokesReachTheMeterThroughTheComponentsWindow) {
     Form.FormDestroy(nullptr);
 }
 
+TEST_F(MainFormTest, HiddenAndIdleTheTimerSleepsUntilAKeyOrTheWindowWakesIt) {
+    TMainForm Form(View);
+    Form.FormCreate(nullptr);
+    View.TakeCalls();
+    // Shown, it ticks on; hidden with a keystroke in the last minute too.
+    View.Visible = true;
+    Form.UpdateTimerTimer(nullptr);
+    View.Visible = false;
+    Type(Form, 'A', 0x001E0001);
+    Form.UpdateTimerTimer(nullptr);
+    EXPECT_FALSE(Form.Sleeping());
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("notify 1", "repaint", "notify 1"));
+
+    // A minute later nothing is left to count: the tip says so and the timer stops.
+    SetTickCountOffset(61000);
+    Form.UpdateTimerTimer(nullptr);
+    EXPECT_TRUE(Form.Sleeping());
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("notify 1", "timer off"));
+    EXPECT_STREQ(View.Notified.back().szTip, "Clackwise\rMom: 0 / 0 / 0\rMax: 60 / 6 / 1");
+    const int32_t Samples = Form.GetMeter().SampleCount();
+
+    // Ten minutes on, a keystroke wakes it: the missed seconds are zero samples.
+    SetTickCountOffset(61000 + 600500);
+    Type(Form, 'A', 0x001E0001);
+    EXPECT_FALSE(Form.Sleeping());
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("timer on"));
+    EXPECT_EQ(Form.GetMeter().SampleCount(), Samples + 600);
+    EXPECT_EQ(Form.GetMeter().History()[2047].Rate01, 0);
+    Form.UpdateTimerTimer(nullptr);
+    EXPECT_EQ(View.Labels[TFormLabel::A01], "60");
+
+    // Asleep again, showing the window wakes it too.
+    SetTickCountOffset(61000 + 600500 + 61000);
+    Form.UpdateTimerTimer(nullptr);
+    ASSERT_TRUE(Form.Sleeping());
+    View.TakeCalls();
+    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    EXPECT_FALSE(Form.Sleeping());
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("timer on", "show"));
+    SetTickCountOffset(0);
+    Form.FormDestroy(nullptr);
+}
+
 }  // namespace
 }  // namespace clackwise

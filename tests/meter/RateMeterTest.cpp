@@ -230,5 +230,69 @@ TEST(RateSampler, ALateTickStillAddsExactlyOneRecordAtItsOwnTime) {
     EXPECT_EQ(m.History()[2046].Rate01, 60);
 }
 
+// A keystroke keeps its own time, however late it reaches the meter; one that
+// arrives after a tick it predates counts from that tick on, so it is in the
+// next sample of each window instead of in none.
+TEST(KeystrokeLog, AKeystrokeDeliveredAfterATickCountsInTheNextSamples) {
+    struct Case {
+        const char* what;
+        uint32_t tick;       // the tick before the keystroke is delivered
+        uint32_t key;        // the keystroke's own time
+        int32_t rates01[2];  // the 1-second rate at tick + 1000 and + 2000
+        int32_t samples10;   // how many ticks from tick + 1000 on count it in 10 s
+    };
+    const Case cases[] = {
+        {"posted before the tick, delivered after", 10000, 9999, {60, 0}, 10},
+        {"posted at the tick's own time", 10000, 10000, {60, 0}, 10},
+        {"posted after the tick", 10000, 10001, {60, 0}, 10},
+        {"delivered a second late", 10000, 9000, {60, 0}, 10},
+        {"posted just before the count wraps", 0xFFFFFF00u, 0xFFFFFEFFu, {60, 0}, 10},
+        {"posted after the count wrapped", 0xFFFFFF00u, 0x00000010u, {60, 0}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRateMeter m = StartedMeter();
+        m.Tick(c.tick);
+        EXPECT_TRUE(m.KeyboardMessage('A', Press, c.key));
+        EXPECT_EQ(m.Tick(c.tick + 1000).Rate01, c.rates01[0]);
+        EXPECT_EQ(m.Tick(c.tick + 2000).Rate01, c.rates01[1]);
+        int32_t counted = 2;
+        for (uint32_t t = c.tick + 3000; m.Tick(t).Rate10 > 0; t += 1000) ++counted;
+        EXPECT_EQ(counted, c.samples10);
+    }
+    // Before any tick there is nothing to be late for.
+    TRateMeter m = StartedMeter();
+    m.KeyboardMessage('A', Press, 500);
+    EXPECT_EQ(m.Tick(1600).Rate01, 0);
+}
+
+TEST(RateSampler, IdleTicksAddWhatTheMissedTicksWouldHave) {
+    // The same minute of samples, ticked one by one and added at once, after
+    // typing that had aged out a minute before.
+    for (const uint32_t missed : {1u, 9u, 10u, 11u, 2047u, 2048u, 2049u, 5000u, 123457u}) {
+        SCOPED_TRACE(missed);
+        TRateMeter ticked = StartedMeter(), added = StartedMeter();
+        for (TRateMeter* m : {&ticked, &added}) {
+            TypeAt(*m, {1000, 1500});
+            for (uint32_t t = 2000; t <= 63000; t += 1000) m->Tick(t);
+        }
+        for (uint32_t i = 1; i <= missed; ++i) ticked.Tick(63000 + i * 1000);
+        added.AddIdleTicks(missed);
+        EXPECT_EQ(added.SampleCount(), ticked.SampleCount());
+        EXPECT_EQ(added.MarkCountdown(), ticked.MarkCountdown());
+        for (int32_t i = 0; i < TRateMeter::HistorySize; ++i) {
+            const TRateSample &a = added.History()[i], &b = ticked.History()[i];
+            ASSERT_TRUE(a.Valid == b.Valid && a.Mark == b.Mark && a.Rate01 == b.Rate01 &&
+                        a.Rate10 == b.Rate10 && a.Rate60 == b.Rate60)
+                << "record " << i;
+        }
+        // Both go on from the same time.
+        TypeAt(added, {63000 + missed * 1000 + 10});
+        TypeAt(ticked, {63000 + missed * 1000 + 10});
+        EXPECT_EQ(added.Tick(64000 + missed * 1000).Rate01, 60);
+        EXPECT_EQ(ticked.Tick(64000 + missed * 1000).Rate01, 60);
+    }
+}
+
 }  // namespace
 }  // namespace clackwise

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "capture/plonqkhlib.h"
@@ -25,16 +26,44 @@ void SaveSettingsOfLiveForm() {
     std::fputs("clackwise: ended without closing the window; the settings were saved\n", stderr);
 }
 
+int UnknownOption(const char* Option) {
+    std::fprintf(stderr, "clackwise: unknown option '%s' (see clackwise --help)\n", Option);
+    return 2;
+}
+
+// --help and --version answer without a display. Qt's own options are
+// written with one dash (a session manager restarts the program with
+// -session), so those are left to QApplication and checked after it.
+int CommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::puts(
+                "Usage: clackwise [--help] [--version]\n"
+                "Shows how fast you type, in characters per minute. Settings are kept in\n"
+                "./Clackwise.ini in the current directory.");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("clackwise " CLACKWISE_VERSION);
+            return 0;
+        }
+        if (std::strncmp(argv[i], "--", 2) == 0) return UnknownOption(argv[i]);
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace clackwise;
 
+    if (const int Answered = CommandLine(argc, argv); Answered >= 0) return Answered;
     if (const std::string Problem = PrepareX11Platform(); !Problem.empty()) {
         std::fprintf(stderr, "clackwise: %s\n", Problem.c_str());
         return 1;
     }
     QApplication App(argc, argv);
+    if (argc > 1) return UnknownOption(argv[1]);
     QApplication::setApplicationName(QStringLiteral("Clackwise"));
     QGuiApplication::setDesktopFileName(QStringLiteral("clackwise"));
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/MessageWindow.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/SpinEdit.h"
 #include "ui/qt/PaintBox.h"
@@ -224,7 +225,11 @@ void TMainWindow::WireEvents() {
     connect(CIgnoreModifiers, &QCheckBox::clicked, this,
             Wire(&TMainForm::CIgnoreModifiersClick, CIgnoreModifiers));
     connect(CZoom, &TSpinEdit::Change, this, Wire(&TMainForm::CZoomChange, CZoom));
-    connect(UpdateTimer, &QTimer::timeout, this, Wire(&TMainForm::UpdateTimerTimer, UpdateTimer));
+    connect(UpdateTimer, &QTimer::timeout, this, [this] {
+        // Every keystroke posted before the tick counts in it.
+        DispatchPostedMessages();
+        Guarded([this] { Form_.UpdateTimerTimer(UpdateTimer); });
+    });
     connect(MShowWindow, &QAction::triggered, this, Wire(&TMainForm::BMinimizeClick, MShowWindow));
     connect(MReset, &QAction::triggered, this, Wire(&TMainForm::BResetClick, MReset));
     connect(MQuit, &QAction::triggered, this, Wire(&TMainForm::BCloseClick, MQuit));

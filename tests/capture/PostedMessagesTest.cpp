@@ -1,0 +1,117 @@
+// Messages posted to a message window from other threads: all of them
+// arrive, in order, on the GUI thread, each with the time it was posted,
+// whether the GUI thread is busy, idle or far behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageWindow.h"
+#include "platform/TickClock.h"
+#include "tests/support/PumpUntil.h"
+
+namespace clackwise {
+namespace {
+
+using test::PumpUntil;
+
+struct TReceived {
+    uint32_t wParam, lParam, Time;
+};
+
+class PostedMessagesTest : public ::testing::Test {
+  protected:
+    TMessageWindow Window{[this](uint32_t Msg, uint32_t wParam, uint32_t lParam) -> intptr_t {
+        EXPECT_EQ(Msg, 1060u);
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        Received.push_back({wParam, lParam, GetMessageTime()});
+        return 0;
+    }};
+    std::vector<TReceived> Received;
+};
+
+TEST_F(PostedMessagesTest, AFloodFromOtherThreadsArrivesWholeAndInOrder) {
+    // Far more than the queue holds, from two threads at once while the GUI
+    // thread first sleeps: the posters wait rather than drop anything.
+    constexpr uint32_t PerThread = 30000;
+    std::atomic<int> done{0};
+    auto flood = [&](uint32_t Tag) {
+        for (uint32_t i = 0; i < PerThread; ++i)
+            EXPECT_TRUE(PostMessage(Window.Handle(), 1060, i, Tag));
+        ++done;
+    };
+    std::thread a(flood, 1), b(flood, 2);
+    QThread::msleep(200);
+    EXPECT_TRUE(PumpUntil([&] { return Received.size() == 2 * PerThread; }, 30000));
+    a.join();
+    b.join();
+    EXPECT_EQ(done, 2);
+    uint32_t next[3] = {0, 0, 0};
+    for (const TReceived& r : Received) {
+        ASSERT_TRUE(r.lParam == 1 || r.lParam == 2);
+        ASSERT_EQ(r.wParam, next[r.lParam]) << "thread " << r.lParam;
+        ++next[r.lParam];
+    }
+}
+
+TEST_F(PostedMessagesTest, EachMessageKeepsTheTimeItWasPosted) {
+    const uint32_t before = GetTickCount();
+    std::thread([&] { PostMessage(Window.Handle(), 1060, 7, 0); }).join();
+    const uint32_t after = GetTickCount();
+    // Delivered much "later": the tick count jumps by a minute first.
+    SetTickCountOffset(60000);
+    DispatchPostedMessages();
+    SetTickCountOffset(0);
+    ASSERT_EQ(Received.size(), 1u);
+    EXPECT_GE(Received[0].Time - before, 0u);
+    EXPECT_LE(Received[0].Time - before, after - before);
+}
+
+// A program that sleeps until something happens asks to be woken by the next
+// post; one that does not gets its messages at its next wake-up, at the
+// latest its next timer event.
+TEST(PostedMessagesWakeUp, MessagesArriveByTheNextWakeUpOrAtOnceWhenAsked) {
+    for (const bool Ask : {true, false}) {
+        SCOPED_TRACE(Ask);
+        QEventLoop loop;
+        bool delivered = false, deliveredByTimer = false;
+        TMessageWindow window([&](uint32_t, uint32_t, uint32_t) -> intptr_t {
+            delivered = true;
+            if (Ask) loop.quit();
+            return 0;
+        });
+        SetWakeOnPost(Ask);
+        std::thread([&] { PostMessage(window.Handle(), 1060, 1, 0); }).join();
+        // Asked, only the post can end the loop before this safety net.
+        QTimer::singleShot(Ask ? 20000 : 300, &loop, [&] {
+            deliveredByTimer = delivered;
+            loop.quit();
+        });
+        loop.exec();
+        SetWakeOnPost(false);
+        EXPECT_TRUE(delivered);
+        if (!Ask) {
+            EXPECT_TRUE(deliveredByTimer);
+        }
+    }
+}
+
+TEST_F(PostedMessagesTest, PostsToWindowsThatAreNotThisProcesssAreRefused) {
+    EXPECT_FALSE(PostMessage(Window.Handle() + 1, 1060, 1, 0));
+    EXPECT_FALSE(PostMessage(0, 1060, 1, 0));
+    std::unique_ptr<TMessageWindow> gone =
+        std::make_unique<TMessageWindow>([](uint32_t, uint32_t, uint32_t) { return 0; });
+    const TWindowHandle handle = gone->Handle();
+    gone.reset();
+    EXPECT_FALSE(PostMessage(handle, 1060, 1, 0));
+}
+
+}  // namespace
+}  // namespace clackwise

@@ -1,0 +1,182 @@
+#include "tests/support/ProgramDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <csignal>
+
+namespace clackwise::test {
+
+using namespace std::chrono_literals;
+
+bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Condition()) {
+        if (Clock.elapsed() > Timeout.count()) return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+QString CurrentDisplay() {
+    return qEnvironmentVariable("DISPLAY");
+}
+
+QProcessEnvironment ProgramEnvironment(const std::optional<QString>& Display) {
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (Display)
+        Env.insert(QStringLiteral("DISPLAY"), *Display);
+    else
+        Env.remove(QStringLiteral("DISPLAY"));
+    return Env;
+}
+
+QByteArray Tool(const QString& Program, const QStringList& Args, const QString& Display) {
+    QProcess P;
+    P.setProcessEnvironment(ProgramEnvironment(Display));
+    P.start(Program, Args);
+    if (!P.waitForFinished(20000)) {
+        P.kill();
+        P.waitForFinished();
+    }
+    return P.readAllStandardOutput();
+}
+
+QImage Screenshot() {
+    QImage Shot;
+    Shot.loadFromData(
+        Tool(QStringLiteral("import"),
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
+        "PNG");
+    return Shot;
+}
+
+namespace {
+
+std::optional<QString> FirstVisible(const QString& By, const QString& Pattern,
+                                    const QString& Display) {
+    const QByteArray Out =
+        Tool(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), By, Pattern}, Display)
+            .trimmed();
+    if (Out.isEmpty()) return std::nullopt;
+    return QString::fromLatin1(Out.split('\n').first());
+}
+
+}  // namespace
+
+std::optional<QString> VisibleWindow(const QString& Title, const QString& Display) {
+    return FirstVisible(QStringLiteral("--name"), QStringLiteral("^%1$").arg(Title), Display);
+}
+
+std::optional<QString> VisibleWindowOfClass(const QString& ClassName) {
+    return FirstVisible(QStringLiteral("--classname"), ClassName, CurrentDisplay());
+}
+
+int Differences(const QImage& A, const QImage& B, const QRect& Area) {
+    int Count = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            if (A.pixel(x, y) != B.pixel(x, y)) ++Count;
+    return Count;
+}
+
+TChildProcess::TChildProcess(const QString& Program, const QStringList& Args,
+                             const QString& WorkDir, const std::optional<QString>& Display) {
+    Process_.setProgram(Program);
+    Process_.setArguments(Args);
+    Process_.setWorkingDirectory(WorkDir);
+    Process_.setProcessEnvironment(ProgramEnvironment(Display));
+    Process_.start();
+    EXPECT_TRUE(Process_.waitForStarted(10000)) << Program.toStdString();
+}
+
+TChildProcess::~TChildProcess() {
+    if (Process_.state() != QProcess::NotRunning) {
+        Process_.kill();
+        Process_.waitForFinished(5000);
+    }
+}
+
+void TChildProcess::Signal(int Sig) {
+    ::kill(static_cast<pid_t>(Process_.processId()), Sig);
+}
+
+std::optional<int> TChildProcess::Finish(std::chrono::milliseconds Timeout) {
+    if (!Process_.waitForFinished(static_cast<int>(Timeout.count()))) return std::nullopt;
+    if (Process_.exitStatus() != QProcess::NormalExit) return std::nullopt;
+    return Process_.exitCode();
+}
+
+bool TChildProcess::Running() const {
+    return Process_.state() != QProcess::NotRunning;
+}
+
+std::string TChildProcess::Stderr() {
+    return Process_.readAllStandardError().toStdString();
+}
+
+namespace MainWindowOnScreen {
+
+namespace {
+const QRect Group(At + QPoint(4, 136), QSize(185, 93));
+QRect Label(int Left, int Top) {
+    return {Group.topLeft() + QPoint(Left, Top), QSize(25, 13)};
+}
+}  // namespace
+
+QRect Rate01Label() {
+    return Label(104, 40);
+}
+
+QRect MaxLabel(int Row) {
+    return Label(144, 40 + 16 * Row);
+}
+
+}  // namespace MainWindowOnScreen
+
+bool TypeIntoTerminalAndWaitForTheTick(const QString& WorkDir, const QString& Text) {
+    TChildProcess Terminal(QStringLiteral("xterm"),
+                           {QStringLiteral("-geometry"), QStringLiteral("60x10+600+500")}, WorkDir);
+    std::optional<QString> TerminalWindow;
+    if (!WaitUntil(
+            [&] {
+                return (TerminalWindow = VisibleWindowOfClass(QStringLiteral("xterm"))).has_value();
+            },
+            20s)) {
+        ADD_FAILURE() << "the terminal to type into did not show";
+        return false;
+    }
+    QThread::msleep(500);  // the program's window painted
+    const QImage Before = Screenshot();
+    if (Before.isNull()) {
+        ADD_FAILURE() << "no screenshot";
+        return false;
+    }
+
+    Tool(QStringLiteral("xdotool"),
+         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *TerminalWindow});
+    Tool(QStringLiteral("xdotool"),
+         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), Text});
+
+    // The keys were typed without a pause, so once the 1-second rate shows
+    // what it showed before ("0") again, a tick has come a second after the
+    // last key and counted them all; the maxima then show other numbers.
+    return WaitUntil(
+        [&] {
+            const QImage After = Screenshot();
+            if (After.isNull() ||
+                Differences(Before, After, MainWindowOnScreen::Rate01Label()) != 0)
+                return false;
+            for (int Row = 0; Row < 3; ++Row)
+                if (Differences(Before, After, MainWindowOnScreen::MaxLabel(Row)) == 0)
+                    return false;
+            return true;
+        },
+        15s);
+}
+
+}  // namespace clackwise::test
