@@ -189,6 +189,11 @@ void TMainForm::WMTrayIcon(uint32_t, uint32_t lParam) {
         View.PopupTrayMenu();
 }
 
+void TMainForm::AnotherStartHere(TSender) {
+    if (Asleep) WakeUp(GetTickCount());
+    View.ShowWindow();
+}
+
 void TMainForm::IconPopupPopup(TSender) {
     View.SetShowWindowChecked(View.WindowShown());
 }

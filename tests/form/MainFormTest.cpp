@@ -408,5 +408,27 @@ TEST_F(MainFormTest, HiddenAndIdleTheTimerSleepsUntilAKeyOrTheWindowWakesIt) {
     Form.FormDestroy(nullptr);
 }
 
+// Started again in its folder, the program shows this window instead: it
+// comes to the front whether hidden (its timer woken), minimised or shown.
+TEST_F(MainFormTest, AnotherStartHereBringsTheWindowToTheFront) {
+    TMainForm Form(View);
+    Form.FormCreate(nullptr);
+    SetTickCountOffset(61000);
+    Form.UpdateTimerTimer(nullptr);
+    ASSERT_TRUE(Form.Sleeping());
+    View.TakeCalls();
+    Form.AnotherStartHere(nullptr);
+    EXPECT_FALSE(Form.Sleeping());
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("timer on", "show"));
+    for (const bool Minimized : {true, false}) {
+        View.Minimized = Minimized;
+        Form.AnotherStartHere(nullptr);
+        EXPECT_THAT(View.TakeCalls(), ElementsAre("show")) << Minimized;
+        EXPECT_TRUE(View.WindowShown());
+    }
+    SetTickCountOffset(0);
+    Form.FormDestroy(nullptr);
+}
+
 }  // namespace
 }  // namespace clackwise

@@ -2,6 +2,7 @@
 // on a private X server, typed at through an xterm, driven from its tray icon.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -43,16 +44,28 @@ class TDesktop {
     std::string Settings() const { return ReadFile(Dir() + "/Clackwise.ini"); }
     std::string Errors() const { return ReadFile(Dir() + "/stderr.txt"); }
 
-    void Start(const std::string& Bus) {
+    void Start(const std::string& Bus) { Program_ = StartIn(Dir(), Bus); }
+    // Another start of the program, in a folder of its choice; its standard
+    // error goes to stderr.txt there.
+    std::unique_ptr<TChild> StartIn(const std::string& Folder, const std::string& Bus) {
         // The address is always set: without one, libdbus would start a bus of its own.
-        Program_ = std::make_unique<TChild>(
+        return std::make_unique<TChild>(
             std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>>stderr.txt",
                                      CLACKWISE_PROGRAM},
             TEnv{{"DISPLAY", Display_},
                  {"QT_QPA_PLATFORM", "xcb"},
                  {"DBUS_SESSION_BUS_ADDRESS", Bus},
                  {"ASAN_OPTIONS", "detect_leaks=0"}},
-            false, Dir());
+            false, Folder);
+    }
+    // The program's main windows on the screen.
+    size_t WindowsShown() {
+        const std::optional<uint32_t> icon = test::FindTrayedWindow(Display_, "clackwise");
+        std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", "^Clackwise$"}));
+        size_t n = 0;
+        for (std::string id; std::getline(ids, id);)
+            if (!id.empty() && (!icon || std::stoul(id) != *icon)) ++n;
+        return n;
     }
     // Its exit code once it has ended by itself.
     int WaitForExit() { return Program_->Wait(15s); }
@@ -163,6 +176,40 @@ TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
     Choose("b");
     EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
     EXPECT_NE(D_.Settings().find("Minimized=0"), std::string::npos) << D_.Settings();
+}
+
+// A second start in the same folder, here reached through a link, brings the
+// first one's window up and ends; a start in another folder is a program of
+// its own.
+TEST_F(ProgramXEmbed, OneInstancePerFolder) {
+    ASSERT_TRUE(Trayer_->Ready());
+    std::ofstream(D_.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
+    D_.Start(NoBus(D_));
+    const uint32_t icon = Icon();
+    ASSERT_NE(icon, 0u);
+    ASSERT_FALSE(D_.WindowVisible());
+
+    test::TTempDir elsewhere;
+    const std::string link = elsewhere.Path() + "/same";
+    std::filesystem::create_directory_symlink(D_.Dir(), link);
+    EXPECT_EQ(D_.StartIn(link, NoBus(D_))->Wait(15s), 0) << D_.Errors();
+    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    // Shown, it stays one window with one icon.
+    EXPECT_EQ(D_.StartIn(D_.Dir(), NoBus(D_))->Wait(15s), 0) << D_.Errors();
+    WaitFor([] { return false; }, 500ms);
+    EXPECT_EQ(D_.WindowsShown(), 1u);
+    EXPECT_EQ(test::FindTrayedWindow(D_.Display(), "clackwise"), icon);
+    EXPECT_TRUE(D_.Running());
+
+    const std::string other = elsewhere.Path() + "/other";
+    std::filesystem::create_directory(other);
+    std::unique_ptr<TChild> second = D_.StartIn(other, NoBus(D_));
+    EXPECT_TRUE(WaitFor([&] { return D_.WindowsShown() == 2; }, 15s));
+    EXPECT_TRUE(second->Running());
+    second->Signal(SIGTERM);
+    EXPECT_EQ(second->Wait(15s), 0);
+    EXPECT_TRUE(std::filesystem::exists(other + "/Clackwise.ini"));
+    EXPECT_TRUE(D_.Running());
 }
 
 // ---- no tray at all ----
