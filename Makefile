@@ -5,7 +5,7 @@ BUILD_BENCH   := build/bench
 BUILD_DEB     := build/deb
 JOBS          := $(shell nproc)
 
-.PHONY: all deps deps-test test run bench deb format format-check clean
+.PHONY: all deps deps-test test run bench deb uninstall format format-check clean
 
 all: test
 
@@ -50,6 +50,10 @@ deb:
 	      -DCMAKE_SHARED_LINKER_FLAGS="$(call buildflags,LDFLAGS)"
 	cmake --build $(BUILD_DEB) -j $(JOBS)
 	cd $(BUILD_DEB) && cpack -G DEB
+
+# Removes what `cmake --install build/release` installed (with sudo if that did).
+uninstall:
+	cmake --build $(BUILD_RELEASE) --target uninstall
 
 SOURCES = git ls-files -co --exclude-standard -- '*.cpp' '*.h' ':!:build/*'
 
