@@ -16,6 +16,8 @@ build_run=(
   qt6-base-dev libgl-dev
   libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev
+  # the key helper for Wayland sessions
+  libevdev-dev libudev-dev libsystemd-dev
   # the window's font (Tahoma) and one to fall back on
   fonts-dejavu-core fonts-wine
 )
@@ -40,6 +42,8 @@ tests=(
   "${virtual_display[@]}"
   # the package tests check the package: lintian, and dpkg on a throw-away root
   "${deb[@]}" lintian fakeroot
+  # the key helper's emulated keyboards and its units; unshare and setpriv
+  umockdev libumockdev-dev systemd util-linux
   # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
   desktop-file-utils librsvg2-bin
 )
