@@ -1,6 +1,7 @@
 // The real program with a tray of either kind: started in a temporary directory
 // on a private X server, typed at through an xterm, driven from its tray icon.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -210,6 +211,33 @@ TEST_F(ProgramXEmbed, OneInstancePerFolder) {
     EXPECT_EQ(second->Wait(15s), 0);
     EXPECT_TRUE(std::filesystem::exists(other + "/Clackwise.ini"));
     EXPECT_TRUE(D_.Running());
+}
+
+// Any user may bind a name in the abstract namespace: one held by another
+// user's process is never asked, however it answers, and the program runs.
+TEST(ProgramInstance, ANameHeldByAnotherUserIsNotTrusted) {
+    if (getuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+    TDesktop d;
+    const std::string squat = R"(
+import hashlib, os, socket, sys
+# The name the program (run as root here) looks for in this folder.
+name = "clackwise-0-" + hashlib.sha256(os.path.realpath(sys.argv[1]).encode()).hexdigest()
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind("\0" + name)
+s.listen(4)
+print("ready", flush=True)
+while True:
+    c, _ = s.accept()
+    c.sendall(b"shown\n")
+)";
+    TChild squatter({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                     "/usr/bin/python3", "-c", squat, d.Dir()},
+                    {}, true);
+    ASSERT_EQ(squatter.ReadLine(10s), std::optional<std::string>("ready"));
+    d.Start(NoBus(d));
+    EXPECT_TRUE(WaitFor([&] { return d.WindowVisible(); }, 15s)) << d.Errors();
+    EXPECT_TRUE(d.Running());
+    EXPECT_NE(d.Errors().find("another user"), std::string::npos) << d.Errors();
 }
 
 // ---- no tray at all ----
