@@ -147,6 +147,46 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
     EXPECT_FALSE(QFile::exists(Ini(Dir.path())));
 }
 
+// Options change nothing the program does: --help and --version answer, with
+// a display or without; anything else, Qt's one-dash spelling and plain
+// words included, is a one-line error with exit code 2. None of them starts
+// the window or touches the settings file.
+TEST_F(ProgramTest, TheCommandLineAnswersOrRefusesAndNothingElse) {
+    const struct {
+        QStringList Args;
+        bool Display;
+        int Code;
+        const char* Says;  // the start of the output, or of the error
+    } Runs[] = {
+        {{"--help"}, false, 0, "Usage: clackwise [--help] [--version]\n"},
+        {{"--version"}, true, 0, "clackwise "},
+        {{"--zoom=3"}, true, 2, "clackwise: unknown option '--zoom=3'"},
+        {{"-bogus"}, true, 2, "clackwise: unknown option '-bogus'"},
+        {{"Clackwise.ini"}, true, 2, "clackwise: unknown option 'Clackwise.ini'"},
+    };
+    for (const auto& Run : Runs) {
+        SCOPED_TRACE(Run.Args.join(' ').toStdString());
+        QProcess Program;
+        Program.setWorkingDirectory(Dir.path());
+        Program.setProcessEnvironment(
+            ProgramEnvironment(Run.Display ? std::optional(CurrentDisplay()) : std::nullopt));
+        Program.start(BinDir() + "/clackwise", Run.Args);
+        ASSERT_TRUE(Program.waitForFinished(15000));
+        EXPECT_EQ(Program.exitCode(), Run.Code);
+        const QByteArray Out =
+            Run.Code == 0 ? Program.readAllStandardOutput() : Program.readAllStandardError();
+        if (Run.Code == 0) {
+            EXPECT_TRUE(Out.startsWith(Run.Says)) << Out.toStdString();
+        } else {
+            // One line of its own, after whatever Qt says about the test's environment.
+            const QList<QByteArray> Lines = Out.trimmed().split('\n');
+            EXPECT_TRUE(Lines.back().startsWith(Run.Says)) << Out.toStdString();
+            EXPECT_EQ(Out.count("clackwise:"), 1) << Out.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(Ini(Dir.path())));
+    }
+}
+
 TEST_F(ProgramTest, LosingTheXServerEndsTheProgramAndKeepsTheSettings) {
     XvfbServer Other;
     {
