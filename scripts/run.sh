@@ -57,6 +57,11 @@ if ! wait_for 10 grep -qE '^[0-9]+$' "$work/display"; then
   exit 1
 fi
 export DISPLAY=":$(cat "$work/display")"
+# Up as soon as it answers a client.
+if ! wait_for 10 xdotool getmouselocation; then
+  echo "run.sh: the virtual display $DISPLAY does not answer" >&2
+  exit 1
+fi
 export QT_QPA_PLATFORM=xcb
 # Keep the demonstration off any session bus of the machine it runs on.
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
