@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -160,6 +162,25 @@ TEST_F(KeyHelperTest, KeyboardPluggedInAndOutWhileRunning) {
     // Another one comes.
     Testbed.Add(2, FullKeyboard(), true);
     EXPECT_EQ(Client->Next(), Status(2, true));
+}
+
+// In the service's private network namespace udev's monitor hears nothing; a
+// new entry in udev's database is what tells of the keyboard then.
+TEST_F(KeyHelperTest, KeyboardPluggedInSeenThroughUdevsDatabase) {
+    clackwise::test::TTempDir Database;
+    Daemon.emplace(Session, TKeyboards::TWays{false, Database.Path()});
+    auto Client = Connect(1);
+    Testbed.Add(1);
+    EXPECT_TRUE(Client->Silent());
+    // udev writes an entry beside and renames it into place; other devices' entries change nothing.
+    std::ofstream(Database.Path() + "/.tmp") << "E:ID_INPUT_KEYBOARD=1\n";
+    std::filesystem::rename(Database.Path() + "/.tmp", Database.Path() + "/c189:3");
+    EXPECT_TRUE(Client->Silent());
+    std::ofstream(Database.Path() + "/.tmp") << "E:ID_INPUT_KEYBOARD=1\n";
+    std::filesystem::rename(Database.Path() + "/.tmp", Database.Path() + "/c13:65");
+    EXPECT_EQ(Client->Next(), Status(2, true));
+    Testbed.Type(1, {{KEY_Q, 1}});
+    EXPECT_EQ(Client->Next(), Key(Press, Other, 0, 2));
 }
 
 TEST_F(KeyHelperTest, IdleDaemonSleeps) {

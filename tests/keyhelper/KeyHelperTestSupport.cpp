@@ -1,6 +1,7 @@
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -173,7 +174,8 @@ void TFakeSession::Watches(TWatches& Out) {
                    }});
 }
 
-TDaemon::TDaemon(TSessionCheck& Session) : Dir_(TempDir()), Socket_(Dir_ + "/socket") {
+TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug)
+    : Dir_(TempDir()), Socket_(Dir_ + "/socket") {
     // Other users must reach the socket to be refused by the daemon itself.
     std::filesystem::permissions(Dir_, std::filesystem::perms::owner_all |
                                            std::filesystem::perms::group_exec |
@@ -187,7 +189,7 @@ TDaemon::TDaemon(TSessionCheck& Session) : Dir_(TempDir()), Socket_(Dir_ + "/soc
         throw std::runtime_error("cannot listen");
     std::filesystem::permissions(Socket_, std::filesystem::perms::all);
     Stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    Helper_.emplace(Listen_, Session);
+    Helper_.emplace(Listen_, Session, std::move(Hotplug));
     Thread_ = std::thread([this] { Helper_->Run(Stop_); });
 }
 
@@ -199,6 +201,15 @@ TDaemon::~TDaemon() {
     close(Stop_);
     close(Listen_);
     std::filesystem::remove_all(Dir_);
+}
+
+std::chrono::nanoseconds TDaemon::Cpu() const {
+    clockid_t Clock;
+    timespec Now{};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(Thread_).native_handle(), &Clock) != 0 ||
+        clock_gettime(Clock, &Now) != 0)
+        return {};
+    return std::chrono::seconds(Now.tv_sec) + std::chrono::nanoseconds(Now.tv_nsec);
 }
 
 TClient::TClient(const std::string& Socket) {

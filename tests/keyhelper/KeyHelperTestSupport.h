@@ -70,10 +70,12 @@ class TFakeSession final : public TSessionCheck {
 // The daemon's core serving a socket in a temporary directory, on a thread.
 class TDaemon {
   public:
-    explicit TDaemon(TSessionCheck& Session);
+    explicit TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug = {});
     ~TDaemon();
     const std::string& Socket() const { return Socket_; }
     uint64_t Turns() const { return Helper_->Turns(); }
+    // CPU time the daemon's thread has used so far.
+    std::chrono::nanoseconds Cpu() const;
 
   private:
     std::string Dir_;
