@@ -10,6 +10,11 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/Child.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/tray/TraySupport.h"
 
@@ -17,23 +22,12 @@ namespace clackwise {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Count;
+using test::ReadFile;
 using test::Run;
 using test::TChild;
-using test::TEnv;
-using test::WaitFor;
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-size_t Count(const std::string& Text, const std::string& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
-    return n;
-}
+using test::TChildOptions;
+using test::WaitUntil;
 
 // One desktop: an X server, a temporary directory to run in, and the program.
 class TDesktop {
@@ -53,11 +47,11 @@ class TDesktop {
         return std::make_unique<TChild>(
             std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>>stderr.txt",
                                      CLACKWISE_PROGRAM},
-            TEnv{{"DISPLAY", Display_},
-                 {"QT_QPA_PLATFORM", "xcb"},
-                 {"DBUS_SESSION_BUS_ADDRESS", Bus},
-                 {"ASAN_OPTIONS", "detect_leaks=0"}},
-            false, Folder);
+            TChildOptions{.Env = {{"DISPLAY", Display_},
+                                  {"QT_QPA_PLATFORM", "xcb"},
+                                  {"DBUS_SESSION_BUS_ADDRESS", Bus},
+                                  {"ASAN_OPTIONS", "detect_leaks=0"}},
+                          .Dir = Folder});
     }
     // The program's main windows on the screen.
     size_t WindowsShown() {
@@ -69,7 +63,7 @@ class TDesktop {
         return n;
     }
     // Its exit code once it has ended by itself.
-    int WaitForExit() { return Program_->Wait(15s); }
+    int WaitForExit() { return Program_->Wait(15s).value_or(-1); }
     bool Running() { return Program_ && Program_->Running(); }
 
     // The main window is mapped (the icon's own window in an XEmbed tray is not it).
@@ -86,8 +80,8 @@ class TDesktop {
         if (!Xterm_) {
             Xterm_ = std::make_unique<TChild>(
                 std::vector<std::string>{"xterm", "-geometry", "60x10+520+90"},
-                TEnv{{"DISPLAY", Display_}});
-            WaitFor([&] {
+                TChildOptions{.Env = {{"DISPLAY", Display_}}});
+            WaitUntil([&] {
                 return !Xdotool({"search", "--onlyvisible", "--class", "xterm"}).empty();
             });
         }
@@ -120,10 +114,10 @@ class ProgramXEmbed : public testing::Test {
     // The icon's window in trayer once it has settled.
     uint32_t Icon() {
         std::optional<uint32_t> icon;
-        WaitFor(
+        WaitUntil(
             [&] {
                 const auto before = test::FindTrayedWindow(D_.Display(), "clackwise");
-                WaitFor([] { return false; }, 400ms);
+                test::Pump(400ms);
                 icon = test::FindTrayedWindow(D_.Display(), "clackwise");
                 return before && icon == before;
             },
@@ -141,7 +135,7 @@ class ProgramXEmbed : public testing::Test {
         };
         const size_t before = windows();
         Click("3", 1);
-        ASSERT_TRUE(WaitFor([&] { return windows() > before; }));  // the menu is up
+        ASSERT_TRUE(WaitUntil([&] { return windows() > before; }));  // the menu is up
         D_.Xdotool({"key", Accelerator});
     }
 
@@ -153,16 +147,16 @@ TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
     ASSERT_TRUE(Trayer_->Ready());
     D_.Start(NoBus(D_));
     ASSERT_NE(Icon(), 0u);
-    ASSERT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
 
     Click("1", 2);
-    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
     Click("1", 2);
-    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
 
     // The menu's first item toggles too; then quit while hidden.
     Choose("a");
-    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
     Choose("b");
     EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
     EXPECT_NE(D_.Settings().find("Minimized=1"), std::string::npos) << D_.Settings();
@@ -170,10 +164,10 @@ TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
     // Next start: only the icon, until it is double-clicked.
     D_.Start(NoBus(D_));
     ASSERT_NE(Icon(), 0u);
-    WaitFor([] { return false; }, 1500ms);
+    test::Pump(1500ms);
     EXPECT_FALSE(D_.WindowVisible());
     Click("1", 2);
-    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     Choose("b");
     EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
     EXPECT_NE(D_.Settings().find("Minimized=0"), std::string::npos) << D_.Settings();
@@ -194,10 +188,10 @@ TEST_F(ProgramXEmbed, OneInstancePerFolder) {
     const std::string link = elsewhere.Path() + "/same";
     std::filesystem::create_directory_symlink(D_.Dir(), link);
     EXPECT_EQ(D_.StartIn(link, NoBus(D_))->Wait(15s), 0) << D_.Errors();
-    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     // Shown, it stays one window with one icon.
     EXPECT_EQ(D_.StartIn(D_.Dir(), NoBus(D_))->Wait(15s), 0) << D_.Errors();
-    WaitFor([] { return false; }, 500ms);
+    test::Pump(500ms);
     EXPECT_EQ(D_.WindowsShown(), 1u);
     EXPECT_EQ(test::FindTrayedWindow(D_.Display(), "clackwise"), icon);
     EXPECT_TRUE(D_.Running());
@@ -205,7 +199,7 @@ TEST_F(ProgramXEmbed, OneInstancePerFolder) {
     const std::string other = elsewhere.Path() + "/other";
     std::filesystem::create_directory(other);
     std::unique_ptr<TChild> second = D_.StartIn(other, NoBus(D_));
-    EXPECT_TRUE(WaitFor([&] { return D_.WindowsShown() == 2; }, 15s));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowsShown() == 2; }, 15s));
     EXPECT_TRUE(second->Running());
     second->Signal(SIGTERM);
     EXPECT_EQ(second->Wait(15s), 0);
@@ -232,10 +226,10 @@ while True:
 )";
     TChild squatter({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                      "/usr/bin/python3", "-c", squat, d.Dir()},
-                    {}, true);
+                    TChildOptions{.CaptureStdout = true});
     ASSERT_EQ(squatter.ReadLine(10s), std::optional<std::string>("ready"));
     d.Start(NoBus(d));
-    EXPECT_TRUE(WaitFor([&] { return d.WindowVisible(); }, 15s)) << d.Errors();
+    EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s)) << d.Errors();
     EXPECT_TRUE(d.Running());
     EXPECT_NE(d.Errors().find("another user"), std::string::npos) << d.Errors();
 }
@@ -246,8 +240,8 @@ TEST(ProgramNoTray, RunsWithItsWindowShownAndSaysSoOnce) {
     TDesktop d;
     std::ofstream(d.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
     d.Start(NoBus(d));
-    EXPECT_TRUE(WaitFor([&] { return d.WindowVisible(); }, 15s));
-    WaitFor([] { return false; }, 2500ms);  // a few ticks
+    EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s));
+    test::Pump(2500ms);  // a few ticks
     EXPECT_TRUE(d.Running());
     EXPECT_EQ(Count(d.Errors(), "no system tray available"), 1u) << d.Errors();
 }
@@ -259,7 +253,7 @@ class ProgramSni : public testing::Test {
     void SetUp() override { ASSERT_TRUE(Host_.Ready()); }
     std::string Item() {
         std::string item;
-        WaitFor(
+        WaitUntil(
             [&] {
                 const auto items = Host_.Items();
                 if (!items.empty()) item = items.front();
@@ -302,7 +296,7 @@ TEST_F(ProgramSni, TooltipCarriesTheRatesOfTypedKeys) {
         R"(^Clackwise\\nMom: (-?\d+) / (-?\d+) / (-?\d+)\\nMax: (-?\d+) / (-?\d+) / (-?\d+)$)");
     std::smatch m;
     std::string tip;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             tip = Tip(item);
             return std::regex_match(tip, m, rates) && std::stoi(m[6]) > 0;
@@ -318,7 +312,7 @@ TEST_F(ProgramSni, ActivateTogglesAndTheMenuFollowsTheWindow) {
     D_.Start(Host_.Address());
     const std::string item = Item();
     ASSERT_FALSE(item.empty());
-    ASSERT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     const std::regex showEntry(R"(\((\d+), \{[^}]*'label': <'Clackwise _anzeigen'>[^}]*\})");
     const std::regex quitEntry(R"(\((\d+), \{[^}]*'label': <'_Beenden'>)");
     std::smatch m;
@@ -327,15 +321,15 @@ TEST_F(ProgramSni, ActivateTogglesAndTheMenuFollowsTheWindow) {
     EXPECT_NE(std::string(m[0]).find("'toggle-state': <1>"), std::string::npos) << m[0];
 
     Activate(item);
-    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
     layout = PreparedMenu(item);
     ASSERT_TRUE(std::regex_search(layout, m, showEntry)) << layout;
     EXPECT_NE(std::string(m[0]).find("'toggle-state': <0>"), std::string::npos) << m[0];
 
     Activate(item);
-    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     Activate(item);
-    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
 
     layout = PreparedMenu(item);
     ASSERT_TRUE(std::regex_search(layout, m, quitEntry)) << layout;
@@ -353,7 +347,7 @@ TEST_F(ProgramSni, LongMaximaAreCutTo63Characters) {
     // 63 characters; gdbus shows each line break as the two characters \n.
     const std::string cut = "Clackwise\\nMom: 0 / 0 / 0\\nMax: 2147483647 / 2147483647 / 2147483";
     std::string tip;
-    EXPECT_TRUE(WaitFor([&] { return (tip = Tip(item)) == cut; }, 15s)) << tip;
+    EXPECT_TRUE(WaitUntil([&] { return (tip = Tip(item)) == cut; }, 15s)) << tip;
 }
 
 }  // namespace

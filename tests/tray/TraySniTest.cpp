@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/qt/TrayIcon.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/tray/TraySupport.h"
 #include "ui/TrayTip.h"
@@ -22,7 +24,7 @@ namespace clackwise {
 namespace {
 
 using namespace std::chrono_literals;
-using test::WaitFor;
+using test::WaitUntil;
 using TCallback = std::tuple<uint32_t, uint32_t, uint32_t>;
 
 test::TSniHost* Host = nullptr;
@@ -57,7 +59,7 @@ std::string MenuCall(const std::string& Item, const std::string& Method,
 
 std::string RegisteredItem() {
     std::string item;
-    WaitFor([&] {
+    WaitUntil([&] {
         const std::vector<std::string> items = Host->Items(true);
         if (items.size() == 1) item = items.front();
         return !item.empty();
@@ -66,7 +68,7 @@ std::string RegisteredItem() {
 }
 
 void Settle() {
-    WaitFor([] { return false; }, 300ms);
+    test::Pump(300ms);
 }
 
 class TraySni : public testing::Test {
@@ -79,7 +81,7 @@ class TraySni : public testing::Test {
     void TearDown() override {
         Tray_.Shell_NotifyIcon(NIM_DELETE, Record());
         // The next test starts with no item registered.
-        WaitFor([] { return Host->Items(true).empty(); });
+        WaitUntil([] { return Host->Items(true).empty(); });
     }
 
     TTrayIcon Tray_;
@@ -104,7 +106,7 @@ TEST_F(TraySni, ItemRegistersAndCarriesTheTipWithLineBreaks) {
     EXPECT_NE(ItemProperty(item, "IconPixmap").find("(16, 16, "), std::string::npos);
 
     ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_DELETE, data));
-    EXPECT_TRUE(WaitFor([] { return Host->Items(true).empty(); }));
+    EXPECT_TRUE(WaitUntil([] { return Host->Items(true).empty(); }));
 }
 
 int NewToolTips(const std::string& Item) {
@@ -126,7 +128,7 @@ TEST_F(TraySni, EachChangeOfTheTipTellsTheHost) {
         BuildTrayTip(data.szTip, rate, 6, 1, rate, 6, 1);
         ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_MODIFY, data));
         const int want = before + rate / 60;
-        EXPECT_TRUE(WaitFor([&] { return NewToolTips(item) == want; }, 3s)) << rate;
+        EXPECT_TRUE(WaitUntil([&] { return NewToolTips(item) == want; }, 3s)) << rate;
         ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_MODIFY, data));  // the same tip again
         Settle();
         EXPECT_EQ(NewToolTips(item), want) << rate;
@@ -142,7 +144,7 @@ TEST_F(TraySni, ActivateIsTheDoubleClickAndTheHostOpensTheMenuItself) {
     ASSERT_FALSE(item.empty());
 
     ItemCall(item, "Activate", {"10", "10"});
-    ASSERT_TRUE(WaitFor([&] { return !Calls_.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Calls_.empty(); }));
     Settle();
     EXPECT_EQ(Calls_, (std::vector<TCallback>{{3093, 2069, 515}}));
 
@@ -198,7 +200,7 @@ TEST_F(TraySni, MenuIsExportedAndPreparedBeforeTheHostShowsIt) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(layout, m, quitItem)) << layout;
     MenuCall(item, "Event", {m[1], "clicked", "<0>", "0"});
-    EXPECT_TRUE(WaitFor([&] { return quits == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return quits == 1; }));
 }
 
 }  // namespace

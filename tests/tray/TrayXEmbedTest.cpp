@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "platform/qt/TrayIcon.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
+#include "tests/support/Wait.h"
 #include "tests/tray/TraySupport.h"
 #include "ui/TrayTip.h"
 
@@ -22,8 +26,9 @@ namespace clackwise {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Count;
 using test::TTrayer;
-using test::WaitFor;
+using test::WaitUntil;
 
 using TCallback = std::tuple<uint32_t, uint32_t, uint32_t>;
 
@@ -73,12 +78,6 @@ class TStderrCapture {
     int Saved_;
 };
 
-size_t Count(const std::string& Text, const std::string& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
-    return n;
-}
-
 std::string ClassName() {
     return QCoreApplication::applicationName().toStdString();
 }
@@ -87,9 +86,9 @@ std::string ClassName() {
 // tray announces itself after the icon docked.
 std::optional<uint32_t> WaitForTrayedIcon() {
     std::optional<uint32_t> window;
-    WaitFor([&] {
+    WaitUntil([&] {
         const std::optional<uint32_t> before = test::FindTrayedWindow(Display(), ClassName());
-        WaitFor([] { return false; }, 400ms);
+        test::Pump(400ms);
         window = test::FindTrayedWindow(Display(), ClassName());
         return before && window == before;
     });
@@ -163,18 +162,18 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     ASSERT_TRUE(icon);
 
     Click(*icon, "1", 2);
-    ASSERT_TRUE(WaitFor([&] { return !calls.empty(); }));
-    WaitFor([] { return false; }, 500ms);  // anything that would follow
+    ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
+    test::Pump(500ms);  // anything that would follow
     EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 515}}));
 
     // The right button counts when it is released, not when pressed.
     calls.clear();
     test::Run({"xdotool", "mousedown", "3"}, {}, true);
-    WaitFor([] { return false; }, 500ms);
+    test::Pump(500ms);
     EXPECT_TRUE(calls.empty()) << "the press alone";
     test::Run({"xdotool", "mouseup", "3"}, {}, true);
-    ASSERT_TRUE(WaitFor([&] { return !calls.empty(); }));
-    WaitFor([] { return false; }, 500ms);
+    ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
+    test::Pump(500ms);
     EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 517}}));
     // The program opens its menu itself; Qt must not have popped one as well.
     EXPECT_EQ(menuOpened, 0);
@@ -183,7 +182,7 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     // A single click is not a double-click.
     calls.clear();
     Click(*icon, "1", 1);
-    WaitFor([] { return false; }, 800ms);
+    test::Pump(800ms);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_DELETE, Record()));
 }
@@ -203,7 +202,7 @@ TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
     ASSERT_TRUE(icon);
     test::Run({"xdotool", "mousemove", "--window", std::to_string(*icon), "8", "8"}, {}, true);
     test::Run({"xdotool", "mousemove_relative", "1", "1"}, {}, true);
-    ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));
+    ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), "Clackwise");
     ASSERT_TRUE(TipLabel());
     const QRect place = TipLabel()->geometry();
@@ -216,7 +215,7 @@ TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
         const QString want =
             QString::fromStdString("Clackwise\nMom: " + std::to_string(rate) +
                                    " / 6 / 1\nMax: " + std::to_string(rate) + " / 6 / 1");
-        EXPECT_TRUE(WaitFor([&] { return QToolTip::text() == want; }, 2s)) << rate;
+        EXPECT_TRUE(WaitUntil([&] { return QToolTip::text() == want; }, 2s)) << rate;
         ASSERT_TRUE(QToolTip::isVisible());
         ASSERT_TRUE(TipLabel());
         // Where it opened; a wider text near the screen's edge is moved in
@@ -229,10 +228,10 @@ TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
 
     // Closed, it stays closed.
     QToolTip::hideText();
-    ASSERT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }));
+    ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
     BuildTrayTip(data.szTip, 180, 6, 1, 180, 6, 1);
     ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
-    WaitFor([] { return false; }, 300ms);
+    test::Pump(300ms);
     EXPECT_FALSE(QToolTip::isVisible());
     EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_DELETE, data));
 }
@@ -247,9 +246,9 @@ TEST_F(TrayXEmbedWithTray, RemovedFromInsideItsOwnCallback) {
     const std::optional<uint32_t> icon = WaitForTrayedIcon();
     ASSERT_TRUE(icon);
     Click(*icon, "3", 1);
-    ASSERT_TRUE(WaitFor([&] { return removed; }));
+    ASSERT_TRUE(WaitUntil([&] { return removed; }));
     EXPECT_EQ(tray.NativeIcon(), nullptr);
-    EXPECT_TRUE(WaitFor([] { return !test::FindTrayedWindow(Display(), ClassName()); }));
+    EXPECT_TRUE(WaitUntil([] { return !test::FindTrayedWindow(Display(), ClassName()); }));
 }
 
 TEST_F(TrayXEmbedWithTray, RecordFollowsTheDesktopCallsRules) {
