@@ -44,6 +44,8 @@ tests=(
   "${deb[@]}" lintian fakeroot
   # the key helper's emulated keyboards and its units; unshare and setpriv
   umockdev libumockdev-dev systemd util-linux
+  # a window manager for the tests that minimise a window
+  openbox
   # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
   desktop-file-utils librsvg2-bin
 )

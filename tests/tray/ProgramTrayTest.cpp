@@ -173,6 +173,31 @@ TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
     EXPECT_NE(D_.Settings().find("Minimized=0"), std::string::npos) << D_.Settings();
 }
 
+// With a window manager, minimised from outside as its title-bar button does:
+// the first double-click on the icon brings the window back.
+TEST_F(ProgramXEmbed, AMinimisedWindowComesBackAtTheFirstDoubleClick) {
+    ASSERT_TRUE(Trayer_->Ready());
+    TChild wm({"openbox", "--sm-disable"}, TChildOptions{.Env = {{"DISPLAY", D_.Display()}}});
+    ASSERT_TRUE(WaitUntil([&] { return test::SelectionOwner(D_.Display(), "WM_S0") != 0; }));
+    D_.Start(NoBus(D_));
+    ASSERT_NE(Icon(), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
+    const std::string ids = D_.Xdotool({"search", "--onlyvisible", "--name", "^Clackwise$"});
+    std::string window;
+    for (std::istringstream lines(ids); std::getline(lines, window);)
+        if (std::stoul(window) != Icon()) break;
+
+    D_.Xdotool({"windowminimize", "--sync", window});
+    ASSERT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    Click("1", 2);
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }, 5s))
+        << "still minimised or withdrawn";
+    Click("1", 2);
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    Choose("b");
+    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
+}
+
 // A second start in the same folder, here reached through a link, brings the
 // first one's window up and ends; a start in another folder is a program of
 // its own.
