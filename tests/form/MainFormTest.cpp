@@ -189,24 +189,60 @@ TEST_F(MainFormTest, TheTrayAndTheMinimizeButtonToggleTheWindow) {
     Form.WMTrayIcon(2069, WM_RBUTTONUP);
     EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "hide", "menu"));
 
-    // With no tray to come back from, the button minimises instead of hiding.
+    // With no tray to come back from, the button minimises instead of hiding;
+    // the toggle restores a minimised window.
     View.Tray = false;
     Form.BMinimizeClick(nullptr);
     Form.BMinimizeClick(nullptr);
     Form.BMinimizeClick(nullptr);
-    EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "minimize", "minimize"));
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "minimize", "show"));
 
     Form.BCloseClick(nullptr);
     EXPECT_THAT(View.TakeCalls(), ElementsAre("close"));
     Form.FormDestroy(nullptr);
 }
 
+TEST_F(MainFormTest, AMinimisedWindowCountsAsNotShown) {
+    TMainForm Form(View);
+    Form.FormCreate(nullptr);
+    View.Visible = View.EverShown = true;
+    // Minimised from its title bar: the first double-click brings it back.
+    View.Minimized = true;
+    View.TakeCalls();
+    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show"));
+    EXPECT_TRUE(View.WindowShown());
+
+    // Minimised by the button while there was no tray, which has turned up since.
+    View.Tray = false;
+    Form.BMinimizeClick(nullptr);
+    View.Tray = true;
+    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("minimize", "show"));
+    EXPECT_TRUE(View.WindowShown());
+
+    // The menu's item restores it the same way.
+    View.Minimized = true;
+    Form.BMinimizeClick(nullptr);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show"));
+
+    // A minimised window is still recorded as not hidden at exit.
+    View.Minimized = true;
+    Form.FormDestroy(nullptr);
+    EXPECT_FALSE(ReadSettings().Minimized);
+}
+
 TEST_F(MainFormTest, TheMenusCheckMarkFollowsTheWindow) {
     TMainForm Form(View);
-    for (const bool Visible : {true, false, true}) {
-        View.Visible = Visible;
+    struct Case {
+        bool Visible, Minimized, Checked;
+    };
+    for (const Case& C : {Case{true, false, true}, Case{false, false, false},
+                          Case{true, true, false}, Case{true, false, true}}) {
+        View.Visible = C.Visible;
+        View.Minimized = C.Minimized;
         Form.IconPopupPopup(nullptr);
-        EXPECT_EQ(View.MenuChecked, Visible);
+        EXPECT_EQ(View.MenuChecked, C.Checked) << C.Visible << C.Minimized;
     }
 }
 
@@ -260,6 +296,28 @@ TEST_F(MainFormTest, HiddenAndIdleTheTimerSleepsUntilAKeyOrTheWindowWakesIt) {
     Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
     EXPECT_FALSE(Form.Sleeping());
     EXPECT_THAT(View.TakeCalls(), ElementsAre("timer on", "show"));
+    SetTickCountOffset(0);
+    Form.FormDestroy(nullptr);
+}
+
+// Started again in its folder, the program shows this window instead: it
+// comes to the front whether hidden (its timer woken), minimised or shown.
+TEST_F(MainFormTest, AnotherStartHereBringsTheWindowToTheFront) {
+    TMainForm Form(View);
+    Form.FormCreate(nullptr);
+    SetTickCountOffset(61000);
+    Form.UpdateTimerTimer(nullptr);
+    ASSERT_TRUE(Form.Sleeping());
+    View.TakeCalls();
+    Form.AnotherStartHere(nullptr);
+    EXPECT_FALSE(Form.Sleeping());
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("timer on", "show"));
+    for (const bool Minimized : {true, false}) {
+        View.Minimized = Minimized;
+        Form.AnotherStartHere(nullptr);
+        EXPECT_THAT(View.TakeCalls(), ElementsAre("show")) << Minimized;
+        EXPECT_TRUE(View.WindowShown());
+    }
     SetTickCountOffset(0);
     Form.FormDestroy(nullptr);
 }

@@ -514,6 +514,39 @@ TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
     EXPECT_TRUE(Form->isVisible()) << "closing ends the loop; the window stays until destroyed";
 }
 
+TEST_F(MainWindowTest, AMinimisedWindowComesBackAtTheFirstDoubleClickOrMenuChoice) {
+    TTrayer Tray;
+    ASSERT_TRUE(Tray.Ready());
+    Create();
+    ShowAndActivate();
+    auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
+    auto* ShowItem = Control<QAction>(Form.get(), "MShowWindow");
+    const auto Shown = [&] { return Form->isVisible() && !Form->isMinimized(); };
+
+    // As the title bar's button leaves it.
+    Form->showMinimized();
+    ASSERT_TRUE(Form->isMinimized());
+    Form->Form().WMTrayIcon(2069, 517);
+    ASSERT_TRUE(WaitUntil([&] { return Menu->isVisible(); }));
+    EXPECT_FALSE(ShowItem->isChecked()) << "a minimised window is not shown";
+    Menu->hide();
+    Form->Form().WMTrayIcon(2069, 515);
+    EXPECT_TRUE(Shown());
+
+    Form->showMinimized();
+    ShowItem->trigger();
+    EXPECT_TRUE(Shown());
+    Form->Form().WMTrayIcon(2069, 515);
+    EXPECT_FALSE(Form->isVisible()) << "a shown window is hidden as before";
+
+    // Minimised at exit is still recorded as not hidden.
+    ShowItem->trigger();
+    Form->showMinimized();
+    Control<QAction>(Form.get(), "MQuit")->trigger();
+    Form.reset();
+    EXPECT_FALSE(ReadSettings().Minimized);
+}
+
 TEST_F(MainWindowTest, QuitFromTheMenuWhileHiddenIsWrittenAsMinimized) {
     TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
