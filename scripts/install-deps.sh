@@ -24,6 +24,8 @@ packages=(
   lintian fakeroot
   # the key helper for Wayland sessions, its emulated keyboards and its units
   libevdev-dev libudev-dev libsystemd-dev umockdev libumockdev-dev systemd util-linux
+  # a Wayland session for the tests: headless weston with XWayland
+  weston xwayland
 )
 
 # Only for `make bench`: the tools Clackwise is measured beside, and profilers.
