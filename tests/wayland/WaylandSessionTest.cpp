@@ -406,7 +406,7 @@ TEST_F(WaylandSessionTest, HeldKeysRepeatAtTheCompositorsRate) {
     // 1 press and a repeat at 150 ms, then every 25 ms up to 600 ms: 20. The
     // kernel's rate would give about 12, the X server's default (660 ms) 1.
     const TSettings Saved = Close(*Program);
-    EXPECT_GE(Saved.Max60, 17);
+    EXPECT_GE(Saved.Max60, 17) << "keystrokes of one key held 600 ms";
     EXPECT_LE(Saved.Max60, 26);
 }
 
