@@ -32,9 +32,10 @@ uint8_t KindOf(int Value) {
 
 }  // namespace
 
-TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session)
+TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays Hotplug)
     : ListenFd_(ListenFd),
       Session_(Session),
+      Hotplug_(std::move(Hotplug)),
       Keyboards_(
           [this](uint32_t Keyboard, unsigned Code, int Value) { OnKey(Keyboard, Code, Value); },
           [this](uint32_t Gone) { OnKeyboardsChanged(Gone); }) {}
@@ -53,7 +54,7 @@ uint8_t TKeyHelper::KeyboardCount() const {
 
 int TKeyHelper::Run(int StopFd) {
     std::string Error;
-    if (!Keyboards_.Start(Error)) {
+    if (!Keyboards_.Start(Error, Hotplug_)) {
         std::fprintf(stderr, "clackwise-keyhelper: %s\n", Error.c_str());
         return 1;
     }
@@ -99,6 +100,7 @@ int TKeyHelper::Run(int StopFd) {
             if (Fds[I].revents) Watches[I].Ready(Fds[I].revents);
         }
         OnSessionChanged();
+        for (TClient& Client : Clients_) Flush(Client);
         Reap();
     }
     return 0;
@@ -204,8 +206,8 @@ void TKeyHelper::Broadcast(const KeyHelperRecord& Record) {
 }
 
 void TKeyHelper::Send(TClient& Client, const KeyHelperRecord& Record) {
+    // Written at the end of the turn: one send for all the events of a read.
     Client.Pending.append(reinterpret_cast<const char*>(&Record), sizeof Record);
-    Flush(Client);
 }
 
 void TKeyHelper::Flush(TClient& Client) {

@@ -24,7 +24,8 @@ class TKeyHelper {
     static constexpr size_t MaxClients = 16;
 
     // ListenFd: a listening SOCK_STREAM Unix socket, owned by the caller.
-    TKeyHelper(int ListenFd, TSessionCheck& Session);
+    // Hotplug: how new keyboards are noticed.
+    TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays Hotplug = {});
     ~TKeyHelper();
     TKeyHelper(const TKeyHelper&) = delete;
     TKeyHelper& operator=(const TKeyHelper&) = delete;
@@ -62,6 +63,7 @@ class TKeyHelper {
 
     int ListenFd_;
     TSessionCheck& Session_;
+    TKeyboards::TWays Hotplug_;
     TKeyboards Keyboards_;
     TSlotTable Slots_;
     std::vector<TClient> Clients_;

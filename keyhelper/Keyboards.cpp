@@ -50,23 +50,25 @@ TKeyboards::~TKeyboards() {
     if (Udev_) udev_unref(Udev_);
 }
 
-bool TKeyboards::Start(std::string& Error, const std::string& DatabaseDir) {
+bool TKeyboards::Start(std::string& Error, const TWays& Ways) {
     Udev_ = udev_new();
     if (!Udev_) {
         Error = "cannot reach udev";
         return false;
     }
-    Monitor_ = udev_monitor_new_from_netlink(Udev_, "udev");
-    if (!Monitor_ ||
-        udev_monitor_filter_add_match_subsystem_devtype(Monitor_, "input", nullptr) < 0 ||
-        udev_monitor_enable_receiving(Monitor_) < 0) {
-        Error = "cannot follow udev's device events";
-        return false;
+    if (Ways.Monitor) {
+        Monitor_ = udev_monitor_new_from_netlink(Udev_, "udev");
+        if (!Monitor_ ||
+            udev_monitor_filter_add_match_subsystem_devtype(Monitor_, "input", nullptr) < 0 ||
+            udev_monitor_enable_receiving(Monitor_) < 0) {
+            Error = "cannot follow udev's device events";
+            return false;
+        }
     }
-    if (!DatabaseDir.empty()) {
+    if (!Ways.DatabaseDir.empty()) {
         Inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (Inotify_ >= 0 &&
-            inotify_add_watch(Inotify_, DatabaseDir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        if (Inotify_ >= 0 && inotify_add_watch(Inotify_, Ways.DatabaseDir.c_str(),
+                                               IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
             close(Inotify_);
             Inotify_ = -1;
         }
@@ -145,6 +147,8 @@ void TKeyboards::Read(uint32_t Id, short Revents) {
     if (It == Open_.end()) return;
     libevdev* Dev = It->second.Dev;
     unsigned Flags = LIBEVDEV_READ_FLAG_NORMAL;
+    // To the end of what is there: libevdev keeps read events in a queue of
+    // its own, which poll cannot see.
     for (;;) {
         input_event Event;
         const int Rc = libevdev_next_event(Dev, Flags, &Event);

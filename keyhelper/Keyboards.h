@@ -34,9 +34,13 @@ class TKeyboards {
     TKeyboards(const TKeyboards&) = delete;
     TKeyboards& operator=(const TKeyboards&) = delete;
 
+    struct TWays {
+        bool Monitor = true;                         // udev's monitor
+        std::string DatabaseDir = "/run/udev/data";  // watched for new entries; empty: not watched
+    };
     // Connects to udev and starts following hot-plugging; false with Error set when udev is
-    // missing. DatabaseDir: udev's database, watched for new devices (empty: not watched).
-    bool Start(std::string& Error, const std::string& DatabaseDir = "/run/udev/data");
+    // missing.
+    bool Start(std::string& Error, const TWays& Ways);
     // Opens every keyboard there is now and those plugged in later (true),
     // or closes them all (false).
     void SetOpen(bool Open);

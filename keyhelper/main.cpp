@@ -4,13 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +15,7 @@
 
 #include "keyhelper/KeyHelper.h"
 #include "keyhelper/KeyHelperProtocol.h"
+#include "keyhelper/OwnSocket.h"
 #include "keyhelper/SdLoginSession.h"
 
 namespace {
@@ -28,33 +25,6 @@ void Usage(FILE* To) {
                  "usage: clackwise-keyhelper [--socket PATH]\n"
                  "Without a socket from systemd, listens on PATH, on $%s when set, or on %s.\n",
                  KEYHELPER_SOCKET_ENV, KEYHELPER_SOCKET_PATH);
-}
-
-// A listening socket of our own at Path; -1 with a message when that fails.
-int Listen(const std::string& Path) {
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    if (Path.empty() || Path.size() >= sizeof Address.sun_path) {
-        std::fprintf(stderr, "clackwise-keyhelper: the socket path is empty or too long\n");
-        return -1;
-    }
-    Path.copy(Address.sun_path, Path.size());
-    const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (Fd < 0) {
-        std::perror("clackwise-keyhelper: socket");
-        return -1;
-    }
-    // A socket left behind by an earlier run is replaced; anything else at the path is not.
-    struct stat Old;
-    if (lstat(Path.c_str(), &Old) == 0 && S_ISSOCK(Old.st_mode)) unlink(Path.c_str());
-    if (bind(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) < 0 ||
-        chmod(Path.c_str(), 0666) < 0 || listen(Fd, 16) < 0) {
-        std::fprintf(stderr, "clackwise-keyhelper: cannot listen on %s: %s\n", Path.c_str(),
-                     std::strerror(errno));
-        close(Fd);
-        return -1;
-    }
-    return Fd;
 }
 
 }  // namespace
@@ -105,7 +75,7 @@ int main(int Argc, char** Argv) {
         }
     } else {
         if (Path.empty()) Path = KEYHELPER_SOCKET_PATH;
-        ListenFd = Listen(Path);
+        ListenFd = clackwise::keyhelper::ListenOn(Path);
         if (ListenFd < 0) return 1;
         Own = true;
     }

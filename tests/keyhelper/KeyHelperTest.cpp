@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "tests/keyhelper/KeyHelperTestSupport.h"
-#include "tests/tray/TraySupport.h"
+#include "tests/support/Child.h"
 
 namespace clackwise::keyhelper::test {
 namespace {
@@ -174,6 +176,25 @@ TEST_F(KeyHelperTest, KeyboardPluggedInAndOutWhileRunning) {
     EXPECT_EQ(Client->Next(), Status(2, true));
 }
 
+// In the service's private network namespace udev's monitor hears nothing; a
+// new entry in udev's database is what tells of the keyboard then.
+TEST_F(KeyHelperTest, KeyboardPluggedInSeenThroughUdevsDatabase) {
+    clackwise::test::TTempDir Database;
+    Daemon.emplace(Session, TKeyboards::TWays{false, Database.Path()});
+    auto Client = Connect(1);
+    Testbed.Add(1);
+    EXPECT_TRUE(Client->Silent());
+    // udev writes an entry beside and renames it into place; other devices' entries change nothing.
+    std::ofstream(Database.Path() + "/.tmp") << "E:ID_INPUT_KEYBOARD=1\n";
+    std::filesystem::rename(Database.Path() + "/.tmp", Database.Path() + "/c189:3");
+    EXPECT_TRUE(Client->Silent());
+    std::ofstream(Database.Path() + "/.tmp") << "E:ID_INPUT_KEYBOARD=1\n";
+    std::filesystem::rename(Database.Path() + "/.tmp", Database.Path() + "/c13:65");
+    EXPECT_EQ(Client->Next(), Status(2, true));
+    Testbed.Type(1, {{KEY_Q, 1}});
+    EXPECT_EQ(Client->Next(), Key(Press, Other, 0, 2));
+}
+
 TEST_F(KeyHelperTest, IdleDaemonSleeps) {
     StartDaemon();
     auto Client = Connect();
@@ -243,7 +264,7 @@ TEST_F(KeyHelperTest, ClientOfAnotherUserRefused) {
     auto Own = Connect();
     clackwise::test::TChild Probe({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                                    CLACKWISE_KEYHELPER_PROBE, Daemon->Socket()},
-                                  {}, true);
+                                  {.CaptureStdout = true});
     const auto Line = Probe.ReadLine(5s);
     ASSERT_TRUE(Line);
     EXPECT_EQ(*Line, "refused " + std::to_string(KEYHELPER_REFUSED_NOT_SESSION_USER) + " closed");

@@ -1,6 +1,7 @@
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -42,12 +43,6 @@ void Check(bool Ok, GError* Error, const char* What) {
     throw std::runtime_error(Message);
 }
 
-std::string TempDir() {
-    char Template[] = "/tmp/clackwise-keyhelper-XXXXXX";
-    if (!mkdtemp(Template)) throw std::runtime_error("mkdtemp");
-    return Template;
-}
-
 }  // namespace
 
 std::vector<unsigned> FullKeyboard() {
@@ -80,14 +75,13 @@ std::string IoctlText(const std::vector<unsigned>& Keys) {
     return Out;
 }
 
-TTestbed::TTestbed() : Testbed_(umockdev_testbed_new()), Dir_(TempDir()) {
+TTestbed::TTestbed() : Testbed_(umockdev_testbed_new()) {
     if (!umockdev_in_mock_environment())
         throw std::runtime_error("run this test under umockdev-wrapper");
 }
 
 TTestbed::~TTestbed() {
     g_object_unref(Testbed_);
-    std::filesystem::remove_all(Dir_);
 }
 
 std::string TTestbed::SysPath(int N) const {
@@ -109,7 +103,7 @@ void TTestbed::Add(int N, const std::vector<unsigned>& Keys, bool Announce) {
     GError* Error = nullptr;
     Check(umockdev_testbed_add_from_string(Testbed_, Description.c_str(), &Error), Error,
           "umockdev device");
-    const std::string Ioctl = Dir_ + "/" + Event + ".ioctl";
+    const std::string Ioctl = Dir_ / (Event + ".ioctl");
     std::ofstream(Ioctl) << IoctlText(Keys);
     Check(umockdev_testbed_load_ioctl(Testbed_, ("/dev/input/" + Event).c_str(), Ioctl.c_str(),
                                       &Error),
@@ -173,11 +167,11 @@ void TFakeSession::Watches(TWatches& Out) {
                    }});
 }
 
-TDaemon::TDaemon(TSessionCheck& Session) : Dir_(TempDir()), Socket_(Dir_ + "/socket") {
+TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug) : Socket_(Dir_ / "socket") {
     // Other users must reach the socket to be refused by the daemon itself.
-    std::filesystem::permissions(Dir_, std::filesystem::perms::owner_all |
-                                           std::filesystem::perms::group_exec |
-                                           std::filesystem::perms::others_exec);
+    std::filesystem::permissions(Dir_.Path(), std::filesystem::perms::owner_all |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_exec);
     Listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
@@ -187,7 +181,7 @@ TDaemon::TDaemon(TSessionCheck& Session) : Dir_(TempDir()), Socket_(Dir_ + "/soc
         throw std::runtime_error("cannot listen");
     std::filesystem::permissions(Socket_, std::filesystem::perms::all);
     Stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    Helper_.emplace(Listen_, Session);
+    Helper_.emplace(Listen_, Session, std::move(Hotplug));
     Thread_ = std::thread([this] { Helper_->Run(Stop_); });
 }
 
@@ -198,7 +192,15 @@ TDaemon::~TDaemon() {
     Helper_.reset();
     close(Stop_);
     close(Listen_);
-    std::filesystem::remove_all(Dir_);
+}
+
+std::chrono::nanoseconds TDaemon::Cpu() const {
+    clockid_t Clock;
+    timespec Now{};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(Thread_).native_handle(), &Clock) != 0 ||
+        clock_gettime(Clock, &Now) != 0)
+        return {};
+    return std::chrono::seconds(Now.tv_sec) + std::chrono::nanoseconds(Now.tv_nsec);
 }
 
 TClient::TClient(const std::string& Socket) {

@@ -17,6 +17,7 @@
 #include "keyhelper/KeyHelper.h"
 #include "keyhelper/KeyHelperProtocol.h"
 #include "keyhelper/SessionCheck.h"
+#include "tests/support/TempDir.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
@@ -49,7 +50,7 @@ class TTestbed {
   private:
     std::string SysPath(int N) const;
     UMockdevTestbed* Testbed_;
-    std::string Dir_;
+    clackwise::test::TTempDir Dir_;
 };
 
 // A session check whose state the test sets.
@@ -70,13 +71,15 @@ class TFakeSession final : public TSessionCheck {
 // The daemon's core serving a socket in a temporary directory, on a thread.
 class TDaemon {
   public:
-    explicit TDaemon(TSessionCheck& Session);
+    explicit TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug = {});
     ~TDaemon();
     const std::string& Socket() const { return Socket_; }
     uint64_t Turns() const { return Helper_->Turns(); }
+    // CPU time the daemon's thread has used so far.
+    std::chrono::nanoseconds Cpu() const;
 
   private:
-    std::string Dir_;
+    clackwise::test::TTempDir Dir_;
     std::string Socket_;
     int Listen_ = -1;
     int Stop_ = -1;

@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "tests/keyhelper/KeyHelperTestSupport.h"
-#include "tests/tray/TraySupport.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace clackwise::keyhelper::test {
 namespace {
@@ -49,22 +51,33 @@ void ExpectAnswer(TClient& Client) {
         EXPECT_EQ(First->kind, KEYHELPER_KIND_STATUS);
 }
 
-TEST(KeyHelperProgramTest, OwnSocketUnderUmockdev) {
-    TTempDir Dir;
-    const std::string Socket = Dir.Path() + "/socket";
-    std::ofstream(Dir.Path() + "/keyboard.ioctl") << IoctlText(FullKeyboard());
-    std::ofstream(Dir.Path() + "/keyboard.umockdev")
+// A keyboard for umockdev-run in Dir, with an evemu script of Keys.
+std::vector<std::string> UmockdevRun(const std::string& Dir, const std::string& Keys) {
+    std::ofstream(Dir + "/keyboard.ioctl") << IoctlText(FullKeyboard());
+    std::ofstream(Dir + "/keyboard.umockdev")
         << "P: /devices/virtual/input/input7/event0\nN: input/event0\n"
            "E: DEVNAME=/dev/input/event0\nE: ID_INPUT=1\nE: ID_INPUT_KEYBOARD=1\n"
            "E: MAJOR=13\nE: MINOR=64\nE: SUBSYSTEM=input\nA: dev=13:64\n";
-    std::ofstream(Dir.Path() + "/keys.evemu")
-        << "E: 0.100 0001 001e 0001\nE: 0.100 0000 0000 0000\n"
-           "E: 0.150 0001 001e 0000\nE: 0.150 0000 0000 0000\n";
-    TChild Daemon({"umockdev-run", "-d", Dir.Path() + "/keyboard.umockdev", "-i",
-                   "/dev/input/event0=" + Dir.Path() + "/keyboard.ioctl", "-e",
-                   "/dev/input/event0=" + Dir.Path() + "/keys.evemu", "--", CLACKWISE_KEYHELPER,
-                   "--socket", Socket});
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    std::ofstream(Dir + "/keys.evemu") << Keys;
+    return {"umockdev-run",
+            "-d",
+            Dir + "/keyboard.umockdev",
+            "-i",
+            "/dev/input/event0=" + Dir + "/keyboard.ioctl",
+            "-e",
+            "/dev/input/event0=" + Dir + "/keys.evemu",
+            "--"};
+}
+
+TEST(KeyHelperProgramTest, OwnSocketUnderUmockdev) {
+    TTempDir Dir;
+    const std::string Socket = Dir.Path() + "/socket";
+    auto Argv = UmockdevRun(Dir.Path(),
+                            "E: 0.100 0001 001e 0001\nE: 0.100 0000 0000 0000\n"
+                            "E: 0.150 0001 001e 0000\nE: 0.150 0000 0000 0000\n");
+    Argv.insert(Argv.end(), {CLACKWISE_KEYHELPER, "--socket", Socket});
+    TChild Daemon(Argv);
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     {
         TClient Client(Socket);
         ExpectAnswer(Client);
@@ -75,11 +88,54 @@ TEST(KeyHelperProgramTest, OwnSocketUnderUmockdev) {
     EXPECT_FALSE(Exists(Socket));
 }
 
+// The evemu script's keys through umockdev-run and a daemon process whose
+// session the test locks and opens by signals.
+TEST(KeyHelperProgramTest, EvemuScriptThroughTheTestDaemon) {
+    TTempDir Dir;
+    const std::string Socket = Dir.Path() + "/socket";
+    // Shift+A, A held until the kernel repeats it, Ctrl, Alt: after a pause
+    // long enough for the client to be in.
+    auto Argv = UmockdevRun(Dir.Path(),
+                            "E: 1.000 0001 002a 0001\nE: 1.000 0000 0000 0000\n"
+                            "E: 1.010 0001 001e 0001\nE: 1.010 0000 0000 0000\n"
+                            "E: 1.020 0001 002a 0000\nE: 1.020 0000 0000 0000\n"
+                            "E: 1.300 0001 001e 0002\nE: 1.300 0000 0000 0000\n"
+                            "E: 1.330 0001 001e 0000\nE: 1.330 0000 0000 0000\n"
+                            "E: 1.340 0001 001d 0001\nE: 1.340 0000 0000 0000\n"
+                            "E: 1.350 0001 001d 0000\nE: 1.350 0000 0000 0000\n"
+                            "E: 1.360 0001 0038 0001\nE: 1.360 0000 0000 0000\n");
+    Argv.insert(Argv.end(), {CLACKWISE_KEYHELPER_TEST_DAEMON, "--socket", Socket});
+    TChild Daemon(Argv, {.CaptureStdout = true});
+    const auto Ready = Daemon.ReadLine(std::chrono::seconds(10));
+    ASSERT_TRUE(Ready && Ready->starts_with("ready "));
+    const pid_t Pid = std::stoi(Ready->substr(6));  // the daemon, not umockdev-run
+    TClient Client(Socket);
+    using K = KeyHelperRecord;
+    const K Expected[] = {
+        Status(1, true),
+        Key(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_SHIFT, 0),
+        Key(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_OTHER, 1),
+        Key(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_SHIFT, 0),
+        Key(KEYHELPER_KIND_REPEAT, KEYHELPER_CLASS_OTHER, 1),
+        Key(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_OTHER, 1),
+        Key(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_CTRL, 0),
+        Key(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_CTRL, 0),
+        Key(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_ALT, 0),
+    };
+    for (const K& Record : Expected) EXPECT_EQ(Client.Next(), Record);
+    // Locked with Alt held: Alt is let go, then the status says so.
+    kill(Pid, SIGUSR1);
+    EXPECT_EQ(Client.Next(), Key(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_ALT, 0));
+    EXPECT_EQ(Client.Next(), Status(1, false));
+    kill(Pid, SIGUSR2);
+    EXPECT_EQ(Client.Next(), Status(1, true));
+}
+
 TEST(KeyHelperProgramTest, SocketFromSystemd) {
     TTempDir Dir;
     const std::string Socket = Dir.Path() + "/socket";
     TChild Activate({"systemd-socket-activate", "-l", Socket, CLACKWISE_KEYHELPER});
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     TClient Client(Socket);
     ExpectAnswer(Client);
 }
@@ -87,8 +143,8 @@ TEST(KeyHelperProgramTest, SocketFromSystemd) {
 TEST(KeyHelperProgramTest, SocketPathFromTheEnvironment) {
     TTempDir Dir;
     const std::string Socket = Dir.Path() + "/socket";
-    TChild Daemon({CLACKWISE_KEYHELPER}, {{KEYHELPER_SOCKET_ENV, Socket}});
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    TChild Daemon({CLACKWISE_KEYHELPER}, {.Env = {{KEYHELPER_SOCKET_ENV, Socket}}});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     TClient Client(Socket);
     ExpectAnswer(Client);
 }

@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
 #include <map>
@@ -38,19 +37,12 @@ struct TRun {
 };
 
 TRun Execute(const QString& Program, const QStringList& Args,
-             const QProcessEnvironment& Env = ProgramEnvironment(CurrentDisplay())) {
-    QProcess P;
-    P.setProcessEnvironment(Env);
-    P.start(Program, Args);
+             const TEnv& Env = ProgramEnvironment(CurrentDisplay())) {
+    TChild P(Argv(Program, Args), {.Env = Env, .CaptureStdout = true, .CaptureStderr = true});
     TRun Result;
-    if (!P.waitForFinished(60000)) {
-        P.kill();
-        P.waitForFinished();
-    } else if (P.exitStatus() == QProcess::NormalExit) {
-        Result.Code = P.exitCode();
-    }
-    Result.Out = P.readAllStandardOutput().toStdString();
-    Result.Err = P.readAllStandardError().toStdString();
+    Result.Code = P.Wait(60s).value_or(-1);
+    Result.Out = P.ReadAll(1s);
+    Result.Err = P.Stderr();
     return Result;
 }
 
@@ -358,10 +350,10 @@ TEST_F(PackageTest, MaintainerScriptsLookAfterTheKeyHelperSocket) {
         const QString Etc = Root.path() + "/etc/systemd/system/";
         const QString Wanted = Etc + "sockets.target.wants/" + Socket;
         const auto Script = [&](const char* Name, const QStringList& Args) {
-            QProcessEnvironment Env = ProgramEnvironment(std::nullopt);
-            Env.insert(QStringLiteral("DPKG_ROOT"), Root.path());
-            Env.insert(QStringLiteral("DPKG_MAINTSCRIPT_PACKAGE"), QStringLiteral("clackwise"));
-            Env.insert(QStringLiteral("DPKG_MAINTSCRIPT_NAME"), QString::fromLatin1(Name));
+            TEnv Env = ProgramEnvironment(std::nullopt);
+            Env["DPKG_ROOT"] = Root.path().toStdString();
+            Env["DPKG_MAINTSCRIPT_PACKAGE"] = "clackwise";
+            Env["DPKG_MAINTSCRIPT_NAME"] = Name;
             const TRun R = Execute(Control.path() + "/DEBIAN/" + Name, Args, Env);
             EXPECT_EQ(R.Code, 0) << Name << ": " << R.Err;
         };

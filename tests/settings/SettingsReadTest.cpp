@@ -113,7 +113,7 @@ TEST(SettingsRead, UnreadableFilesGiveDefaults) {
 TEST(SettingsRead, UsesTheFileOfTheCurrentDirectory) {
     TTempDir Dir;
     test::WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nZoom=7\n");
-    test::TCurrentDirectory Here(Dir.Root());
+    test::TCurrentDirectory Here(Dir.Path());
     EXPECT_EQ(ReadSettings().Zoom, 7);
 }
 

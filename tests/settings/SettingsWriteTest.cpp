@@ -44,13 +44,13 @@ TEST(SettingsWrite, FirstRunCreatesTheFileWithAllSixKeys) {
     TTempDir Dir;
     UmaskGuard Mask(022);
     {
-        test::TCurrentDirectory Here(Dir.Root());
+        test::TCurrentDirectory Here(Dir.Path());
         EXPECT_EQ(ReadSettings(), TSettings{});
         WriteSettings(ReadSettings());
     }
     EXPECT_EQ(test::ReadFile(Dir / "Clackwise.ini"), DefaultSection);
     EXPECT_EQ(test::ModeOf(Dir / "Clackwise.ini"), 0644u);
-    EXPECT_EQ(test::FileNamesIn(Dir.Root()), std::vector<std::string>{"Clackwise.ini"});
+    EXPECT_EQ(test::FileNamesIn(Dir.Path()), std::vector<std::string>{"Clackwise.ini"});
 }
 
 TEST(SettingsWrite, ValuesRoundTrip) {

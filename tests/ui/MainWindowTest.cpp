@@ -26,6 +26,10 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/SpinEdit.h"
 #include "settings/Settings.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindow.h"
 
@@ -229,9 +233,9 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
 }
 
 TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
-    WriteTextFile(Dir.File("Clackwise.ini"),
-                  "[Other]\nKeep=me\n[Clackwise]\nIgnoreModifiers=0\nZoom=25\n"
-                  "Max01=0x10\nMax10=500\nMax60=-7\n");
+    WriteFile(Dir / "Clackwise.ini",
+              "[Other]\nKeep=me\n[Clackwise]\nIgnoreModifiers=0\nZoom=25\n"
+              "Max01=0x10\nMax10=500\nMax60=-7\n");
     Create();
     EXPECT_FALSE(Control<QCheckBox>(Form.get(), "CIgnoreModifiers")->isChecked());
     EXPECT_FALSE(Form->Form().GetMeter().IgnoreModifiers);
@@ -254,7 +258,7 @@ TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
     EXPECT_EQ(Written.Max01, 16);
     EXPECT_EQ(Written.Max10, 500);
     EXPECT_EQ(Written.Max60, -7);
-    EXPECT_THAT(ReadTextFile(Dir.File("Clackwise.ini")), HasSubstr("[Other]\nKeep=me\n"));
+    EXPECT_THAT(ReadFile(Dir / "Clackwise.ini"), HasSubstr("[Other]\nKeep=me\n"));
 }
 
 TEST_F(MainWindowTest, HiddenWindowIsWrittenAsMinimized) {
@@ -273,9 +277,9 @@ TEST_F(MainWindowTest, EndedBeforeTheLoopShowedItTheWindowCountsAsShown) {
     EXPECT_FALSE(ReadSettings().Minimized);
 
     // A hidden start stays hidden.
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     TApplication Second;
     Form = Second.CreateForm<TMainWindow>();
     ASSERT_FALSE(Second.ShowMainForm);
@@ -286,20 +290,20 @@ TEST_F(MainWindowTest, EndedBeforeTheLoopShowedItTheWindowCountsAsShown) {
 }
 
 TEST_F(MainWindowTest, HiddenStartOnlyWithATrayToReturnFrom) {
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     Create();
     EXPECT_TRUE(App.ShowMainForm) << "no tray on this display";
     Form.reset();
 
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     Create();
     EXPECT_FALSE(App.ShowMainForm);
 }
 
 TEST_F(MainWindowTest, SettingsWriteErrorIsShownAndShutDownEnds) {
-    ASSERT_TRUE(QDir(Dir.Path()).mkdir(QStringLiteral("Clackwise.ini")));
+    ASSERT_TRUE(QDir(QString::fromStdString(Dir.Path())).mkdir(QStringLiteral("Clackwise.ini")));
     Create();
     EXPECT_EQ(Form->Form().GetZoom(), 2) << "an unreadable file gives the defaults";
     Form.reset();
@@ -376,7 +380,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
 }
 
 TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
     Create();
     ShowAndActivate();
@@ -413,7 +417,7 @@ TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
 }
 
 TEST_F(MainWindowTest, QuitFromTheMenuWhileHiddenIsWrittenAsMinimized) {
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
     Create();
     ShowAndActivate();
