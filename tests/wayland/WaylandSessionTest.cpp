@@ -35,10 +35,13 @@
 
 #include "settings/Settings.h"
 #include "tests/keyhelper/KeyHelperTestSupport.h"
+#include "tests/support/Child.h"
+#include "tests/support/Files.h"
 #include "tests/support/ProgramDriver.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XTestKeyboard.h"
 #include "tests/support/XvfbServer.h"
-#include "tests/tray/TraySupport.h"
 
 namespace clackwise::test {
 namespace {
@@ -50,11 +53,9 @@ using ::testing::Not;
 
 const std::string kNotice = "Clackwise sieht nicht jede Taste";
 
-std::string ReadFile(const std::string& Path) {
-    std::ifstream In(Path);
-    std::stringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
+// A file that may not be there yet.
+std::string ReadIfThere(const std::string& Path) {
+    return std::filesystem::exists(Path) ? ReadFile(Path) : std::string();
 }
 
 // Weston with XWayland on a socket of its own, in a runtime directory of its
@@ -76,14 +77,16 @@ class TWeston {
                                          "--log=" + Log_,
                                          "--idle-time=0"};
         if (Backend == "x11") Argv.push_back("--use-pixman");
-        Child_.emplace(
-            Argv,
-            TEnv{{"XDG_RUNTIME_DIR", Runtime_}, {"DISPLAY", HostDisplay}, {"WAYLAND_DISPLAY", ""}});
+        std::optional<std::string> Host;
+        if (!HostDisplay.empty()) Host = HostDisplay;
+        Child_.emplace(Argv, TChildOptions{.Env = {{"XDG_RUNTIME_DIR", Runtime_},
+                                                   {"DISPLAY", Host},
+                                                   {"WAYLAND_DISPLAY", std::nullopt}}});
         const std::regex Listening("xserver listening on display (:[0-9]+)");
-        WaitFor(
+        WaitUntil(
             [&] {
                 std::smatch Match;
-                const std::string Log = ReadFile(Log_);
+                const std::string Log = ReadIfThere(Log_);
                 if (std::regex_search(Log, Match, Listening)) XDisplay_ = Match[1];
                 return !XDisplay_.empty() || !Child_->Running();
             },
@@ -91,7 +94,7 @@ class TWeston {
     }
 
     bool Ready() const { return !XDisplay_.empty(); }
-    std::string Log() const { return ReadFile(Log_); }
+    std::string Log() const { return ReadIfThere(Log_); }
     static std::string Socket() { return "clackwise-test-wayland"; }
     const std::string& Runtime() const { return Runtime_; }
     const std::string& XDisplay() const { return XDisplay_; }
@@ -122,7 +125,7 @@ std::vector<TScriptKey> Taps(double From, const std::vector<unsigned>& Codes) {
     return Script;
 }
 
-// The key helper's core with the tests' fake seat, under umockdev-run with
+// The key helper's test daemon (its session open), under umockdev-run with
 // one emulated keyboard that plays Script. umockdev plays it from its start,
 // timed from its first event (so the script begins with an empty report at
 // 0), and what no client has read yet waits in the device.
@@ -152,12 +155,14 @@ class THelper {
             std::vector<std::string>{"umockdev-run", "-d", Dir + "/keyboard.umockdev", "-i",
                                      "/dev/input/event0=" + Dir + "/keyboard.ioctl", "-e",
                                      "/dev/input/event0=" + Dir + "/keys.evemu", "--",
-                                     CLACKWISE_KEYHELPER_FAKE_SEAT, "--socket", Socket},
-            TEnv{{"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
-        Up_ = WaitFor([&] { return std::filesystem::exists(Socket); }, 10s);
+                                     CLACKWISE_KEYHELPER_TEST_DAEMON, "--socket", Socket},
+            TChildOptions{.Env = {{"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}},
+                          .CaptureStdout = true});
+        const std::optional<std::string> Ready = Child_->ReadLine(10s);
+        if (Ready && Ready->starts_with("ready ")) Pid_ = std::stoi(Ready->substr(6));
     }
 
-    bool Up() const { return Up_; }
+    bool Up() const { return Pid_ > 0; }
     // The clients it has now: its connected sockets in the kernel's table.
     int Clients() const {
         std::istringstream Table(ReadFile("/proc/net/unix"));
@@ -172,7 +177,7 @@ class THelper {
         return Count;
     }
     bool WaitForClient() const {
-        return WaitFor([&] { return Clients() > 0; }, 20s);
+        return WaitUntil([&] { return Clients() > 0; }, 20s);
     }
     // Until the script has played and the program has had a tick after it.
     void WaitForTheScript() const {
@@ -181,10 +186,10 @@ class THelper {
         std::this_thread::sleep_until(std::max(Played, Clock::now()) + 1500ms);
     }
     Clock::duration SinceStart() const { return Clock::now() - Started_; }
-    // Ends it as systemd would; its exit code.
-    int Stop() {
-        Child_->Signal(SIGTERM);
-        const int Code = Child_->Wait(5s);
+    // Ends it as systemd would (the daemon, not umockdev-run); its exit code.
+    std::optional<int> Stop() {
+        kill(Pid_, SIGTERM);
+        const std::optional<int> Code = Child_->Wait(5s);
         Child_.reset();
         return Code;
     }
@@ -194,7 +199,7 @@ class THelper {
     double End_ = 0;
     Clock::time_point Started_;
     std::optional<TChild> Child_;
-    bool Up_ = false;
+    pid_t Pid_ = -1;
 };
 
 // XKB's repeat controls of the core keyboard on an X display: delay and interval in ms.
@@ -212,6 +217,34 @@ std::optional<std::pair<int, int>> RepeatControls(const std::string& Display) {
     }
     xcb_disconnect(Connection);
     return Controls;
+}
+
+// Maps an X11 window of this process and gives it the keyboard's focus, as
+// a user who clicks into an X11 program would; false when it never shows.
+bool FocusNewWindow(TXTestKeyboard& Keyboard) {
+    xcb_connection_t* Connection = Keyboard.Connection();
+    const xcb_screen_t* Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
+    const xcb_window_t Window = xcb_generate_id(Connection);
+    xcb_create_window(Connection, XCB_COPY_FROM_PARENT, Window, Keyboard.Root(), 0, 0, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, Screen->root_visual, 0, nullptr);
+    xcb_map_window(Connection, Window);
+    // The window manager maps it in its own time.
+    if (!WaitUntil(
+            [&] {
+                xcb_get_window_attributes_reply_t* Attributes = xcb_get_window_attributes_reply(
+                    Connection, xcb_get_window_attributes(Connection, Window), nullptr);
+                const bool Viewable = Attributes && Attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(Attributes);
+                return Viewable;
+            },
+            10s))
+        return false;
+    xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_POINTER_ROOT, Window, XCB_CURRENT_TIME);
+    xcb_get_input_focus_reply_t* Focus =
+        xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr);
+    const bool Focused = Focus && Focus->focus == Window;
+    std::free(Focus);
+    return Focused;
 }
 
 class WaylandSessionTest : public ::testing::Test {
@@ -246,13 +279,12 @@ class WaylandSessionTest : public ::testing::Test {
             QString::fromStdString(WorkDir()), QString::fromStdString(Weston.XDisplay()));
     }
 
-    // Everything the program wrote on standard error so far, waiting up to
-    // Timeout for Text to be among it.
+    // Waits up to Timeout for Text on the program's standard error; all of it in Errors.
     bool StderrShows(TChildProcess& Program, const std::string& Text,
                      std::chrono::milliseconds Timeout) {
-        return WaitFor(
+        return WaitUntil(
             [&] {
-                Errors += Program.Stderr();
+                Errors = Program.Stderr();
                 return Errors.find(Text) != std::string::npos;
             },
             Timeout);
@@ -262,7 +294,7 @@ class WaylandSessionTest : public ::testing::Test {
     TSettings Close(TChildProcess& Program) {
         Program.Signal(SIGTERM);
         EXPECT_EQ(Program.Finish(), std::optional<int>(0));
-        Errors += Program.Stderr();
+        Errors = Program.Stderr();
         return ReadSettings(WorkDir() + "/Clackwise.ini");
     }
 
@@ -330,27 +362,14 @@ TEST_F(WaylandSessionTest, WithoutTheHelperXTestCountsAndWhenItComesBackItsKeysC
     auto Program = StartProgram(Weston);
     ASSERT_TRUE(Helper->WaitForClient()) << "the program never connected to the key helper";
     Helper->WaitForTheScript();
-    Errors += Program->Stderr();
-    EXPECT_THAT(Errors, Not(HasSubstr(kNotice)));
+    EXPECT_THAT(Program->Stderr(), Not(HasSubstr(kNotice)));
 
     // The helper goes: the program says it sees only X11 programs, and counts them.
-    ASSERT_EQ(Helper->Stop(), 0);
+    ASSERT_EQ(Helper->Stop(), std::optional<int>(0));
     ASSERT_TRUE(StderrShows(*Program, kNotice, 5s)) << Errors;
     EXPECT_THAT(Errors, HasSubstr("X11"));
-    TChildProcess Terminal(QStringLiteral("xterm"), {}, QString::fromStdString(WorkDir()),
-                           QString::fromStdString(Weston.XDisplay()));
-    std::optional<QString> Window;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return (Window = VisibleWindow(QStringLiteral("xterm"),
-                                           QString::fromStdString(Weston.XDisplay())))
-                .has_value();
-        },
-        20s));
-    Tool(QStringLiteral("xdotool"),
-         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *Window},
-         QString::fromStdString(Weston.XDisplay()));
     TXTestKeyboard Typist(Weston.XDisplay());
+    ASSERT_TRUE(FocusNewWindow(Typist));
     Typist.Tap({keys::kH, keys::kI, keys::kSpace, keys::kX, keys::kY, keys::kZ});
     Typist.Sync();
 
@@ -378,7 +397,7 @@ TEST_F(WaylandSessionTest, HeldKeysRepeatAtTheCompositorsRate) {
                    Host.Display());
     ASSERT_TRUE(Weston.Ready()) << Weston.Log();
     std::optional<std::pair<int, int>> Controls;
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             Controls = RepeatControls(Weston.XDisplay());
             return Controls == std::pair{150, 25};
