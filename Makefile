@@ -3,9 +3,10 @@ BUILD_TEST    := build/test
 BUILD_RELEASE := build/release
 BUILD_BENCH   := build/bench
 BUILD_DEB     := build/deb
+BUILD_WINDOWS := build/windows
 JOBS          := $(shell nproc)
 
-.PHONY: all deps test run bench deb format format-check clean
+.PHONY: all deps test run bench deb windows windows-build format format-check clean
 
 all: test
 
@@ -13,13 +14,28 @@ deps:
 	@bash scripts/install-deps.sh
 
 # Debug build with warnings as errors and the address and undefined-behaviour sanitizers.
-# The package tests look at the package that `deb` makes from its own release build.
-test: deps format-check deb
+# The package tests look at the package that `deb` makes from its own release build;
+# the Windows build runs its tests under Wine, and the Linux build drives the
+# Windows program end to end.
+test: deps format-check deb windows-build
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON \
-	      -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB))
+	      -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) \
+	      -DCLACKWISE_WINDOWS_BIN=$(abspath $(BUILD_WINDOWS))/bin
 	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_WINDOWS) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Cross-built with MinGW-w64; its tests run under Wine.
+windows-build: deps
+	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	      -DCMAKE_BUILD_TYPE=Release -DCLACKWISE_WERROR=ON -DCLACKWISE_TESTS=ON
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
+
+# The Windows download: build/windows/Clackwise-<version>-win64.zip.
+windows: windows-build
+	cmake --build $(BUILD_WINDOWS) --target clackwise_windows_zip
+	@ls -l $(BUILD_WINDOWS)/Clackwise-*-win64.zip
 
 run: deps
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLACKWISE_TESTS=OFF

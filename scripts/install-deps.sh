@@ -26,6 +26,9 @@ packages=(
   libevdev-dev libudev-dev libsystemd-dev umockdev libumockdev-dev systemd util-linux
   # a Wayland session for the tests: headless weston with XWayland
   weston xwayland
+  # the Windows build: cross-compiler, Wine to test it under (with a window
+  # manager, or Wine stalls on closing windows), the .ico from the PNGs
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 openbox icoutils
 )
 
 # Only for `make bench`: the tools Clackwise is measured beside, and profilers.

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "settings/Settings.h"
+#include "tests/support/Child.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
@@ -141,6 +142,39 @@ TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
     }
     EXPECT_FALSE(QFile::exists(Ini(Dir())));
     EXPECT_FALSE(QFile::exists(Ini(BinDir())));
+}
+
+// A service manager or the ending session sends SIGTERM and waits only so
+// long. With a settings file that cannot be written, the error then goes to
+// standard error and to a desktop notification, and the program ends without
+// waiting for a click.
+TEST_F(ProgramTest, SignalWithAnUnwritableSettingsFileEndsWithoutAClick) {
+    ASSERT_TRUE(QDir(Dir()).mkdir(QStringLiteral("Clackwise.ini")));
+    // A private session bus with a notification server on it.
+    TChild Bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+               {.CaptureStdout = true});
+    const std::optional<std::string> Address = Bus.ReadLine(10s);
+    ASSERT_TRUE(Address.has_value()) << "dbus-daemon did not start";
+    // Debian's python3, which has python3-dbus.
+    TChild Notifications({"/usr/bin/python3", CLACKWISE_NOTIFICATION_SERVER},
+                         {.Env = {{"DBUS_SESSION_BUS_ADDRESS", *Address}}, .CaptureStdout = true});
+    ASSERT_EQ(Notifications.ReadLine(10s), std::optional<std::string>("ready"));
+
+    const QByteArray OldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(*Address));
+    auto Program = StartProgram(Dir());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", OldAddress);
+    ASSERT_TRUE(
+        WaitUntil([&] { return VisibleWindow(QStringLiteral("Clackwise")).has_value(); }, 20s));
+    Program->Signal(SIGTERM);
+    const std::optional<int> Code = Program->Finish(10s);
+    EXPECT_EQ(Code, std::optional<int>(0)) << "it must not wait for a click";
+    if (!Code) Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_THAT(Program->Stderr(),
+                HasSubstr("Clackwise: In ./Clackwise.ini kann nicht geschrieben werden"));
+    EXPECT_EQ(Notifications.ReadLine(5s),
+              std::optional<std::string>(
+                  "notify\tClackwise\tIn ./Clackwise.ini kann nicht geschrieben werden"));
 }
 
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {

@@ -4,136 +4,28 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "capture/plonqkhlib.h"
-#include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
 #include "settings/Settings.h"
-#include "tests/capture/TestHookLibrary.h"
-#include "ui/MainForm.h"
-#include "ui/MainFormView.h"
+#include "tests/form/FormTestSupport.h"
 
 namespace clackwise {
 namespace {
 
+using MainFormTest = test::TMainFormFixture;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// Keeps the state a window would have and a log of the calls that change
-// more than a value (showing, the tray, the timer, painting).
-class TRecordingView : public TMainFormView {
-  public:
-    std::map<TFormLabel, std::string> Labels;
-    std::map<TFormCheck, bool> Checks{{TFormCheck::C01, false},
-                                      {TFormCheck::C10, true},
-                                      {TFormCheck::C60, true},
-                                      {TFormCheck::CIgnoreModifiers, true}};
-    int32_t Zoom = 2;
-    bool Visible = false;
-    bool Minimized = false;
-    bool ShowAtStart = true;
-    bool EverShown = false;
-    bool Tray = true;
-    bool MenuChecked = false;
-    std::vector<std::string> Calls;
-    std::vector<TNotifyIconData> Notified;
-
-    void SetLabelText(TFormLabel Label, const std::string& Text) override { Labels[Label] = Text; }
-    bool Checked(TFormCheck Check) const override { return Checks.at(Check); }
-    void SetChecked(TFormCheck Check, bool On) override { Checks[Check] = On; }
-    int32_t ZoomValue() const override { return Zoom; }
-    void SetZoomValue(int32_t Value) override { Zoom = std::clamp(Value, 1, 10); }
-    bool WindowShown() const override { return Visible && !Minimized; }
-    bool WindowVisible() const override { return Visible; }
-    void ShowWindow() override {
-        Calls.push_back("show");
-        Visible = EverShown = true;
-        Minimized = false;
-    }
-    void HideWindow() override {
-        Calls.push_back("hide");
-        Visible = false;
-    }
-    void MinimizeWindow() override {
-        Calls.push_back("minimize");
-        Minimized = true;
-    }
-    void CloseWindow() override { Calls.push_back("close"); }
-    uintptr_t WindowHandle() const override { return 0xC0FFEE; }
-    void SetShowAtStart(bool Show) override { ShowAtStart = Show; }
-    bool AboutToBeShown() const override { return !EverShown && ShowAtStart; }
-    void RepaintBox() override { Calls.push_back("repaint"); }
-    bool TrayAvailable() const override { return Tray; }
-    bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) override {
-        Calls.push_back("notify " + std::to_string(Message));
-        Notified.push_back(Data);
-        return true;
-    }
-    TIconHandle MainIcon() const override { return 77; }
-    void PopupTrayMenu() override { Calls.push_back("menu"); }
-    void SetShowWindowChecked(bool On) override { MenuChecked = On; }
-    void SetTimerEnabled(bool Enabled) override {
-        Calls.push_back(Enabled ? "timer on" : "timer off");
-    }
-
-    std::vector<std::string> TakeCalls() { return std::exchange(Calls, {}); }
-};
-
-class MainFormTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Dir = std::filesystem::temp_directory_path() /
-              ("clackwise-form-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(Dir);
-        Previous = std::filesystem::current_path();
-        std::filesystem::current_path(Dir);
-        SetMessageBoxHandler([this](const std::string& Text, const std::string&, TMessageBoxIcon) {
-            Messages.push_back(Text);
-        });
-        const std::string Library = std::string(TEST_HOOKLIB_DIR) + "/full";
-        plonqkhlib::LoadHookLibrary(Library);
-        void* Handle = dlopen((Library + "/libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(Handle, nullptr);
-        Hook = reinterpret_cast<TestHookRecord* (*)()>(dlsym(Handle, "TestHookState"))();
-        dlclose(Handle);
-        *Hook = TestHookRecord{};
-    }
-    void TearDown() override {
-        plonqkhlib::FreeHookLibrary();
-        SetMessageBoxHandler({});
-        std::filesystem::current_path(Previous);
-        std::filesystem::remove_all(Dir);
-    }
-
-    void WriteSettingsText(const std::string& Text) { std::ofstream("Clackwise.ini") << Text; }
-    std::string SettingsText() {
-        std::stringstream Text;
-        Text << std::ifstream("Clackwise.ini").rdbuf();
-        return Text.str();
-    }
-    void Type(TMainForm& Form, int32_t Key, uint32_t Flags) {
-        bool Discard = false;
-        Form.KeyNotifyKeyboardMessage(nullptr, Key, static_cast<int32_t>(Flags), Discard);
-        EXPECT_FALSE(Discard);
-    }
-
-    std::filesystem::path Dir, Previous;
-    std::vector<std::string> Messages;
-    TestHookRecord* Hook = nullptr;
-    TRecordingView View;
-};
 
 TEST_F(MainFormTest, StartUpAppliesTheSettingsThenAddsTheIconCaptureAndTheTimer) {
     WriteSettingsText("[Clackwise]\nIgnoreModifiers=0\nZoom=25\nMax01=16\nMax10=500\nMax60=-7\n");

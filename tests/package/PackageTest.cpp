@@ -137,7 +137,10 @@ TEST_F(PackageTest, HoldsTheInstalledFilesOwnedByRoot) {
     // Mode, owner and link target of every entry but the folders.
     const std::map<std::string, std::string> Expected = {
         {"usr/bin/clackwise", "lrwxrwxrwx root/root -> ../libexec/clackwise/clackwise"},
+        {"usr/lib/systemd/system/clackwise-keyhelper.service", "-rw-r--r-- root/root"},
+        {"usr/lib/systemd/system/clackwise-keyhelper.socket", "-rw-r--r-- root/root"},
         {"usr/libexec/clackwise/clackwise", "-rwxr-xr-x root/root"},
+        {"usr/libexec/clackwise/clackwise-keyhelper", "-rwxr-xr-x root/root"},
         {"usr/libexec/clackwise/libplonqkhlib.so", "-rw-r--r-- root/root"},
         {"usr/share/applications/clackwise.desktop", "-rw-r--r-- root/root"},
         {"usr/share/doc/clackwise/README.md", "-rw-r--r-- root/root"},
@@ -188,9 +191,10 @@ TEST_F(PackageTest, DependsOnThePackagesOfTheLinkedLibrariesAndNothingElse) {
     const QString Depends = Field(QStringLiteral("Depends"));
     const std::set<std::string> Named = PackageNames(Depends);
 
-    // The libraries both binaries link, the one loaded at run time included.
+    // The libraries the binaries link, the one loaded at run time and the key
+    // helper included.
     std::map<QString, std::set<QString>> Linked;  // library -> binaries
-    for (const char* Binary : {"clackwise", "libplonqkhlib.so"}) {
+    for (const char* Binary : {"clackwise", "libplonqkhlib.so", "clackwise-keyhelper"}) {
         const TRun Dynamic = Execute(QStringLiteral("readelf"),
                                      {QStringLiteral("-d"), QStringLiteral("--wide"),
                                       Unpacked->path() + "/usr/libexec/clackwise/" + Binary});
@@ -304,8 +308,10 @@ TEST_F(PackageTest, InstallsUpgradesRemovesAndPurgesInAThrowAwayRoot) {
     EXPECT_EQ(InstalledStatus(Root.path()), QStringLiteral("install ok installed"));
     const TRun Version = Execute(Root.path() + "/usr/bin/clackwise", {QStringLiteral("--version")});
     EXPECT_EQ(Version.Out, "clackwise " CLACKWISE_VERSION "\n");
-    EXPECT_EQ(QFileInfo::exists(Root.path() + "/etc/systemd/system/sockets.target.wants/" + Socket),
-              HasUnit(Root.path(), Socket))
+    // The link names the unit's place on the real system, so it is looked at, not followed.
+    EXPECT_EQ(
+        QFileInfo(Root.path() + "/etc/systemd/system/sockets.target.wants/" + Socket).isSymLink(),
+        HasUnit(Root.path(), Socket))
         << "the key helper's socket is enabled exactly when the package carries it";
 
     // Installed over itself, as an upgrade goes; then removed, then purged.

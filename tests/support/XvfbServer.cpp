@@ -12,8 +12,11 @@ using namespace std::chrono_literals;
 
 // The server writes the number of the display it took to its standard output
 // once it accepts clients.
-XvfbServer::XvfbServer(const std::string& Screen)
-    : Server_({"Xvfb", "-displayfd", "1", "-screen", "0", Screen, "-nolisten", "tcp", "-noreset"},
+XvfbServer::XvfbServer(const std::string& Screen, bool Resetting)
+    : Server_(Resetting ? std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                                   Screen, "-nolisten", "tcp"}
+                        : std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                                   Screen, "-nolisten", "tcp", "-noreset"},
               {.CaptureStdout = true}) {
     std::optional<std::string> Number;
     if (Server_.Started()) Number = Server_.ReadLine(20s);

@@ -14,7 +14,9 @@ namespace clackwise::test {
 class XvfbServer {
   public:
     // Starts the server; throws std::runtime_error when it does not come up.
-    explicit XvfbServer(const std::string& Screen = "1280x1024x24");
+    // With Resetting, it resets whenever its last client leaves, as servers
+    // that a display manager starts may do.
+    explicit XvfbServer(const std::string& Screen = "1280x1024x24", bool Resetting = false);
 
     const std::string& Display() const { return Display_; }  // ":N"
     pid_t Pid() const { return Server_.Pid(); }

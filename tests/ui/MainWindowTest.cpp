@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindow.h"
+#include "ui/qt/NumberLabel.h"
 
 namespace clackwise::test {
 namespace {
@@ -94,12 +96,12 @@ const TControlRow DesignedControls[] = {
     {"C01", "QCheckBox", "GAverages", {8, 39, 57, 17}, "1 sec"},
     {"C10", "QCheckBox", "GAverages", {8, 55, 57, 17}, "10 sec"},
     {"C60", "QCheckBox", "GAverages", {8, 71, 57, 17}, "1 min"},
-    {"A01", "QLabel", "GAverages", {104, 40, 25, 13}, "0"},
-    {"A10", "QLabel", "GAverages", {104, 56, 25, 13}, "0"},
-    {"A60", "QLabel", "GAverages", {104, 72, 25, 13}, "0"},
-    {"M01", "QLabel", "GAverages", {144, 40, 25, 13}, "0"},
-    {"M10", "QLabel", "GAverages", {144, 56, 25, 13}, "0"},
-    {"M60", "QLabel", "GAverages", {144, 72, 25, 13}, "0"},
+    {"A01", "clackwise::TNumberLabel", "GAverages", {104, 40, 25, 13}, "0"},
+    {"A10", "clackwise::TNumberLabel", "GAverages", {104, 56, 25, 13}, "0"},
+    {"A60", "clackwise::TNumberLabel", "GAverages", {104, 72, 25, 13}, "0"},
+    {"M01", "clackwise::TNumberLabel", "GAverages", {144, 40, 25, 13}, "0"},
+    {"M10", "clackwise::TNumberLabel", "GAverages", {144, 56, 25, 13}, "0"},
+    {"M60", "clackwise::TNumberLabel", "GAverages", {144, 72, 25, 13}, "0"},
     {"CIgnoreModifiers",
      "QCheckBox",
      "MainForm",
@@ -230,6 +232,102 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
         EXPECT_EQ(LabelText(Name), QStringLiteral("0")) << Name;
     EXPECT_STREQ(Form->Form().GetIconData().szTip, "Clackwise");
     EXPECT_EQ(Log.Messages.size(), 1u);
+}
+
+// Each number label's designed place, and how far left it may grow: to the
+// end of the line of the bevel on its left.
+struct TNumberPlace {
+    const char* Name;
+    QRect Designed;
+    int LeftLimit;
+};
+const TNumberPlace NumberLabels[] = {
+    {"A01", {104, 40, 25, 13}, 98},  {"A10", {104, 56, 25, 13}, 98},
+    {"A60", {104, 72, 25, 13}, 98},  {"M01", {144, 40, 25, 13}, 138},
+    {"M10", {144, 56, 25, 13}, 138}, {"M60", {144, 72, 25, 13}, 138},
+};
+
+// Fast rates reach five digits and maxima from the file ten or eleven
+// characters: every one is shown whole, right-aligned where the designed label
+// ends, and no wider than the room up to the bevel's line. Four digits or
+// fewer keep the designed label exactly.
+// The number labels draw from glyphs laid out once; what they show must be
+// what a plain label with the same text shows.
+TEST_F(MainWindowTest, NumberLabelsLookLikePlainLabels) {
+    Create();
+    ShowAndActivate();
+    auto* Number = Control<clackwise::TNumberLabel>(Form.get(), "A01");
+    QLabel Plain(Number->parentWidget());
+    for (const char* Text : {"0", "7", "180", "2047", "-7", "15000"}) {
+        SCOPED_TRACE(Text);
+        Number->SetNumber(QString::fromLatin1(Text));
+        Plain.setText(Number->text());
+        Plain.setFont(Number->font());
+        Plain.setAlignment(Number->alignment());
+        Plain.setGeometry(Number->geometry());
+        EXPECT_EQ(Number->grab().toImage(), Plain.grab().toImage());
+    }
+}
+
+TEST_F(MainWindowTest, NumbersOfEveryLengthAreShownWholeAndRightAligned) {
+    for (const char* Maxima :
+         {"Max01=2147483647\nMax10=-2147483648\nMax60=15000\n",
+          "Max01=9999\nMax10=-999\nMax60=12282\n", "Max01=122880\nMax10=0\nMax60=99999\n"}) {
+        SCOPED_TRACE(Maxima);
+        WriteFile(Dir / "Clackwise.ini", std::string("[Clackwise]\n") + Maxima);
+        Create();
+        ShowAndActivate();
+        const auto CheckLabels = [&] {
+            for (const TNumberPlace& Number : NumberLabels) {
+                SCOPED_TRACE(Number.Name);
+                QLabel* L = Label(Number.Name);
+                const QRect Bounds = L->geometry();
+                const int Needed = QFontMetrics(L->font()).horizontalAdvance(L->text());
+                EXPECT_EQ(L->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+                EXPECT_EQ(Bounds.right(), Number.Designed.right()) << "right-aligned as designed";
+                EXPECT_LE(Needed, L->contentsRect().width())
+                    << L->text().toStdString() << " cut off";
+                if (L->text().size() <= 4) {
+                    EXPECT_EQ(Bounds, Number.Designed);
+                    EXPECT_EQ(L->font(), Form->font());
+                } else {
+                    EXPECT_GE(Bounds.left(), Number.LeftLimit);
+                    EXPECT_EQ(Bounds.top(), Number.Designed.top());
+                    EXPECT_EQ(Bounds.height(), Number.Designed.height());
+                    EXPECT_EQ(L->font().pixelSize(), 11) << "as high as the rest";
+                    if (L->text().size() == 5) {
+                        EXPECT_EQ(L->font(), Form->font())
+                            << "five digits fit at the designed size";
+                    }
+                }
+            }
+        };
+        CheckLabels();  // the maxima from the file
+        // A full key log within the last second: 2047 keys, 122820 per minute.
+        bool Discard = false;
+        for (int i = 0; i < 2047; ++i)
+            Form->Form().KeyNotifyKeyboardMessage(nullptr, 'A', 0x001E0001, Discard);
+        Form->Form().UpdateTimerTimer(nullptr);
+        EXPECT_EQ(LabelText("A01"), QStringLiteral("122820"));
+        EXPECT_EQ(LabelText("A10"), QStringLiteral("12282"));
+        EXPECT_EQ(LabelText("A60"), QStringLiteral("2047"));
+        CheckLabels();
+        Form.reset();
+    }
+}
+
+// A label that grew for a long number goes back to its designed place for a
+// short one.
+TEST_F(MainWindowTest, NumberLabelsReturnToTheirDesignAfterAReset) {
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMax01=2147483647\nMax60=15000\n");
+    Create();
+    ShowAndActivate();
+    ASSERT_NE(Label("M01")->geometry(), NumberLabels[3].Designed);
+    QTest::mouseClick(Control<QPushButton>(Form.get(), "BReset"), Qt::LeftButton);
+    for (const TNumberPlace& Number : NumberLabels) {
+        EXPECT_EQ(Label(Number.Name)->geometry(), Number.Designed) << Number.Name;
+        EXPECT_EQ(Label(Number.Name)->font(), Form->font()) << Number.Name;
+    }
 }
 
 TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {

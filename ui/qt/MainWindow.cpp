@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "platform/MessageWindow.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/SpinEdit.h"
+#include "ui/qt/NumberLabel.h"
 #include "ui/qt/PaintBox.h"
 
 namespace clackwise {
@@ -47,6 +49,8 @@ QFont FormFont() {
 // line and a highlight line beside it.
 class TBevel : public QFrame {
   public:
+    static constexpr int LineWidth = 2;
+
     TBevel(QWidget* Parent, Shape Line) : QFrame(Parent) { setFrameShape(Line); }
 
   protected:
@@ -64,6 +68,9 @@ class TBevel : public QFrame {
     }
 };
 
+// Where a number label was designed to be, kept on the label.
+constexpr const char* DesignedBounds = "DesignedBounds";
+
 template <class TControl>
 TControl* Place(TControl* Control, const char* Name, int Left, int Top, int Width, int Height) {
     Control->setObjectName(QString::fromLatin1(Name));
@@ -75,6 +82,14 @@ QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Caption, QRe
                   Qt::Alignment Horizontal) {
     auto* Label = Place(new QLabel(Caption, Parent), Name, Bounds.x(), Bounds.y(), Bounds.width(),
                         Bounds.height());
+    Label->setAlignment(Horizontal | Qt::AlignTop);
+    return Label;
+}
+
+TNumberLabel* MakeNumberLabel(QWidget* Parent, const char* Name, const QString& Caption,
+                              QRect Bounds, Qt::Alignment Horizontal) {
+    auto* Label = Place(new TNumberLabel(Caption, Parent), Name, Bounds.x(), Bounds.y(),
+                        Bounds.width(), Bounds.height());
     Label->setAlignment(Horizontal | Qt::AlignTop);
     return Label;
 }
@@ -161,12 +176,14 @@ void TMainWindow::CreateControls() {
     C10 = MakeCheckBox(GAverages, "C10", QStringLiteral("10 sec"), {8, 55, 57, 17}, true);
     C60 = MakeCheckBox(GAverages, "C60", QStringLiteral("1 min"), {8, 71, 57, 17}, true);
     const QString Zero = QStringLiteral("0");
-    A01 = MakeLabel(GAverages, "A01", Zero, {104, 40, 25, 13}, Qt::AlignRight);
-    A10 = MakeLabel(GAverages, "A10", Zero, {104, 56, 25, 13}, Qt::AlignRight);
-    A60 = MakeLabel(GAverages, "A60", Zero, {104, 72, 25, 13}, Qt::AlignRight);
-    M01 = MakeLabel(GAverages, "M01", Zero, {144, 40, 25, 13}, Qt::AlignRight);
-    M10 = MakeLabel(GAverages, "M10", Zero, {144, 56, 25, 13}, Qt::AlignRight);
-    M60 = MakeLabel(GAverages, "M60", Zero, {144, 72, 25, 13}, Qt::AlignRight);
+    A01 = MakeNumberLabel(GAverages, "A01", Zero, {104, 40, 25, 13}, Qt::AlignRight);
+    A10 = MakeNumberLabel(GAverages, "A10", Zero, {104, 56, 25, 13}, Qt::AlignRight);
+    A60 = MakeNumberLabel(GAverages, "A60", Zero, {104, 72, 25, 13}, Qt::AlignRight);
+    M01 = MakeNumberLabel(GAverages, "M01", Zero, {144, 40, 25, 13}, Qt::AlignRight);
+    M10 = MakeNumberLabel(GAverages, "M10", Zero, {144, 56, 25, 13}, Qt::AlignRight);
+    M60 = MakeNumberLabel(GAverages, "M60", Zero, {144, 72, 25, 13}, Qt::AlignRight);
+    for (QLabel* Number : {A01, A10, A60, M01, M10, M60})
+        Number->setProperty(DesignedBounds, Number->geometry());
 
     CIgnoreModifiers =
         MakeCheckBox(this, "CIgnoreModifiers", QStringLiteral("Shift, Alt, Strg ignorieren"),
@@ -277,7 +294,7 @@ void TMainWindow::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
 }
 
-QLabel* TMainWindow::LabelOf(TFormLabel Label) const {
+TNumberLabel* TMainWindow::LabelOf(TFormLabel Label) const {
     switch (Label) {
         case TFormLabel::A01:
             return A01;
@@ -310,7 +327,39 @@ QCheckBox* TMainWindow::CheckBoxOf(TFormCheck Check) const {
 }
 
 void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
-    LabelOf(Label)->setText(QString::fromStdString(Text));
+    TNumberLabel* Number = LabelOf(Label);
+    const QString Shown = QString::fromStdString(Text);
+    if (Shown == Number->text()) return;
+    Number->SetNumber(Shown);
+    FitNumberLabel(Number);
+}
+
+// A number label keeps the right edge it was designed with. A number wider
+// than the designed label grows it to the left, over the empty part of the
+// bevel on its left but never onto the bevel's line; one wider still (only a
+// hand-edited file gives those) is drawn narrower, at full height, to fit.
+void TMainWindow::FitNumberLabel(TNumberLabel* Number) {
+    const QRect Designed = Number->property(DesignedBounds).toRect();
+    const bool RateColumn = Number == A01 || Number == A10 || Number == A60;
+    const QFrame* Bevel = RateColumn ? Bevel2 : Bevel3;
+    const int LeftLimit = Bevel->x() + TBevel::LineWidth;
+    QFont Font = font();
+    const int Needed = Number->TextWidth(Font);
+    QRect Bounds = Designed;
+    if (Needed > Designed.width()) {
+        Bounds.setLeft(std::max(LeftLimit, Designed.right() + 1 - Needed));
+        for (int Stretch = Bounds.width() * 100 / Needed;
+             Stretch > 1 && QFontMetrics(Font).horizontalAdvance(Number->text()) > Bounds.width();
+             --Stretch)
+            Font.setStretch(Stretch);
+    }
+    // Only what changes is set again: each change lays the label out anew.
+    if (Font == font()) {
+        if (Number->testAttribute(Qt::WA_SetFont)) Number->setFont(QFont());  // the window's
+    } else if (Number->font() != Font) {
+        Number->setFont(Font);
+    }
+    if (Number->geometry() != Bounds) Number->setGeometry(Bounds);
 }
 
 bool TMainWindow::Checked(TFormCheck Check) const {
