@@ -1,8 +1,8 @@
 // The whole program in a Wayland session: weston with XWayland in a runtime
-// directory of its own, the key helper's core under umockdev-run with an
-// emulated keyboard and an evemu script, and bin/clackwise on XWayland in a
-// temporary directory. The helper's keys and XTEST typing on XWayland are
-// two sources no real session would keep apart, so the counts in the
+// directory of its own, the key helper's test daemon (logind's part played
+// by the test) under umockdev-run with an emulated keyboard and an evemu
+// script, and bin/clackwise on XWayland in a temporary directory. The helper's keys and XTEST
+// typing on XWayland are two sources no real session would keep apart, so the counts in the
 // settings file tell which of them the program took.
 //
 // Headless weston has no seat: the helper's keys stand for what a user types
