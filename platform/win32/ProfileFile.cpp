@@ -127,7 +127,51 @@ std::string WithWindowsLineEnds(std::string Text) {
     return Result;
 }
 
+// Whether Name is one of ReplaceWith's temporary names for File's name:
+// "<name>.tmp<digits>.<digits>".
+bool IsTemporaryOf(const std::wstring& Name, const std::wstring& File) {
+    const std::wstring Prefix = File + L".tmp";
+    if (Name.compare(0, Prefix.size(), Prefix) != 0) return false;
+    const std::wstring Rest = Name.substr(Prefix.size());
+    const std::size_t Dot = Rest.find(L'.');
+    const auto Digits = [](const std::wstring& Part) {
+        return !Part.empty() && Part.find_first_not_of(L"0123456789") == std::wstring::npos;
+    };
+    return Dot != std::wstring::npos && Digits(Rest.substr(0, Dot)) && Digits(Rest.substr(Dot + 1));
+}
+
 }  // namespace
+
+bool ReadProfileFile(const std::string& FileName, std::string& Text) {
+    try {
+        return ReadWholeFile(win32::Widen(FileName), Text);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void RemoveStaleProfileTemporaries(const std::string& FileName) noexcept {
+    try {
+        const std::wstring Name = win32::Widen(FileName);
+        const std::size_t Slash = Name.find_last_of(L"\\/");
+        const std::wstring Folder = Slash == std::wstring::npos ? L"." : Name.substr(0, Slash);
+        const std::wstring File = Slash == std::wstring::npos ? Name : Name.substr(Slash + 1);
+        WIN32_FIND_DATAW Found;
+        const HANDLE Search = FindFirstFileW((Folder + L"\\" + File + L".tmp*").c_str(), &Found);
+        if (Search == INVALID_HANDLE_VALUE) return;
+        do {
+            // Plain files only; a live writer holds its file open without
+            // sharing, so deleting it fails.
+            if ((Found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                           FILE_ATTRIBUTE_READONLY)) == 0 &&
+                IsTemporaryOf(Found.cFileName, File))
+                DeleteFileW((Folder + L"\\" + Found.cFileName).c_str());
+        } while (FindNextFileW(Search, &Found));
+        FindClose(Search);
+    } catch (...) {
+        // Clearing leftovers is a courtesy: nothing to report.
+    }
+}
 
 std::string GetPrivateProfileString(std::string_view Section, std::string_view Key,
                                     std::string_view Default, const std::string& FileName) {
