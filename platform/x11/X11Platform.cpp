@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
@@ -26,6 +28,10 @@ std::string PrepareX11Platform() {
         Platform = "xcb";
     }
     if (std::string_view(Platform).substr(0, 3) != "xcb") return {};
+
+    // A write to a display that has just gone (reset or ended) must fail and
+    // be handled, not end the program before it can save its settings.
+    std::signal(SIGPIPE, SIG_IGN);
 
     ReleaseX11Probe();
     const char* Display = std::getenv("DISPLAY");
