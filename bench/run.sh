@@ -4,4 +4,9 @@
 set -u
 bin=${1:?usage: bench/run.sh <bin directory> [perf.py options]}
 here=$(cd "$(dirname "$0")" && pwd)
+# The key helper's figures come first, from an emulated keyboard.
+if [ -x "$bin/keyhelper_flood" ] && command -v umockdev-wrapper >/dev/null; then
+  umockdev-wrapper "$bin/keyhelper_flood" || echo "key helper flood failed"
+  echo
+fi
 exec python3 "$here/perf/perf.py" "$bin" "${@:2}"

@@ -38,6 +38,10 @@ TWindowHandle TPlonqKeyboardNotify::WindowHandle() const {
     return FWindow ? FWindow->Handle() : 0;
 }
 
+int32_t TPlonqKeyboardNotify::Coverage() const {
+    return FWindow ? plonqkhlib::GetKbdHookCoverage(FWindow->Handle()) : 0;
+}
+
 void TPlonqKeyboardNotify::DoKeyboardMessage(int32_t Key, int32_t lParam, bool& Discard) {
     if (OnKeyboardMessage) OnKeyboardMessage(this, Key, lParam, Discard);
 }

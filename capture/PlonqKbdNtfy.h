@@ -44,6 +44,10 @@ class TPlonqKeyboardNotify {
     // The hidden window's handle; 0 while disabled.
     TWindowHandle WindowHandle() const;
 
+    // How much of the desktop's typing reaches the component: 0 all of it,
+    // 1 only what goes to X11 programs, 2 none (no keyboard); 0 while disabled.
+    int32_t Coverage() const;
+
   protected:
     virtual void DoKeyboardMessage(int32_t Key, int32_t lParam, bool& Discard);
     virtual void Change();

@@ -21,6 +21,7 @@ struct TBinding {
     PLONQKHLIB_INSTALL_PROC Install = nullptr;
     PLONQKHLIB_UNINSTALL_PROC Uninstall = nullptr;
     PLONQKHLIB_SET_POSTER_PROC SetPoster = nullptr;
+    PLONQKHLIB_COVERAGE_PROC Coverage = nullptr;
     bool InProcess = true;
     bool LoadFailed = false;
 };
@@ -66,6 +67,8 @@ void Load(const std::optional<std::string>& Directory) {
         EntryPoint<PLONQKHLIB_UNINSTALL_PROC>(binding.HookLibrary, "UninstallKbdHook");
     binding.SetPoster =
         EntryPoint<PLONQKHLIB_SET_POSTER_PROC>(binding.HookLibrary, "SetKbdHookPoster");
+    binding.Coverage =
+        EntryPoint<PLONQKHLIB_COVERAGE_PROC>(binding.HookLibrary, "GetKbdHookCoverage");
     ApplyDelivery(binding);
 }
 
@@ -90,6 +93,7 @@ void FreeHookLibrary() {
     binding.Install = nullptr;
     binding.Uninstall = nullptr;
     binding.SetPoster = nullptr;
+    binding.Coverage = nullptr;
     binding.HookLibrary.FreeLibrary();
 }
 
@@ -105,6 +109,12 @@ int32_t InstallKbdHook(uintptr_t Window, uint32_t Message) {
 int32_t UninstallKbdHook(uintptr_t Window) {
     const PLONQKHLIB_UNINSTALL_PROC uninstall = Binding().Uninstall;
     return uninstall ? uninstall(Window) : 0;
+}
+
+int32_t GetKbdHookCoverage(uintptr_t Window) {
+    const PLONQKHLIB_COVERAGE_PROC coverage = Binding().Coverage;
+    const int32_t result = coverage ? coverage(Window) : 0;
+    return result < 0 ? 0 : result;
 }
 
 }  // namespace clackwise::plonqkhlib

@@ -34,4 +34,8 @@ void SetInProcessDelivery(bool On);
 int32_t InstallKbdHook(uintptr_t Window, uint32_t Message);
 int32_t UninstallKbdHook(uintptr_t Window);
 
+// How much of the desktop's typing reaches Window (0 all, 1 X11 programs
+// only, 2 no keyboard); 0 when the library does not say.
+int32_t GetKbdHookCoverage(uintptr_t Window);
+
 }  // namespace clackwise::plonqkhlib

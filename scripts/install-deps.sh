@@ -22,6 +22,8 @@ packages=(
   dpkg-dev file
   # checking the package: lintian, and dpkg on a throw-away root when not root
   lintian fakeroot
+  # the key helper for Wayland sessions, its emulated keyboards and its units
+  libevdev-dev libudev-dev libsystemd-dev umockdev libumockdev-dev systemd util-linux
 )
 
 # Only for `make bench`: the tools Clackwise is measured beside, and profilers.

@@ -13,6 +13,14 @@
 
 namespace clackwise {
 
+namespace {
+
+void CopyText(char* To, size_t Size, const char* Text) {
+    std::snprintf(To, Size, "%s", Text);
+}
+
+}  // namespace
+
 TMainForm::TMainForm(TMainFormView& FormView) : View(FormView) {
     KeyNotify.OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
                                          bool& fDiscard) {
@@ -55,8 +63,27 @@ void TMainForm::FormCreate(TSender) {
     View.NotifyIcon(NIM_ADD, IconData);
 
     KeyNotify.SetEnabled(true);
+    CheckCoverage();
 
     View.SetTimerEnabled(true);
+}
+
+void TMainForm::CheckCoverage() {
+    const int32_t Now = KeyNotify.Coverage();
+    if (Now == Coverage) return;
+    Coverage = Now;
+    if (Coverage == 0) return;
+    TNotifyIconData Notice = IconData;
+    Notice.uFlags = NIF_INFO;
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise sieht nicht jede Taste");
+    CopyText(Notice.szInfo, sizeof Notice.szInfo,
+             Coverage == 1
+                 ? "In dieser Wayland-Sitzung zählt Clackwise nur, was in X11-Programme getippt "
+                   "wird. Alle Tasten zählt es mit dem Tastenhelfer clackwise-keyhelper: siehe "
+                   "README, Abschnitt „Wayland“."
+                 : "Der Tastenhelfer clackwise-keyhelper findet keine Tastatur, also zählt "
+                   "Clackwise nichts. Siehe README, Abschnitt „Wayland“.");
+    View.NotifyIcon(NIM_MODIFY, Notice);
 }
 
 void TMainForm::FormDestroy(TSender) {
@@ -145,6 +172,7 @@ void TMainForm::UpdateTimerTimer(TSender) {
     BuildTrayTip(IconData.szTip, Sample.Rate01, Sample.Rate10, Sample.Rate60, Meter.Max01,
                  Meter.Max10, Meter.Max60);
     View.NotifyIcon(NIM_MODIFY, IconData);
+    CheckCoverage();
     if (View.WindowVisible()) {
         View.RepaintBox();
     } else if (!Meter.AnyWithinMinute(Meter.LastTick())) {

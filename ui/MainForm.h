@@ -71,6 +71,9 @@ class TMainForm {
     void WriteSettingsFile();
     // Adds the samples the sleeping timer missed up to Now and starts it again.
     void WakeUp(uint32_t Now);
+    // Tells the user once, beside the tray icon, when the keyboard component
+    // stops seeing every key, and again at each change.
+    void CheckCoverage();
     void ShowLabel(TFormLabel Label, int32_t Value);
 
     TMainFormView& View;
@@ -79,6 +82,7 @@ class TMainForm {
     TRateMeter Meter;
     int32_t Zoom = 0;
     bool Asleep = false;
+    int32_t Coverage = 0;
 };
 
 }  // namespace clackwise

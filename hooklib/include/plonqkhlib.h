@@ -69,6 +69,18 @@ typedef int32_t (*PLONQKHLIB_POST_PROC)(uintptr_t Window, uint32_t Message, uint
 PLONQKHLIB_API void SetKbdHookPoster(PLONQKHLIB_POST_PROC Post);
 typedef void (*PLONQKHLIB_SET_POSTER_PROC)(PLONQKHLIB_POST_PROC Post);
 
+/*
+ * Optional: how much of the desktop's typing reaches Window. 0 all of it;
+ * 1 only what is typed into X11 programs (a Wayland session without the key
+ * helper); 2 none, as no keyboard was found. -1 when Window is not
+ * installed. A host that finds no such export takes it as 0.
+ */
+#define PLONQKHLIB_COVERAGE_ALL 0
+#define PLONQKHLIB_COVERAGE_X11_ONLY 1
+#define PLONQKHLIB_COVERAGE_NO_KEYBOARD 2
+PLONQKHLIB_API int32_t GetKbdHookCoverage(uintptr_t Window);
+typedef int32_t (*PLONQKHLIB_COVERAGE_PROC)(uintptr_t Window);
+
 #ifdef __cplusplus
 }
 #endif

@@ -65,6 +65,18 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
         const QIcon& icon = IconOfHandle(Data.hIcon);
         if (icon.cacheKey() != Icon_->icon().cacheKey()) Icon_->setIcon(icon);
     }
+    if ((Data.uFlags & NIF_INFO) && Data.szInfo[0] != '\0') {
+        const QString title = QString::fromUtf8(
+            Data.szInfoTitle,
+            static_cast<qsizetype>(strnlen(Data.szInfoTitle, sizeof Data.szInfoTitle)));
+        const QString text = QString::fromUtf8(
+            Data.szInfo, static_cast<qsizetype>(strnlen(Data.szInfo, sizeof Data.szInfo)));
+        // Also on standard error, which is all there is without a tray.
+        std::fprintf(stderr, "clackwise: %s: %s\n", title.toLocal8Bit().constData(),
+                     text.toLocal8Bit().constData());
+        if (HostShowsMenu_ || QSystemTrayIcon::isSystemTrayAvailable())
+            Icon_->showMessage(title, text, QSystemTrayIcon::Information, 20000);
+    }
     if (Data.uFlags & NIF_TIP) {
         std::memcpy(Data_.szTip, Data.szTip, sizeof Data_.szTip);
         Data_.szTip[sizeof Data_.szTip - 1] = '\0';

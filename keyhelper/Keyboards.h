@@ -1,0 +1,73 @@
+// The keyboards udev names (ID_INPUT_KEYBOARD=1 with the letter keys, virtual
+// ones included), opened read-only through libevdev while the daemon has
+// clients, followed through hot-plugging. Hands on each key event of a
+// keyboard; what leaves the daemon is decided by its caller.
+//
+// Hot-plugging comes two ways: udev's monitor, and a watch on udev's database
+// directory. In a private network namespace (the service runs in one) udev's
+// monitor hears nothing, but udev still writes a database entry once it has
+// named a new device. A keyboard that goes away also ends its reads.
+#pragma once
+
+#include <libevdev/libevdev.h>
+#include <libudev.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "keyhelper/Watch.h"
+
+namespace clackwise::keyhelper {
+
+class TKeyboards {
+  public:
+    // Value: 1 press, 0 release, 2 the kernel's repeat.
+    using TKeySink = std::function<void(uint32_t Keyboard, unsigned Code, int Value)>;
+    // A keyboard was opened or went away (Keyboard is 0 for an open).
+    using TChangeSink = std::function<void(uint32_t GoneKeyboard)>;
+
+    TKeyboards(TKeySink OnKey, TChangeSink OnChange);
+    ~TKeyboards();
+    TKeyboards(const TKeyboards&) = delete;
+    TKeyboards& operator=(const TKeyboards&) = delete;
+
+    struct TWays {
+        bool Monitor = true;                         // udev's monitor
+        std::string DatabaseDir = "/run/udev/data";  // watched for new entries; empty: not watched
+    };
+    // Connects to udev and starts following hot-plugging; false with Error set when udev is
+    // missing.
+    bool Start(std::string& Error, const TWays& Ways);
+    // Opens every keyboard there is now and those plugged in later (true),
+    // or closes them all (false).
+    void SetOpen(bool Open);
+    size_t Count() const { return Open_.size(); }
+    void Watches(TWatches& Out);
+
+  private:
+    struct TKeyboard {
+        std::string SysPath;
+        int Fd = -1;
+        libevdev* Dev = nullptr;
+    };
+    void Consider(udev_device* Device);
+    void Close(uint32_t Id);
+    void Read(uint32_t Id, short Revents);
+    void OnUevent();
+    void OnDatabase();
+    void Scan();
+
+    TKeySink OnKey_;
+    TChangeSink OnChange_;
+    udev* Udev_ = nullptr;
+    udev_monitor* Monitor_ = nullptr;
+    int Inotify_ = -1;
+    bool Wanted_ = false;
+    uint32_t NextId_ = 1;
+    std::map<uint32_t, TKeyboard> Open_;
+};
+
+}  // namespace clackwise::keyhelper

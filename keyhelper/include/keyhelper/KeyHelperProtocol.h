@@ -1,0 +1,179 @@
+/*
+ * The key helper's wire format: what clackwise-keyhelper writes to its clients
+ * and the only thing that crosses from the privileged side. Shared by the
+ * daemon and the hook library; plain C so either side can include it.
+ *
+ * Transport: a Unix stream socket. Its path is KEYHELPER_SOCKET_PATH, or the
+ * value of the environment variable KEYHELPER_SOCKET_ENV when that is set (the
+ * daemon also takes --socket PATH). The client never writes; the daemon
+ * ignores anything it sends.
+ *
+ * The stream is a sequence of records of exactly KEYHELPER_RECORD_SIZE bytes,
+ * all fields single bytes (no byte order):
+ *
+ *   byte 0  magic      KEYHELPER_MAGIC
+ *   byte 1  version    KEYHELPER_PROTOCOL_VERSION
+ *   byte 2  kind       enum KeyHelperKind
+ *   byte 3  key_class  enum KeyHelperClass (key records), 0 otherwise
+ *   byte 4  slot       key records: 0..KEYHELPER_MAX_SLOTS-1, 0 otherwise
+ *   byte 5  keyboards  number of keyboards read (capped at 255), every kind
+ *   byte 6  detail     status: KEYHELPER_STATUS_* bits; refused: enum
+ *                      KeyHelperRefusal; key records: 0
+ *   byte 7  reserved   0
+ *
+ * The conversation:
+ *   - An accepted client first gets one STATUS record, and another one each
+ *     time the number of keyboards or the session's state changes.
+ *   - PRESS, REPEAT and RELEASE come only while the status says
+ *     KEYHELPER_STATUS_ACTIVE. Before the daemon reports the session as not
+ *     active, it releases every slot that is down; a client should still treat
+ *     a status without ACTIVE, and a lost connection, as "every key up".
+ *   - A slot is the first number free among the keys down at the press; the
+ *     REPEATs and the RELEASE of that key carry the same slot, and the slot is
+ *     free again after the RELEASE. Keys held on a keyboard that goes away are
+ *     released. A RELEASE of a slot the client does not know as down (it
+ *     connected while the key was held) is to be ignored.
+ *   - REPEAT is the kernel's auto-repeat of the key in that slot.
+ *   - A refused client gets one REFUSED record, then the daemon closes the
+ *     connection. KeyHelperRefusalText names the reason for a message.
+ *
+ * Key codes and key names never appear: a key is only its class and slot.
+ * A record with another magic, version, kind or a non-zero reserved byte, or
+ * a stream that ends inside a record, is broken: drop the connection.
+ */
+#ifndef KEYHELPER_KEYHELPERPROTOCOL_H
+#define KEYHELPER_KEYHELPERPROTOCOL_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KEYHELPER_SOCKET_PATH "/run/clackwise-keyhelper/socket"
+#define KEYHELPER_SOCKET_ENV "CLACKWISE_KEYHELPER_SOCKET"
+
+#define KEYHELPER_MAGIC 0xCBu
+#define KEYHELPER_PROTOCOL_VERSION 1u
+#define KEYHELPER_RECORD_SIZE 8u
+#define KEYHELPER_MAX_SLOTS 64u
+
+enum KeyHelperKind {
+    KEYHELPER_KIND_PRESS = 1,
+    KEYHELPER_KIND_RELEASE = 2,
+    KEYHELPER_KIND_REPEAT = 3,
+    KEYHELPER_KIND_STATUS = 4,
+    KEYHELPER_KIND_REFUSED = 5
+};
+
+enum KeyHelperClass {
+    KEYHELPER_CLASS_OTHER = 0,
+    KEYHELPER_CLASS_SHIFT = 1,
+    KEYHELPER_CLASS_CTRL = 2,
+    KEYHELPER_CLASS_ALT = 3
+};
+
+/* Status bits. ACTIVE: the client's session is the active, unlocked session
+ * of seat0, so keys are being passed on. */
+#define KEYHELPER_STATUS_ACTIVE 0x01u
+
+enum KeyHelperRefusal {
+    KEYHELPER_REFUSED_NOT_SESSION_USER = 1, /* not the user of seat0's active session */
+    KEYHELPER_REFUSED_NO_SESSION = 2,       /* seat0 has no active session */
+    KEYHELPER_REFUSED_TOO_MANY_CLIENTS = 3,
+    KEYHELPER_REFUSED_NO_CREDENTIALS = 4 /* the peer's credentials could not be read */
+};
+
+typedef struct KeyHelperRecord {
+    uint8_t magic;
+    uint8_t version;
+    uint8_t kind;
+    uint8_t key_class;
+    uint8_t slot;
+    uint8_t keyboards;
+    uint8_t detail;
+    uint8_t reserved;
+} KeyHelperRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(KeyHelperRecord) == KEYHELPER_RECORD_SIZE, "record size");
+static_assert(offsetof(KeyHelperRecord, detail) == 6, "record layout");
+#else
+_Static_assert(sizeof(KeyHelperRecord) == KEYHELPER_RECORD_SIZE, "record size");
+_Static_assert(offsetof(KeyHelperRecord, detail) == 6, "record layout");
+#endif
+
+/* A record filled in for sending; the fields that do not apply are 0. */
+static inline KeyHelperRecord KeyHelperMakeRecord(uint8_t kind, uint8_t key_class, uint8_t slot,
+                                                  uint8_t keyboards, uint8_t detail) {
+    KeyHelperRecord r;
+    r.magic = KEYHELPER_MAGIC;
+    r.version = KEYHELPER_PROTOCOL_VERSION;
+    r.kind = kind;
+    r.key_class = key_class;
+    r.slot = slot;
+    r.keyboards = keyboards;
+    r.detail = detail;
+    r.reserved = 0;
+    return r;
+}
+
+/*
+ * Reads one record from the start of Bytes (Size bytes available).
+ * Returns 1 and fills *Out when a whole, valid record is there; 0 when fewer
+ * than KEYHELPER_RECORD_SIZE bytes are there yet (wait for more, or, at the end
+ * of the stream, the stream is truncated); -1 when the bytes are not a record
+ * of this version (drop the connection).
+ */
+static inline int KeyHelperParseRecord(const void* Bytes, size_t Size, KeyHelperRecord* Out) {
+    KeyHelperRecord r;
+    if (Size < KEYHELPER_RECORD_SIZE) return 0;
+    memcpy(&r, Bytes, KEYHELPER_RECORD_SIZE);
+    if (r.magic != KEYHELPER_MAGIC || r.version != KEYHELPER_PROTOCOL_VERSION || r.reserved != 0)
+        return -1;
+    switch (r.kind) {
+        case KEYHELPER_KIND_PRESS:
+        case KEYHELPER_KIND_RELEASE:
+        case KEYHELPER_KIND_REPEAT:
+            if (r.key_class > KEYHELPER_CLASS_ALT || r.slot >= KEYHELPER_MAX_SLOTS || r.detail != 0)
+                return -1;
+            break;
+        case KEYHELPER_KIND_STATUS:
+            if (r.key_class != 0 || r.slot != 0 || (r.detail & ~KEYHELPER_STATUS_ACTIVE) != 0)
+                return -1;
+            break;
+        case KEYHELPER_KIND_REFUSED:
+            if (r.key_class != 0 || r.slot != 0 || r.detail < KEYHELPER_REFUSED_NOT_SESSION_USER ||
+                r.detail > KEYHELPER_REFUSED_NO_CREDENTIALS)
+                return -1;
+            break;
+        default:
+            return -1;
+    }
+    *Out = r;
+    return 1;
+}
+
+/* An English sentence for a refusal reason, for the client's message. */
+static inline const char* KeyHelperRefusalText(uint8_t Reason) {
+    switch (Reason) {
+        case KEYHELPER_REFUSED_NOT_SESSION_USER:
+            return "the key helper serves only the user of the active session on seat0";
+        case KEYHELPER_REFUSED_NO_SESSION:
+            return "the key helper found no active session on seat0";
+        case KEYHELPER_REFUSED_TOO_MANY_CLIENTS:
+            return "the key helper has too many clients";
+        case KEYHELPER_REFUSED_NO_CREDENTIALS:
+            return "the key helper could not check who is asking";
+        default:
+            return "the key helper refused the connection";
+    }
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KEYHELPER_KEYHELPERPROTOCOL_H */

@@ -1,0 +1,118 @@
+// Helpers of the key helper's tests: keyboards emulated by umockdev in this
+// very process (the test runs under umockdev-wrapper), a session check the
+// test steers, the daemon's core on a thread of its own, and a client.
+#pragma once
+
+#include <linux/input-event-codes.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "keyhelper/KeyHelper.h"
+#include "keyhelper/KeyHelperProtocol.h"
+#include "keyhelper/SessionCheck.h"
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+namespace clackwise::keyhelper::test {
+
+using namespace std::chrono_literals;
+
+// The text of an ioctl file for an evdev device with the given key codes, as
+// libevdev asks for it: every buffer exactly the size it asks for.
+std::string IoctlText(const std::vector<unsigned>& Keys);
+// Every code a device can declare, buttons too (1 to KEY_MAX).
+std::vector<unsigned> FullKeyboard();
+
+// The emulated devices. Keyboard N is /dev/input/eventN.
+class TTestbed {
+  public:
+    TTestbed();
+    ~TTestbed();
+    TTestbed(const TTestbed&) = delete;
+    TTestbed& operator=(const TTestbed&) = delete;
+
+    // Adds keyboard N. Announce sends udev's "add" once the device answers
+    // (umockdev's own "add" comes before its ioctls are there). Each N once per testbed.
+    void Add(int N, const std::vector<unsigned>& Keys = FullKeyboard(), bool Announce = false);
+    // Sends udev's "remove" and takes keyboard N away.
+    void Remove(int N);
+    // Key events of keyboard N, each followed by a SYN_REPORT: (code, value).
+    void Type(int N, const std::vector<std::pair<unsigned, int>>& Keys);
+
+  private:
+    std::string SysPath(int N) const;
+    UMockdevTestbed* Testbed_;
+    std::string Dir_;
+};
+
+// A session check whose state the test sets.
+class TFakeSession final : public TSessionCheck {
+  public:
+    explicit TFakeSession(TSeatState State);
+    ~TFakeSession() override;
+    void Set(TSeatState State);
+    TSeatState State() const override;
+    void Watches(TWatches& Out) override;
+
+  private:
+    mutable std::mutex Mutex_;
+    TSeatState State_;
+    int Event_;
+};
+
+// The daemon's core serving a socket in a temporary directory, on a thread.
+class TDaemon {
+  public:
+    explicit TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug = {});
+    ~TDaemon();
+    const std::string& Socket() const { return Socket_; }
+    uint64_t Turns() const { return Helper_->Turns(); }
+    // CPU time the daemon's thread has used so far.
+    std::chrono::nanoseconds Cpu() const;
+
+  private:
+    std::string Dir_;
+    std::string Socket_;
+    int Listen_ = -1;
+    int Stop_ = -1;
+    std::optional<TKeyHelper> Helper_;
+    std::thread Thread_;
+};
+
+// A connected client.
+class TClient {
+  public:
+    explicit TClient(const std::string& Socket);
+    ~TClient();
+    // The next record; nullopt at the end of the stream or after Timeout.
+    std::optional<KeyHelperRecord> Next(std::chrono::milliseconds Timeout = 5s);
+    // The next Count bytes as they came; fewer at the end of the stream or after Timeout.
+    std::string Bytes(size_t Count, std::chrono::milliseconds Timeout = 5s);
+    // True when nothing comes within Quiet.
+    bool Silent(std::chrono::milliseconds Quiet = 300ms);
+    // Every byte received so far that was not taken as a record yet, and what comes within Quiet.
+    std::string Drain(std::chrono::milliseconds Quiet = 300ms);
+    bool Closed() const { return Closed_; }
+
+  private:
+    int Fd_ = -1;
+    std::string Buffer_;
+    bool Closed_ = false;
+    bool Fill(std::chrono::milliseconds Timeout);
+};
+
+KeyHelperRecord Status(uint8_t Keyboards, bool Active);
+KeyHelperRecord Key(uint8_t Kind, uint8_t Class, uint8_t Slot, uint8_t Keyboards = 1);
+std::string Describe(const KeyHelperRecord& Record);
+}  // namespace clackwise::keyhelper::test
+
+// Beside the record's own (global) type, for lookup and GoogleTest's messages.
+bool operator==(const KeyHelperRecord& A, const KeyHelperRecord& B);
+void PrintTo(const KeyHelperRecord& Record, std::ostream* Out);
