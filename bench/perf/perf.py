@@ -332,8 +332,15 @@ def readers(bindir, left_out):
            ("Clackwise's capture path (key_probe)", [os.path.join(bindir, "key_probe")], {}, 2),
            ("workrave", ["workrave"], GTK_ENV, 8),
            ("screenkey", ["screenkey", "--no-systray"], GTK_ENV, 8),
-           ("xinput test-xi2 --root", ["xinput", "test-xi2", "--root"], {}, 2)]
-    return [r for r in out if shutil.which(r[1][0]) and r[0].split()[0].split("'")[0] not in left_out]
+           ("xinput test-xi2 --root", ["xinput", "test-xi2", "--root"], {}, 2),
+           # Against itself the floor shows the noise of the method.
+           ("xi_floor, a second one", [os.path.join(bindir, "xi_floor")], {}, 1)]
+    return [r for r in out if shutil.which(r[1][0]) and r[0].split()[0].split("'")[0].rstrip(",") not in left_out]
+
+
+def received(counts):
+    """Events a counter received: key_probe's "delivered", xi_floor's "events"."""
+    return counts.get("delivered", counts.get("events", 0))
 
 
 def keystroke_run(bindir, name, argv, env, wait_s, args):
@@ -347,7 +354,8 @@ def keystroke_run(bindir, name, argv, env, wait_s, args):
         if not floor.ok:
             res["notes"].append("the floor reader did not start")
             return res
-        is_probe, is_xinput, is_clackwise = "key_probe" in argv[0], argv[0] == "xinput", name == "Clackwise"
+        is_probe = os.path.basename(argv[0]) in ("key_probe", "xi_floor")
+        is_xinput, is_clackwise = argv[0] == "xinput", name == "Clackwise"
         workdir = tempfile.mkdtemp(dir=display.dir)
         out_path = os.path.join(workdir, "reader.out")
         out_file = open(out_path, "wb") if is_xinput else None
@@ -395,10 +403,12 @@ def keystroke_run(bindir, name, argv, env, wait_s, args):
         res["paced"] = net(a, b, idle_rate)
         res["paced_floor_got"] = f1.get("events", 0) - f0.get("events", 0)
         if cut:
-            res["notes"].append(f"pace: still busy after {args.drain_limit} s, cut there")
+            res["paced_cut"] = True
+            res["notes"].append(f"pace: still busy {args.drain_limit:g} s after it, cut there (a lower bound)")
         if probe:
-            res["paced_got"] = p1.get("delivered", 0) - p0.get("delivered", 0)
-            res["paced_via_x"] = p1.get("via_x", 0) - p0.get("via_x", 0)
+            res["paced_got"] = received(p1) - received(p0)
+            if "via_x" in p1:
+                res["paced_via_x"] = p1["via_x"] - p0.get("via_x", 0)
         if is_xinput:
             x1 = xinput_text()
             got = max(1, res["paced_floor_got"])
@@ -433,10 +443,12 @@ def keystroke_run(bindir, name, argv, env, wait_s, args):
         res["flood_rate"] = events / sent_s if sent_s > 0 else None
         res["flood_drain_s"] = b[0] - a[0] - sent_s
         if cut:
-            res["notes"].append(f"flood: still busy {args.drain_limit} s after it, cut there")
+            res["flood_cut"] = True
+            res["notes"].append(f"flood: still busy {args.drain_limit:g} s after it, cut there (a lower bound)")
         if probe:
-            res["flood_got"] = p1.get("delivered", 0) - p0.get("delivered", 0)
-            res["flood_via_x"] = p1.get("via_x", 0) - p0.get("via_x", 0)
+            res["flood_got"] = received(p1) - received(p0)
+            if "via_x" in p1:
+                res["flood_via_x"] = p1["via_x"] - p0.get("via_x", 0)
         if is_clackwise:
             res["smaps"] = smaps_kb(reader.pid)
         if reader.poll() is not None:
@@ -495,11 +507,14 @@ def print_keystrokes(results, args):
                        "switches": sw[0]}
         counted = "-"
         if "flood_got" in r:
-            counted = (f"flood {flood_events - r['flood_got']:,} lost, pace {paced_events - r['paced_got']:,} lost; "
-                       f"via X {r['flood_via_x'] + r['paced_via_x']:,}")
+            counted = f"flood {flood_events - r['flood_got']:,} lost, pace {paced_events - r['paced_got']:,} lost"
+            if "flood_via_x" in r:
+                counted += f"; via X {r['flood_via_x'] + r['paced_via_x']:,}"
         elif "max60" in r:
             counted = f"pace: Max60 {shown(r['max60'])} of {shown(r.get('max60_expected'))}"
-        rows.append([r["name"], cell(*fl), times(*fl), cell(*pa), times(*pa), cell(*sw, digits=2), times(*sw), counted])
+        at_least = lambda cut: ">= " if r.get(cut) else ""
+        rows.append([r["name"], at_least("flood_cut") + cell(*fl), times(*fl), at_least("paced_cut") + cell(*pa),
+                     times(*pa), cell(*sw, digits=2), times(*sw), counted])
     markdown(["reader", "flood: µs CPU per event (floor)", "× floor", "pace: µs CPU per event (floor)", "× floor",
               "pace: wake-ups per event (floor)", "× floor", "counted by the reader"], rows)
     print()
@@ -508,7 +523,7 @@ def print_keystrokes(results, args):
         if floor_counts != (flood_events, paced_events):
             r["notes"].append(f"the floor received {shown(floor_counts[0])} of the flood, "
                               f"{shown(floor_counts[1])} of the pace")
-        if r.get("flood_rate"):
+        if r.get("flood_rate") and not r.get("flood_cut"):
             r["notes"].append(f"flood sent at {r['flood_rate']:,.0f} events/s, drained "
                               f"{r['flood_drain_s']:.1f} s after")
         if "xinput_text" in r:
