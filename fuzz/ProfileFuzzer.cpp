@@ -40,14 +40,14 @@ void Check(bool Condition, const char* What) {
 // Lines as a reader of the file sees them, independent of the code under test.
 std::vector<std::string_view> LinesOf(std::string_view Text) {
     if (Text.starts_with(Bom)) Text.remove_prefix(Bom.size());
+    // A line ends at LF, CRLF or a lone CR.
     std::vector<std::string_view> Lines;
     while (!Text.empty()) {
-        const auto Newline = Text.find('\n');
-        std::string_view Line = Text.substr(0, Newline);
-        if (Line.ends_with('\r')) Line.remove_suffix(1);
-        Lines.push_back(Line);
-        if (Newline == Text.npos) break;
-        Text.remove_prefix(Newline + 1);
+        const auto Break = Text.find_first_of("\r\n");
+        Lines.push_back(Text.substr(0, Break));
+        if (Break == Text.npos) break;
+        const bool Crlf = Text[Break] == '\r' && Break + 1 < Text.size() && Text[Break + 1] == '\n';
+        Text.remove_prefix(Break + (Crlf ? 2 : 1));
     }
     return Lines;
 }

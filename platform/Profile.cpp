@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace clackwise {
@@ -44,18 +45,28 @@ struct TProfileLine {
 class TLineScanner {
   public:
     explicit TLineScanner(std::string_view Text)
-        : Text_(Text), Pos_(Text.starts_with(Bom) ? Bom.size() : 0) {}
+        : Text_(Text),
+          Pos_(Text.starts_with(Bom) ? Bom.size() : 0),
+          NextLf_(Text.find('\n', Pos_)),
+          NextCr_(Text.find('\r', Pos_)) {}
 
+    // A line ends at "\n", "\r\n" or a lone "\r" (the line end of old Mac files).
     bool Next(TProfileLine& Line) {
         if (Pos_ >= Text_.size()) return false;
-        const auto Newline = Text_.find('\n', Pos_);
+        // The next of each kind is looked for (fast, with memchr) only once
+        // the scan has passed the last one found: a file with only one kind
+        // is still read in one pass.
+        if (NextLf_ < Pos_) NextLf_ = Text_.find('\n', Pos_);
+        if (NextCr_ < Pos_) NextCr_ = Text_.find('\r', Pos_);
+        const auto Break = std::min(NextLf_, NextCr_);
         Line.Begin = Pos_;
-        if (Newline == std::string_view::npos) {
+        if (Break == std::string_view::npos) {
             Line.End = Line.Next = Text_.size();
         } else {
-            Line.End = Newline;
-            Line.Next = Newline + 1;
-            if (Line.End > Line.Begin && Text_[Line.End - 1] == '\r') --Line.End;
+            Line.End = Break;
+            Line.Next = Break + 1;
+            if (Text_[Break] == '\r' && Line.Next < Text_.size() && Text_[Line.Next] == '\n')
+                ++Line.Next;
         }
         Pos_ = Line.Next;
         Classify(Line);
@@ -99,6 +110,8 @@ class TLineScanner {
 
     std::string_view Text_;
     std::size_t Pos_;
+    std::size_t NextLf_;
+    std::size_t NextCr_;
 };
 
 std::string Unquote(std::string_view Value) {
@@ -124,16 +137,17 @@ bool IsStorableKey(std::string_view Key) {
 
 // The line end of the file's first line; a file without one gets "\n".
 std::string_view LineEndOf(std::string_view Text) {
-    const auto Newline = Text.find('\n');
-    if (Newline != Text.npos && Newline > 0 && Text[Newline - 1] == '\r') return "\r\n";
-    return "\n";
+    const auto Break = Text.find_first_of("\r\n");
+    if (Break == Text.npos || Text[Break] == '\n') return "\n";
+    return Break + 1 < Text.size() && Text[Break + 1] == '\n' ? "\r\n" : "\r";
 }
 
 // What ends the file's last line before a line is added after it: nothing when
-// it has its line end; "\n" after a lone '\r', which makes that the line end.
+// it has its line end. A lone '\r' at the end ends the line already in a file
+// of lone '\r's; elsewhere "\n" joins it, as the rest of the file has "\n"s.
 std::string_view LineEndToClose(std::string_view Text, std::string_view LineEnd) {
     if (Text.empty() || Text == Bom || Text.back() == '\n') return {};
-    if (Text.back() == '\r') return "\n";
+    if (Text.back() == '\r') return LineEnd == "\r" ? "" : "\n";
     return LineEnd;
 }
 
@@ -155,8 +169,8 @@ std::optional<std::string> FindProfileValue(std::string_view Text, std::string_v
     return std::nullopt;
 }
 
-std::optional<std::string> SetProfileValue(std::string_view Text, std::string_view Section,
-                                           std::string_view Key, std::string_view Value) {
+std::optional<TProfileEdit> PlanProfileWrite(std::string_view Text, std::string_view Section,
+                                             std::string_view Key, std::string_view Value) {
     if (!IsStorableSection(Section) || !IsStorableKey(Key) || HasLineBreak(Value)) {
         return std::nullopt;
     }
@@ -179,34 +193,40 @@ std::optional<std::string> SetProfileValue(std::string_view Text, std::string_vi
         } else if (InSection && Line.Kind == TLineKind::Key) {
             if (SameName(Line.Name, Key)) {
                 // Keep the key as spelled and spaced in the file; replace only its value.
-                std::string Result(Text.substr(0, Line.ValueBegin));
-                Result += Value;
-                Result += Text.substr(Line.ValueEnd);
-                return Result;
+                return TProfileEdit{Line.ValueBegin, Line.ValueEnd, std::string(Value)};
             }
             InsertAfter = Line;
         }
     }
 
-    std::string Result;
+    TProfileEdit Edit;
     if (SectionFound) {
-        Result.reserve(Text.size() + KeyLine.size() + 2 * LineEnd.size());
-        Result += Text.substr(0, InsertAfter.Next);
-        if (InsertAfter.Next == Text.size()) Result += LineEndToClose(Text, LineEnd);
-        Result += KeyLine;
-        Result += LineEnd;
-        Result += Text.substr(InsertAfter.Next);
-        return Result;
+        Edit.Begin = Edit.End = InsertAfter.Next;
+        if (InsertAfter.Next == Text.size()) Edit.Insert += LineEndToClose(Text, LineEnd);
+        Edit.Insert += KeyLine;
+        Edit.Insert += LineEnd;
+        return Edit;
     }
-    Result.reserve(Text.size() + Section.size() + KeyLine.size() + 3 * LineEnd.size() + 2);
-    Result += Text;
-    Result += LineEndToClose(Text, LineEnd);
-    Result += "[";
-    Result += Section;
-    Result += "]";
-    Result += LineEnd;
-    Result += KeyLine;
-    Result += LineEnd;
+    Edit.Begin = Edit.End = Text.size();
+    Edit.Insert += LineEndToClose(Text, LineEnd);
+    Edit.Insert += "[";
+    Edit.Insert += Section;
+    Edit.Insert += "]";
+    Edit.Insert += LineEnd;
+    Edit.Insert += KeyLine;
+    Edit.Insert += LineEnd;
+    return Edit;
+}
+
+std::optional<std::string> SetProfileValue(std::string_view Text, std::string_view Section,
+                                           std::string_view Key, std::string_view Value) {
+    const auto Edit = PlanProfileWrite(Text, Section, Key, Value);
+    if (!Edit) return std::nullopt;
+    std::string Result;
+    Result.reserve(Text.size() - (Edit->End - Edit->Begin) + Edit->Insert.size());
+    Result += Text.substr(0, Edit->Begin);
+    Result += Edit->Insert;
+    Result += Text.substr(Edit->End);
     return Result;
 }
 
@@ -239,6 +259,29 @@ int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
 }
 
 bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) const {
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+TMemIniFile::TMemIniFile(const std::string& FileName) {
+    try {
+        if (!ReadProfileFile(FileName, Text_)) Text_.clear();
+    } catch (const std::exception&) {
+        Text_.clear();  // out of memory on a huge file: the same as an unreadable one
+    }
+}
+
+std::string TMemIniFile::ReadString(std::string_view Section, std::string_view Ident,
+                                    std::string_view Default) const {
+    if (auto Value = FindProfileValue(Text_, Section, Ident)) return std::move(*Value);
+    return std::string(Default);
+}
+
+int32_t TMemIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
+                                 int32_t Default) const {
+    return ParseProfileInteger(ReadString(Section, Ident, "")).value_or(Default);
+}
+
+bool TMemIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) const {
     return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 

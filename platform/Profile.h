@@ -5,6 +5,7 @@
 // tabs around names and values are ignored; a value in one pair of matching
 // quotes ('...' or "...") is read without them; values read are cut to
 // ProfileValueMaxLength characters. Lines starting with ';' are comments.
+// Lines end at LF, CRLF or a lone CR.
 // Only the first section of a name and the first key of a name in it count.
 // Keys before the first section belong to no section.
 //
@@ -44,6 +45,16 @@ std::optional<std::string> FindProfileValue(std::string_view Text, std::string_v
 std::optional<std::string> SetProfileValue(std::string_view Text, std::string_view Section,
                                            std::string_view Key, std::string_view Value);
 
+// One write as an edit of the text: the bytes [Begin, End) give way to Insert.
+// What SetProfileValue does, without a copy of the whole text.
+struct TProfileEdit {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    std::string Insert;
+};
+std::optional<TProfileEdit> PlanProfileWrite(std::string_view Text, std::string_view Section,
+                                             std::string_view Key, std::string_view Value);
+
 // An integer in decimal (optional sign) or in hexadecimal after "0x"/"0X"
 // (up to 32 bits, taken as a two's-complement pattern, so 0xFFFFFFFF is -1);
 // nullopt for anything else, including numbers out of the 32-bit range.
@@ -58,8 +69,23 @@ std::string GetPrivateProfileString(std::string_view Section, std::string_view K
 // Creates the file when it is missing; through a symbolic link the file it
 // points to is replaced, keeping its permissions. False when the file cannot
 // be written; the old file is then left as it was.
+//
+// Symbolic links are followed only where another user cannot turn them
+// against this one: a link is the effective user's own or root's (for root:
+// its own only), and in a sticky world-writable directory only as the kernel
+// would follow it there. A link must lead to an existing file of the
+// effective user (root: of anyone), never to a file yet to be made. Reads
+// follow links by the same rule; a link that breaks it reads as no file.
 bool WritePrivateProfileString(std::string_view Section, std::string_view Key,
                                std::string_view Value, const std::string& FileName);
+
+// The whole file, read once; false when it is missing or cannot be read.
+bool ReadProfileFile(const std::string& FileName, std::string& Text);
+
+// Removes what writes killed half way left beside the file: only this
+// layer's temporary files of that file, the effective user's own, that no
+// live writer holds. Nothing else is touched; never throws.
+void RemoveStaleProfileTemporaries(const std::string& FileName) noexcept;
 
 // The INI file class over the profile functions: each call reads or writes
 // the file by its name, at the moment of the call.
@@ -82,6 +108,21 @@ class TIniFile {
 
   private:
     std::string FileName_;
+};
+
+// The INI file read once, for several reads from memory: TIniFile's reads as
+// the file was when this was made (a missing or unreadable file is empty).
+class TMemIniFile {
+  public:
+    explicit TMemIniFile(const std::string& FileName);
+
+    std::string ReadString(std::string_view Section, std::string_view Ident,
+                           std::string_view Default) const;
+    int32_t ReadInteger(std::string_view Section, std::string_view Ident, int32_t Default) const;
+    bool ReadBool(std::string_view Section, std::string_view Ident, bool Default) const;
+
+  private:
+    std::string Text_;
 };
 
 }  // namespace clackwise

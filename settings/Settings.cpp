@@ -5,7 +5,8 @@
 namespace clackwise {
 
 TSettings ReadSettings(const std::string& FileName) {
-    const TIniFile Ini(FileName);
+    // One read of the file for all six keys: it may be big.
+    const TMemIniFile Ini(FileName);
     TSettings Values;  // starts out as the defaults
     Values.Minimized = Ini.ReadBool(SettingsSection, "Minimized", Values.Minimized);
     Values.IgnoreModifiers =
@@ -15,6 +16,10 @@ TSettings ReadSettings(const std::string& FileName) {
     Values.Max10 = Ini.ReadInteger(SettingsSection, "Max10", Values.Max10);
     Values.Max60 = Ini.ReadInteger(SettingsSection, "Max60", Values.Max60);
     return Values;
+}
+
+void RemoveStaleSettingsFiles(const std::string& FileName) {
+    RemoveStaleProfileTemporaries(FileName);
 }
 
 void WriteSettings(const TSettings& Values, const std::string& FileName) {

@@ -23,6 +23,10 @@ struct TSettings {
 // Defaults for a missing or unreadable file, section or key; never throws.
 TSettings ReadSettings(const std::string& FileName = SettingsFileName);
 
+// At start-up: removes the temporary files that writes killed half way left
+// beside the file (only those; see the profile layer); never throws.
+void RemoveStaleSettingsFiles(const std::string& FileName = SettingsFileName);
+
 // Writes the keys in order; throws the profile layer's write error
 // ("In <file> kann nicht geschrieben werden") at the first key that fails,
 // leaving the keys after it unwritten.

@@ -31,6 +31,7 @@ TMainForm::TMainForm(TMainFormView& FormView) : View(FormView) {
 void TMainForm::FormCreate(TSender) {
     BResetClick(nullptr);
 
+    RemoveStaleSettingsFiles();
     const TSettings Stored = ReadSettings();
     View.SetShowAtStart(!Stored.Minimized);
     // Hidden with no tray to bring it back, the window would be out of reach

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "platform/MessageBox.h"
+#include "platform/qt/DesktopNotification.h"
 #include "platform/qt/SessionEnd.h"
 
 namespace clackwise {
@@ -19,19 +20,27 @@ TApplication::TApplication() {
 
 TApplication::~TApplication() {
     if (MainForm_) MainForm_->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
     if (Application == this) Application = nullptr;
 }
 
 void TApplication::Initialize() {
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session manager's final "die" reaches the program as Qt's quit.
+    qApp->installEventFilter(this);
     try {
         SessionEnd_ = std::make_unique<TSessionEnd>();
-        connect(SessionEnd_.get(), &TSessionEnd::EndRequested, this, &TApplication::RequestClose);
+        connect(SessionEnd_.get(), &TSessionEnd::EndRequested, this, &TApplication::EndFromOutside);
     } catch (const std::exception& Error) {
         // The program still runs; it just cannot save on a signal.
         std::fprintf(stderr, "clackwise: %s; closing by signal will not save the settings\n",
                      Error.what());
     }
+}
+
+void TApplication::EndFromOutside() {
+    EndFromOutside_ = true;
+    RequestClose();
 }
 
 void TApplication::SetTitle(const QString& Title) {
@@ -64,6 +73,10 @@ void TApplication::RequestClose() {
 }
 
 bool TApplication::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == qApp && Event->type() == QEvent::Quit) {
+        EndFromOutside();
+        return true;
+    }
     // Closing the main form ends the loop; the form itself stays as it is
     // (shown or hidden) until it is destroyed, so its shut-down sequence sees
     // whether it was visible.
@@ -78,7 +91,14 @@ bool TApplication::eventFilter(QObject* Watched, QEvent* Event) {
 void TApplication::HandleException() noexcept {
     try {
         const QString Caption = Title_.isEmpty() ? QCoreApplication::applicationName() : Title_;
-        MessageBox(CurrentExceptionMessage(), Caption.toStdString(), TMessageBoxIcon::Error);
+        const std::string Text = CurrentExceptionMessage();
+        if (EndFromOutside_) {
+            std::fprintf(stderr, "clackwise: %s: %s\n", Caption.toLocal8Bit().constData(),
+                         Text.c_str());
+            ShowDesktopNotification(Caption, QString::fromStdString(Text));
+            return;
+        }
+        MessageBox(Text, Caption.toStdString(), TMessageBoxIcon::Error);
     } catch (...) {
         std::fputs("clackwise: an error occurred while showing an error\n", stderr);
     }

@@ -24,7 +24,8 @@ class TApplication : public QObject {
     ~TApplication() override;
 
     // Only closing the main form ends the loop; SIGTERM, SIGINT, SIGHUP and
-    // the end of the desktop session close it as its close button does.
+    // the end of the desktop session (Qt's quit) close it as its close button
+    // does.
     void Initialize();
 
     void SetTitle(const QString& Title);
@@ -53,6 +54,12 @@ class TApplication : public QObject {
     // Closes the main form, or ends the program at once while there is none yet.
     void RequestClose();
 
+    // Whether the end was asked for from outside (a signal, the session's
+    // end) rather than by the user: nobody may be there to click a message
+    // box then, so errors from then on are reported without one, on
+    // standard error and as a desktop notification.
+    bool EndRequestedFromOutside() const { return EndFromOutside_; }
+
     // Shows the error being handled (call from inside a catch block).
     void HandleException() noexcept;
 
@@ -62,7 +69,10 @@ class TApplication : public QObject {
   private:
     QString Title_;
     QPointer<QWidget> MainForm_;
+    void EndFromOutside();
+
     bool Terminated_ = false;
+    bool EndFromOutside_ = false;
     std::unique_ptr<TSessionEnd> SessionEnd_;
 };
 

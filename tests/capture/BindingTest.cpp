@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -17,6 +16,8 @@
 #include "capture/plonqkhlib.h"
 #include "platform/MessageBox.h"
 #include "tests/capture/TestHookLibrary.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
 
 namespace clackwise::plonqkhlib {
 namespace {
@@ -28,22 +29,6 @@ const fs::path kTestLibraries = TEST_HOOKLIB_DIR;
 struct Box {
     std::string Text, Caption;
     TMessageBoxIcon Icon;
-};
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "capture-XXXXXX").string();
-        Path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(Path_, ignored);
-    }
-    const fs::path& Path() const { return Path_; }
-
-  private:
-    fs::path Path_;
 };
 
 class BindingTest : public ::testing::Test {
@@ -115,8 +100,8 @@ TEST_F(BindingTest, MissingEntryPointsFallBackWithoutAMessage) {
 }
 
 TEST_F(BindingTest, MissingLibraryShowsOneErrorBoxAndFailsSoftly) {
-    TempDir empty;
-    LoadHookLibrary(empty.Path().string());
+    test::TTempDir empty;
+    LoadHookLibrary(empty.Path());
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, "Could not load DLL: PLONQKHLIB");
     EXPECT_EQ(Boxes[0].Caption, "Error");
@@ -156,54 +141,33 @@ TEST_F(BindingTest, FreeingUnloadsAndLoadingTwiceKeepsTheFirst) {
 class SearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* dir : {"bin", "cwd", "sys"}) fs::create_directory(Root.Path() / dir);
-        fs::copy_file(LOAD_PROBE, Root.Path() / "bin" / "probe");
+        for (const char* dir : {"bin", "cwd", "sys"}) fs::create_directory(Root / dir);
+        fs::copy_file(LOAD_PROBE, Root / "bin/probe");
         const fs::path library = kTestLibraries / "full" / "libplonqkhlib.so";
-        fs::copy_file(library, Root.Path() / "cwd" / "libplonqkhlib.so");
-        fs::copy_file(library, Root.Path() / "sys" / "libplonqkhlib.so");
+        fs::copy_file(library, Root / "cwd/libplonqkhlib.so");
+        fs::copy_file(library, Root / "sys/libplonqkhlib.so");
     }
 
     // What the probe printed: the path it loaded the library from, or "failed".
     std::string Probe(const std::optional<std::string>& LibraryPath) {
-        int out[2];
-        if (pipe(out) != 0) return "pipe failed";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            if (chdir((Root.Path() / "cwd").c_str()) != 0) _exit(126);
-            if (LibraryPath) {
-                setenv("LD_LIBRARY_PATH", LibraryPath->c_str(), 1);
-            } else {
-                unsetenv("LD_LIBRARY_PATH");
-            }
-            const std::string probe = (Root.Path() / "bin" / "probe").string();
-            execl(probe.c_str(), probe.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        std::string text;
-        char buffer[512];
-        ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "probe did not run";
+        test::TChild probe({Root / "bin/probe"}, {.Env = {{"LD_LIBRARY_PATH", LibraryPath}},
+                                                  .Dir = Root / "cwd",
+                                                  .CaptureStdout = true});
+        std::string text = probe.ReadAll(std::chrono::seconds(20));
+        if (probe.Wait() != 0) return "probe did not run";
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     }
 
     std::string In(const char* Dir) const {
-        return (Root.Path() / Dir / "libplonqkhlib.so").string();
+        return Root / (std::string(Dir) + "/libplonqkhlib.so");
     }
 
-    TempDir Root;
+    test::TTempDir Root;
 };
 
 TEST_F(SearchTest, CurrentDirectoryIsNeverSearched) {
-    const std::string sys = (Root.Path() / "sys").string();
+    const std::string sys = Root / "sys";
     const struct {
         std::optional<std::string> LibraryPath;
         std::string Expected;
@@ -225,10 +189,9 @@ TEST_F(SearchTest, CurrentDirectoryIsNeverSearched) {
 }
 
 TEST_F(SearchTest, ProgramDirectoryComesFirst) {
-    fs::copy_file(kTestLibraries / "full" / "libplonqkhlib.so",
-                  Root.Path() / "bin" / "libplonqkhlib.so");
+    fs::copy_file(kTestLibraries / "full" / "libplonqkhlib.so", Root / "bin/libplonqkhlib.so");
     EXPECT_EQ(Probe(std::nullopt), In("bin"));
-    EXPECT_EQ(Probe((Root.Path() / "sys").string()), In("bin"));
+    EXPECT_EQ(Probe(Root / "sys"), In("bin"));
 }
 
 }  // namespace

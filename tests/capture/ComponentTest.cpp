@@ -7,8 +7,6 @@
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
 #include "tests/capture/TestHookLibrary.h"
-#include "tests/support/PumpUntil.h"
+#include "tests/support/Wait.h"
 
 namespace clackwise {
 namespace {
@@ -71,7 +69,8 @@ class XClient {
     xcb_connection_t* Connection_;
 };
 
-using test::PumpUntil;
+using test::Pump;
+using test::WaitUntil;
 
 struct Message {
     int32_t Key, lParam;
@@ -249,7 +248,7 @@ TEST_F(ComponentTest, MessagesThroughTheServerReachTheHandler) {
     Server.SendClientMessage(window, 32, 1061, 2, 2);  // another message: ignored
     Server.SendClientMessage(window, 32, 1060, 16, 0x002A0001);
     Server.SendClientMessage(window, 32, 1060, 16, 0xC02A0001);
-    ASSERT_TRUE(PumpUntil([&] { return Messages.size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Messages.size() >= 2; }));
     EXPECT_EQ(Messages, (std::vector<Message>{{16, 0x002A0001}, {16, int32_t(0xC02A0001)}}));
 }
 
@@ -262,8 +261,8 @@ TEST_F(ComponentTest, HandlerMayDisableTheComponent) {
     };
     Server.SendClientMessage(window, 32, 1060, 65, 0x001E0001);
     Server.SendClientMessage(window, 32, 1060, 66, 0x00300001);  // to a window now gone
-    ASSERT_TRUE(PumpUntil([&] { return !Notify.GetEnabled(); }));
-    PumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(WaitUntil([&] { return !Notify.GetEnabled(); }));
+    Pump(std::chrono::milliseconds(200));
     EXPECT_EQ(Messages, (std::vector<Message>{{65, 0}}));
     EXPECT_FALSE(Server.WindowExists(window));
 }

@@ -9,8 +9,6 @@
 #include <xcb/xcb.h>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <csignal>
 #include <cstdlib>
@@ -24,7 +22,8 @@
 #include "hooklib/include/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
-#include "tests/support/PumpUntil.h"
+#include "tests/capture/KeyMessage.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XTestKeyboard.h"
 #include "tests/support/XvfbServer.h"
 
@@ -32,26 +31,16 @@ namespace clackwise {
 namespace {
 
 using namespace clackwise::test::keys;
+using namespace clackwise::test::messages;
 using test::TXTestKeyboard;
-
-constexpr uint32_t kPress = 0x00000001, kRepeat = 0x40000001, kRelease = 0xC0000001;
-
-struct Message {
-    int32_t Key;
-    uint32_t Flags;
-    bool operator==(const Message&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& Out, const Message& M) {
-    return Out << "{" << M.Key << ", 0x" << std::hex << M.Flags << std::dec << "}";
-}
 
 // Press or release of a key with its scan code.
 Message Key(int32_t Code, uint8_t Scan, uint32_t Flags) {
     return {Code, Flags | (uint32_t{Scan} << 16)};
 }
 
-using test::PumpUntil;
+using test::Pump;
+using test::WaitUntil;
 
 int Shell(const std::string& Command) {
     return std::system(Command.c_str());
@@ -71,7 +60,7 @@ struct Listener {
     std::vector<Message> Until(TXTestKeyboard& Keyboard) {
         Keyboard.Tap({kReturn});
         const Message end = Key(0x0D, 0x1C, kRelease);
-        EXPECT_TRUE(PumpUntil([&] { return !Messages.empty() && Messages.back() == end; }));
+        EXPECT_TRUE(WaitUntil([&] { return !Messages.empty() && Messages.back() == end; }));
         std::vector<Message> result = Messages;
         Messages.clear();
         if (result.size() >= 2) result.resize(result.size() - 2);
@@ -155,7 +144,7 @@ class RepeatTest : public HookLibraryTest {
     // Holds Key for Ms milliseconds and returns what was reported.
     std::vector<Message> Hold(Listener& L, uint8_t Key, int Ms) {
         Keyboard.Press(Key);
-        PumpUntil([] { return false; }, Ms);
+        Pump(std::chrono::milliseconds(Ms));
         Keyboard.Release(Key);
         return L.Until(Keyboard);
     }
@@ -206,14 +195,14 @@ TEST_P(HookLibraryTest, DisablingStopsDeliveryToThatWindowOnly) {
     Keyboard.Tap({kX});
     const std::vector<Message> x = {Key('X', 0x2D, kPress), Key('X', 0x2D, kRelease)};
     EXPECT_EQ(second.Until(Keyboard), x);
-    PumpUntil([&] { return first.Messages.size() >= 4; });
+    WaitUntil([&] { return first.Messages.size() >= 4; });
     ASSERT_EQ(first.Messages.size(), 4u);
     first.Messages.clear();
 
     first.Notify.SetEnabled(false);
     Keyboard.Tap({kC});
     EXPECT_EQ(second.Until(Keyboard).size(), 2u);
-    PumpUntil([] { return false; }, 200);
+    Pump(std::chrono::milliseconds(200));
     EXPECT_TRUE(first.Messages.empty());
 
     // And on again.
@@ -324,7 +313,7 @@ TEST_F(HookEntryTest, LostServerEndsTheThreadQuietly) {
         server->Kill();
 
         // The thread notices and ends by itself; removal is still safe.
-        EXPECT_TRUE(PumpUntil([&] { return Count("/proc/self/task") == threads; }));
+        EXPECT_TRUE(WaitUntil([&] { return Count("/proc/self/task") == threads; }));
         EXPECT_EQ(Uninstall(window.Id()), 0);
     }
     EXPECT_EQ(Count("/proc/self/task"), threads);

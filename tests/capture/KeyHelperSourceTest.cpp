@@ -22,29 +22,21 @@
 #include "capture/plonqkhlib.h"
 #include "keyhelper/KeyHelperProtocol.h"
 #include "platform/MessageBox.h"
-#include "tests/support/PumpUntil.h"
+#include "tests/capture/KeyMessage.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XTestKeyboard.h"
-#include "tests/tray/TraySupport.h"
 
 namespace clackwise {
 namespace {
 
 using namespace clackwise::test::keys;
-using test::PumpUntil;
+using namespace clackwise::test::messages;
+using test::Pump;
+using test::WaitUntil;
 using ::testing::ElementsAre;
 
-constexpr uint32_t kPress = 0x00000001, kRepeat = 0x40000001, kRelease = 0xC0000001;
 constexpr int32_t kOther = 0xFF;
-
-struct Message {
-    int32_t Key;
-    uint32_t Flags;
-    bool operator==(const Message&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& Out, const Message& M) {
-    return Out << "{" << M.Key << ", 0x" << std::hex << M.Flags << std::dec << "}";
-}
 
 // The helper's side of the socket: listens where the library looks, takes
 // the library's connection and sends it records.
@@ -144,7 +136,7 @@ class KeyHelperSourceTest : public ::testing::Test {
         return Until({0x0D, kRelease | (0x1Cu << 16)});
     }
     std::vector<Message> Until(const Message& End) {
-        EXPECT_TRUE(PumpUntil([&] { return !Messages.empty() && Messages.back() == End; }));
+        EXPECT_TRUE(WaitUntil([&] { return !Messages.empty() && Messages.back() == End; }));
         std::vector<Message> result = Messages;
         Messages.clear();
         if (result.size() >= 2) result.resize(result.size() - 2);
@@ -187,10 +179,10 @@ TEST_F(KeyHelperSourceTest, AHeldKeyRepeatsAtTheServersRateAndModifiersDoNot) {
     TFakeHelper helper(Socket);
     EnableWith(helper);
     helper.Send(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_OTHER, 0);
-    PumpUntil([] { return false; }, 600);  // 200 ms delay, then one every 20 ms
+    Pump(std::chrono::milliseconds(600));  // 200 ms delay, then one every 20 ms
     helper.Send(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_OTHER, 0);
     helper.Send(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_SHIFT, 0);
-    PumpUntil([] { return false; }, 400);
+    Pump(std::chrono::milliseconds(400));
     helper.Send(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_SHIFT, 0);
     const std::vector<Message> got = UntilHelperMarker(helper);
     ASSERT_GE(got.size(), 4u);
@@ -216,7 +208,7 @@ TEST_F(KeyHelperSourceTest, WithoutTheHelperXInput2CountsAndTheHelperIsTakenBack
     // The helper starts: the library notices its new socket and takes over.
     TFakeHelper helper(Socket);
     ASSERT_TRUE(helper.Accept());
-    EXPECT_TRUE(PumpUntil([&] { return Notify.Coverage() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return Notify.Coverage() == 0; }));
     helper.Tap(KEYHELPER_CLASS_OTHER);
     Keyboard.Tap({kB});
     Keyboard.Sync();
@@ -225,9 +217,9 @@ TEST_F(KeyHelperSourceTest, WithoutTheHelperXInput2CountsAndTheHelperIsTakenBack
 
     // It goes away with a key held: the key is up, and XInput 2 counts again.
     helper.Send(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_SHIFT, 3);
-    EXPECT_TRUE(PumpUntil([&] { return Messages.size() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return Messages.size() == 1; }));
     helper.Stop();
-    EXPECT_TRUE(PumpUntil([&] { return Notify.Coverage() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return Notify.Coverage() == 1; }));
     Keyboard.Tap({kC});
     EXPECT_THAT(UntilTypedMarker(), ElementsAre(Message{16, kPress}, Message{16, kRelease},
                                                 Message{'C', kPress | (0x2Eu << 16)},
@@ -236,7 +228,7 @@ TEST_F(KeyHelperSourceTest, WithoutTheHelperXInput2CountsAndTheHelperIsTakenBack
     // And it comes back once more.
     helper.Listen();
     ASSERT_TRUE(helper.Accept());
-    EXPECT_TRUE(PumpUntil([&] { return Notify.Coverage() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return Notify.Coverage() == 0; }));
     helper.Tap(KEYHELPER_CLASS_ALT);
     EXPECT_THAT(UntilHelperMarker(helper), ElementsAre(Message{18, kPress}, Message{18, kRelease}));
 }
@@ -253,10 +245,10 @@ TEST_F(KeyHelperSourceTest, GarbageOrACutRecordDropsTheHelperNotTheProgram) {
     for (const std::vector<uint8_t>& bytes : broken) {
         TFakeHelper helper(Socket);
         ASSERT_TRUE(helper.Accept());
-        ASSERT_TRUE(PumpUntil([&] { return Notify.Coverage() == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return Notify.Coverage() == 0; }));
         helper.SendBytes(bytes.data(), bytes.size());
         helper.Stop();  // a cut record ends with the connection
-        EXPECT_TRUE(PumpUntil([&] { return Notify.Coverage() == 1; }));
+        EXPECT_TRUE(WaitUntil([&] { return Notify.Coverage() == 1; }));
         EXPECT_TRUE(Messages.empty());
         Keyboard.Tap({kX});
         EXPECT_EQ(UntilTypedMarker().size(), 2u) << "XInput 2 counts again";
@@ -268,7 +260,7 @@ TEST_F(KeyHelperSourceTest, AHelperWithNoKeyboardIsCoverageNone) {
     EnableWith(helper, 0);
     EXPECT_EQ(Notify.Coverage(), 2);
     helper.Send(KEYHELPER_KIND_STATUS, 0, 0, KEYHELPER_STATUS_ACTIVE, 2);
-    EXPECT_TRUE(PumpUntil([&] { return Notify.Coverage() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return Notify.Coverage() == 0; }));
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
-#include "tests/support/PumpUntil.h"
+#include "tests/support/Wait.h"
 
 namespace clackwise {
 namespace {
 
-using test::PumpUntil;
+using test::WaitUntil;
 
 struct TReceived {
     uint32_t wParam, lParam, Time;
@@ -49,7 +49,8 @@ TEST_F(PostedMessagesTest, AFloodFromOtherThreadsArrivesWholeAndInOrder) {
     };
     std::thread a(flood, 1), b(flood, 2);
     QThread::msleep(200);
-    EXPECT_TRUE(PumpUntil([&] { return Received.size() == 2 * PerThread; }, 30000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Received.size() == 2 * PerThread; }, std::chrono::seconds(30)));
     a.join();
     b.join();
     EXPECT_EQ(done, 2);

@@ -9,15 +9,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <memory>
 #include <optional>
 
 #include "settings/Settings.h"
+#include "tests/support/Child.h"
 #include "tests/support/ProgramDriver.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 
 namespace clackwise::test {
@@ -32,19 +32,23 @@ QString BinDir() {
 
 class ProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
-
     std::unique_ptr<TChildProcess> StartProgram(const QString& WorkDir,
                                                 const QString& Program = BinDir() + "/clackwise") {
         return std::make_unique<TChildProcess>(Program, QStringList{}, WorkDir);
     }
     QString Ini(const QString& WorkDir) const { return WorkDir + "/Clackwise.ini"; }
 
-    QTemporaryDir Dir;
+    // The test's temporary directory, or Name in it.
+    QString Dir() const { return QString::fromStdString(Temp.Path()); }
+    QString Dir(const QString& Name) const {
+        return QString::fromStdString(Temp / Name.toStdString());
+    }
+
+    TTempDir Temp;
 };
 
 TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
-    auto Program = StartProgram(Dir.path());
+    auto Program = StartProgram(Dir());
     std::optional<QString> Window;
     ASSERT_TRUE(WaitUntil(
         [&] { return (Window = VisibleWindow(QStringLiteral("Clackwise"))).has_value(); }, 20s));
@@ -57,7 +61,7 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
     EXPECT_THAT(Geometry.toStdString(), HasSubstr("Height: 233"));
 
     EXPECT_TRUE(TypeIntoTerminalAndWaitForTheTick(
-        Dir.path(), QStringLiteral("the quick brown fox jumps over the lazy dog")))
+        Dir(), QStringLiteral("the quick brown fox jumps over the lazy dog")))
         << "the maxima on the window did not change after typing";
 
     Tool(QStringLiteral("xdotool"),
@@ -66,7 +70,7 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
           QStringLiteral("1")});
     EXPECT_EQ(Program->Finish(), std::optional<int>(0)) << Program->Stderr();
 
-    const TSettings Saved = ReadSettings(Ini(Dir.path()).toStdString());
+    const TSettings Saved = ReadSettings(Ini(Dir()).toStdString());
     EXPECT_FALSE(Saved.Minimized);
     EXPECT_GT(Saved.Max01, 0);
     EXPECT_GT(Saved.Max10, 0);
@@ -75,9 +79,9 @@ TEST_F(ProgramTest, TypedTextShowsOnTheWindowAndIsSavedAtClose) {
 
 TEST_F(ProgramTest, MissingHookLibraryIsReportedAndEndsWith255) {
     // The program alone, without libplonqkhlib.so beside it.
-    const QString Lonely = Dir.filePath(QStringLiteral("clackwise"));
+    const QString Lonely = Dir(QStringLiteral("clackwise"));
     ASSERT_TRUE(QFile::copy(BinDir() + "/clackwise", Lonely));
-    auto Program = StartProgram(Dir.path(), Lonely);
+    auto Program = StartProgram(Dir(), Lonely);
     // Two message boxes come before the window: the library, then the hook.
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -89,14 +93,14 @@ TEST_F(ProgramTest, MissingHookLibraryIsReportedAndEndsWith255) {
         },
         30s))
         << Program->Stderr();
-    QThread::msleep(300);
+    Pump(300ms);
     Program->Signal(SIGTERM);
     EXPECT_EQ(Program->Finish(), std::optional<int>(255));
     const std::string Errors = Program->Stderr();
     EXPECT_THAT(Errors, HasSubstr("Error: Could not load DLL: PLONQKHLIB"));
     EXPECT_THAT(Errors, HasSubstr("Could not install keyboard hook"));
     EXPECT_EQ(Errors.find("PLONQKHLIB"), Errors.rfind("PLONQKHLIB")) << "reported once";
-    EXPECT_TRUE(QFile::exists(Ini(Dir.path())));
+    EXPECT_TRUE(QFile::exists(Ini(Dir())));
 }
 
 TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
@@ -107,8 +111,8 @@ TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
         int Max10;
     } Runs[] = {{"a", SIGTERM, 3, 500}, {"b", SIGINT, 7, 123}, {"c", SIGHUP, 10, 42}};
     for (const auto& Run : Runs) {
-        ASSERT_TRUE(QDir(Dir.path()).mkdir(QString::fromLatin1(Run.Name)));
-        QFile File(Ini(Dir.filePath(QString::fromLatin1(Run.Name))));
+        ASSERT_TRUE(QDir(Dir()).mkdir(QString::fromLatin1(Run.Name)));
+        QFile File(Ini(Dir(QString::fromLatin1(Run.Name))));
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
         File.write(QStringLiteral("[Clackwise]\r\nZoom=%1\r\nMax10=%2\r\n[Mine]\r\nKeep=%3\r\n")
                        .arg(Run.Zoom)
@@ -118,7 +122,7 @@ TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
     }
     for (const auto& Run : Runs) {
         SCOPED_TRACE(Run.Name);
-        const QString Here = Dir.filePath(QString::fromLatin1(Run.Name));
+        const QString Here = Dir(QString::fromLatin1(Run.Name));
         auto Program = StartProgram(Here);
         ASSERT_TRUE(
             WaitUntil([&] { return VisibleWindow(QStringLiteral("Clackwise")).has_value(); }, 20s));
@@ -136,25 +140,58 @@ TEST_F(ProgramTest, EachWorkingDirectoryHasItsOwnSettingsAndSignalsSaveThem) {
                                                                 .arg(QString::fromLatin1(Run.Name))
                                                                 .toStdString()));
     }
-    EXPECT_FALSE(QFile::exists(Ini(Dir.path())));
+    EXPECT_FALSE(QFile::exists(Ini(Dir())));
     EXPECT_FALSE(QFile::exists(Ini(BinDir())));
 }
 
+// A service manager or the ending session sends SIGTERM and waits only so
+// long. With a settings file that cannot be written, the error then goes to
+// standard error and to a desktop notification, and the program ends without
+// waiting for a click.
+TEST_F(ProgramTest, SignalWithAnUnwritableSettingsFileEndsWithoutAClick) {
+    ASSERT_TRUE(QDir(Dir()).mkdir(QStringLiteral("Clackwise.ini")));
+    // A private session bus with a notification server on it.
+    TChild Bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+               {.CaptureStdout = true});
+    const std::optional<std::string> Address = Bus.ReadLine(10s);
+    ASSERT_TRUE(Address.has_value()) << "dbus-daemon did not start";
+    // Debian's python3, which has python3-dbus.
+    TChild Notifications({"/usr/bin/python3", CLACKWISE_NOTIFICATION_SERVER},
+                         {.Env = {{"DBUS_SESSION_BUS_ADDRESS", *Address}}, .CaptureStdout = true});
+    ASSERT_EQ(Notifications.ReadLine(10s), std::optional<std::string>("ready"));
+
+    const QByteArray OldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(*Address));
+    auto Program = StartProgram(Dir());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", OldAddress);
+    ASSERT_TRUE(
+        WaitUntil([&] { return VisibleWindow(QStringLiteral("Clackwise")).has_value(); }, 20s));
+    Program->Signal(SIGTERM);
+    const std::optional<int> Code = Program->Finish(10s);
+    EXPECT_EQ(Code, std::optional<int>(0)) << "it must not wait for a click";
+    if (!Code) Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_THAT(Program->Stderr(),
+                HasSubstr("Clackwise: In ./Clackwise.ini kann nicht geschrieben werden"));
+    EXPECT_EQ(Notifications.ReadLine(5s),
+              std::optional<std::string>(
+                  "notify\tClackwise\tIn ./Clackwise.ini kann nicht geschrieben werden"));
+}
+
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
-    TChildProcess Program(BinDir() + "/clackwise", {}, Dir.path(), std::nullopt);
+    TChildProcess Program(BinDir() + "/clackwise", {}, Dir(), std::nullopt);
     EXPECT_EQ(Program.Finish(), std::optional<int>(1));
     EXPECT_THAT(Program.Stderr(), HasSubstr("No X display"));
-    EXPECT_FALSE(QFile::exists(Ini(Dir.path())));
+    EXPECT_FALSE(QFile::exists(Ini(Dir())));
 }
 
 TEST_F(ProgramTest, LosingTheXServerEndsTheProgramAndKeepsTheSettings) {
     XvfbServer Other;
     {
-        QFile File(Ini(Dir.path()));
+        QFile File(Ini(Dir()));
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
         File.write("[Clackwise]\nMax60=77\nZoom=4\n");
     }
-    TChildProcess Program(BinDir() + "/clackwise", {}, Dir.path(),
+    TChildProcess Program(BinDir() + "/clackwise", {}, Dir(),
                           QString::fromStdString(Other.Display()));
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -163,12 +200,12 @@ TEST_F(ProgramTest, LosingTheXServerEndsTheProgramAndKeepsTheSettings) {
                 .has_value();
         },
         20s));
-    QFile::remove(Ini(Dir.path()));
+    QFile::remove(Ini(Dir()));
     Other.Kill();
     const std::optional<int> Code = Program.Finish();
     ASSERT_TRUE(Code.has_value()) << "it must end by itself, not by a signal: " << Program.Stderr();
     EXPECT_NE(*Code, 0);
-    const TSettings Saved = ReadSettings(Ini(Dir.path()).toStdString());
+    const TSettings Saved = ReadSettings(Ini(Dir()).toStdString());
     EXPECT_EQ(Saved.Max60, 77);
     EXPECT_EQ(Saved.Zoom, 4);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -11,6 +10,7 @@
 
 #include "meter/RateMeter.h"
 #include "platform/Canvas.h"
+#include "tests/support/Wait.h"
 #include "ui/Graph.h"
 #include "ui/qt/PaintBox.h"
 
@@ -34,11 +34,8 @@ std::map<std::pair<int, int>, QRgb> Lit(const QImage& img) {
 }
 
 bool WaitExposed(QWidget& w) {
-    QElapsedTimer t;
-    t.start();
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return w.windowHandle() && w.windowHandle()->isExposed();
+    return test::WaitUntil([&] { return w.windowHandle() && w.windowHandle()->isExposed(); },
+                           std::chrono::seconds(5));
 }
 
 TEST(PaintBox, EachPaintStartsOnBlackAtTheWidgetsSizeThenShowsTheCanvas) {

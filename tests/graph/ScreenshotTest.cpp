@@ -3,90 +3,74 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
-// Runs a short tool to its end and returns what it printed.
-QString RunTool(const QString& Program, const QStringList& Args, int TimeoutMs = 20000) {
-    QProcess p;
-    p.start(Program, Args);
-    if (!p.waitForFinished(TimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
+namespace test = clackwise::test;
+using namespace std::chrono_literals;
+using test::Run;
+using test::TChild;
 
 // The first visible window whose name or class matches, waited for.
-QString FindWindow(const QString& How, const QString& Pattern) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000) {
-        const QString ids = RunTool("xdotool", {"search", "--onlyvisible", How, Pattern});
-        if (!ids.isEmpty()) return ids.split('\n').first();
-        QThread::msleep(100);
-    }
-    return {};
+std::string FindWindow(const std::string& How, const std::string& Pattern) {
+    std::string id;
+    test::WaitUntil(
+        [&] {
+            const std::string ids = Run({"xdotool", "search", "--onlyvisible", How, Pattern});
+            id = ids.substr(0, ids.find('\n'));
+            return !id.empty();
+        },
+        20s);
+    return id;
 }
 
-std::map<QString, int> Geometry(const QString& Window) {
-    std::map<QString, int> g;
-    for (const QString& line :
-         RunTool("xdotool", {"getwindowgeometry", "--shell", Window}).split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0) g[line.left(eq)] = line.mid(eq + 1).toInt();
+std::map<std::string, int> Geometry(const std::string& Window) {
+    std::map<std::string, int> g;
+    std::istringstream lines(Run({"xdotool", "getwindowgeometry", "--shell", Window}));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && eq > 0)
+            g[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
     }
     return g;
 }
 
-// Ends a child for good when the test ends, however it ends.
-struct TChild {
-    QProcess Process;
-    ~TChild() {
-        if (Process.state() == QProcess::NotRunning) return;
-        Process.kill();
-        Process.waitForFinished(5000);
-    }
-};
-
 TEST(Screenshot, TypingShowsUpInTheGraph) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    test::TTempDir dir;
 
-    TChild program;
-    program.Process.setWorkingDirectory(dir.path());
-    program.Process.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.Process.start(CLACKWISE_PROGRAM, {});
-    ASSERT_TRUE(program.Process.waitForStarted(10000));
-    const QString main = FindWindow("--name", "^Clackwise$");
-    ASSERT_FALSE(main.isEmpty()) << "the main window did not appear";
+    TChild program({CLACKWISE_PROGRAM}, {.Dir = dir.Path()});
+    ASSERT_TRUE(program.Started());
+    const std::string main = FindWindow("--name", "^Clackwise$");
+    ASSERT_FALSE(main.empty()) << "the main window did not appear";
 
     // Somewhere harmless for the keys to go, below the main window.
-    TChild xterm;
-    xterm.Process.start("xterm", {"-geometry", "60x8+20+420", "-e", "sh", "-c", "cat >/dev/null"});
-    ASSERT_TRUE(xterm.Process.waitForStarted(10000));
-    const QString term = FindWindow("--class", "^xterm$");
-    ASSERT_FALSE(term.isEmpty()) << "xterm did not appear";
-    RunTool("xdotool", {"mousemove", "--window", term, "20", "20"});
-    RunTool("xdotool", {"windowfocus", "--sync", term});
+    TChild xterm({"xterm", "-geometry", "60x8+20+420", "-e", "sh", "-c", "cat >/dev/null"});
+    ASSERT_TRUE(xterm.Started());
+    const std::string term = FindWindow("--class", "^xterm$");
+    ASSERT_FALSE(term.empty()) << "xterm did not appear";
+    test::Run({"xdotool", "mousemove", "--window", term, "20", "20"});
+    test::Run({"xdotool", "windowfocus", "--sync", term});
 
     // About four seconds of typing, then two ticks more for the graph to catch up.
-    RunTool("xdotool", {"type", "--delay", "40",
-                        "the quick brown fox jumps over the lazy dog and types on and on "
-                        "while the meter counts every single keystroke it sees"});
-    QThread::msleep(2500);
+    test::Run({"xdotool", "type", "--delay", "40",
+               "the quick brown fox jumps over the lazy dog and types on and on "
+               "while the meter counts every single keystroke it sees"});
+    test::Pump(2500ms);
 
-    const QString shot = dir.filePath("screen.png");
+    const QString shot = QString::fromStdString(dir / "screen.png");
     ASSERT_EQ(QProcess::execute("import", {"-window", "root", shot}), 0);
     if (const char* keep = std::getenv("CLACKWISE_SCREENSHOT_DIR")) {
         const QString kept = QDir(keep).filePath("clackwise-graph.png");
@@ -119,10 +103,10 @@ TEST(Screenshot, TypingShowsUpInTheGraph) {
     EXPECT_GT(seriesAboveZero, 0) << "the typing does not show in the 10 s and 1 min series";
     EXPECT_EQ(count[qRgb(0, 255, 0)], 0) << "the 1 s series is off at start";
 
-    program.Process.terminate();
-    ASSERT_TRUE(program.Process.waitForFinished(10000));
-    EXPECT_EQ(program.Process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.Process.exitCode(), 0);
+    program.Signal(SIGTERM);
+    const std::optional<int> exitCode = program.Wait(10s);
+    ASSERT_TRUE(exitCode.has_value()) << "it did not end by itself after SIGTERM";
+    EXPECT_EQ(*exitCode, 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/keyhelper/KeyHelperTestSupport.h"
-#include "tests/tray/TraySupport.h"
+#include "tests/support/Child.h"
 
 namespace clackwise::keyhelper::test {
 namespace {
@@ -252,7 +252,7 @@ TEST_F(KeyHelperTest, ClientOfAnotherUserRefused) {
     auto Own = Connect();
     clackwise::test::TChild Probe({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                                    CLACKWISE_KEYHELPER_PROBE, Daemon->Socket()},
-                                  {}, true);
+                                  {.CaptureStdout = true});
     const auto Line = Probe.ReadLine(5s);
     ASSERT_TRUE(Line);
     EXPECT_EQ(*Line, "refused " + std::to_string(KEYHELPER_REFUSED_NOT_SESSION_USER) + " closed");

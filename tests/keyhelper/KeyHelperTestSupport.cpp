@@ -43,12 +43,6 @@ void Check(bool Ok, GError* Error, const char* What) {
     throw std::runtime_error(Message);
 }
 
-std::string TempDir() {
-    char Template[] = "/tmp/clackwise-keyhelper-XXXXXX";
-    if (!mkdtemp(Template)) throw std::runtime_error("mkdtemp");
-    return Template;
-}
-
 }  // namespace
 
 std::vector<unsigned> FullKeyboard() {
@@ -81,14 +75,13 @@ std::string IoctlText(const std::vector<unsigned>& Keys) {
     return Out;
 }
 
-TTestbed::TTestbed() : Testbed_(umockdev_testbed_new()), Dir_(TempDir()) {
+TTestbed::TTestbed() : Testbed_(umockdev_testbed_new()) {
     if (!umockdev_in_mock_environment())
         throw std::runtime_error("run this test under umockdev-wrapper");
 }
 
 TTestbed::~TTestbed() {
     g_object_unref(Testbed_);
-    std::filesystem::remove_all(Dir_);
 }
 
 std::string TTestbed::SysPath(int N) const {
@@ -110,7 +103,7 @@ void TTestbed::Add(int N, const std::vector<unsigned>& Keys, bool Announce) {
     GError* Error = nullptr;
     Check(umockdev_testbed_add_from_string(Testbed_, Description.c_str(), &Error), Error,
           "umockdev device");
-    const std::string Ioctl = Dir_ + "/" + Event + ".ioctl";
+    const std::string Ioctl = Dir_ / (Event + ".ioctl");
     std::ofstream(Ioctl) << IoctlText(Keys);
     Check(umockdev_testbed_load_ioctl(Testbed_, ("/dev/input/" + Event).c_str(), Ioctl.c_str(),
                                       &Error),
@@ -174,12 +167,11 @@ void TFakeSession::Watches(TWatches& Out) {
                    }});
 }
 
-TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug)
-    : Dir_(TempDir()), Socket_(Dir_ + "/socket") {
+TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug) : Socket_(Dir_ / "socket") {
     // Other users must reach the socket to be refused by the daemon itself.
-    std::filesystem::permissions(Dir_, std::filesystem::perms::owner_all |
-                                           std::filesystem::perms::group_exec |
-                                           std::filesystem::perms::others_exec);
+    std::filesystem::permissions(Dir_.Path(), std::filesystem::perms::owner_all |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_exec);
     Listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
@@ -200,7 +192,6 @@ TDaemon::~TDaemon() {
     Helper_.reset();
     close(Stop_);
     close(Listen_);
-    std::filesystem::remove_all(Dir_);
 }
 
 std::chrono::nanoseconds TDaemon::Cpu() const {

@@ -17,6 +17,7 @@
 #include "keyhelper/KeyHelper.h"
 #include "keyhelper/KeyHelperProtocol.h"
 #include "keyhelper/SessionCheck.h"
+#include "tests/support/TempDir.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
@@ -49,7 +50,7 @@ class TTestbed {
   private:
     std::string SysPath(int N) const;
     UMockdevTestbed* Testbed_;
-    std::string Dir_;
+    clackwise::test::TTempDir Dir_;
 };
 
 // A session check whose state the test sets.
@@ -78,7 +79,7 @@ class TDaemon {
     std::chrono::nanoseconds Cpu() const;
 
   private:
-    std::string Dir_;
+    clackwise::test::TTempDir Dir_;
     std::string Socket_;
     int Listen_ = -1;
     int Stop_ = -1;

@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "tests/keyhelper/KeyHelperTestSupport.h"
-#include "tests/tray/TraySupport.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace clackwise::keyhelper::test {
 namespace {
@@ -75,7 +77,7 @@ TEST(KeyHelperProgramTest, OwnSocketUnderUmockdev) {
                             "E: 0.150 0001 001e 0000\nE: 0.150 0000 0000 0000\n");
     Argv.insert(Argv.end(), {CLACKWISE_KEYHELPER, "--socket", Socket});
     TChild Daemon(Argv);
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     {
         TClient Client(Socket);
         ExpectAnswer(Client);
@@ -103,7 +105,7 @@ TEST(KeyHelperProgramTest, EvemuScriptThroughTheTestDaemon) {
                             "E: 1.350 0001 001d 0000\nE: 1.350 0000 0000 0000\n"
                             "E: 1.360 0001 0038 0001\nE: 1.360 0000 0000 0000\n");
     Argv.insert(Argv.end(), {CLACKWISE_KEYHELPER_TEST_DAEMON, "--socket", Socket});
-    TChild Daemon(Argv, {}, true);
+    TChild Daemon(Argv, {.CaptureStdout = true});
     const auto Ready = Daemon.ReadLine(std::chrono::seconds(10));
     ASSERT_TRUE(Ready && Ready->starts_with("ready "));
     const pid_t Pid = std::stoi(Ready->substr(6));  // the daemon, not umockdev-run
@@ -133,7 +135,7 @@ TEST(KeyHelperProgramTest, SocketFromSystemd) {
     TTempDir Dir;
     const std::string Socket = Dir.Path() + "/socket";
     TChild Activate({"systemd-socket-activate", "-l", Socket, CLACKWISE_KEYHELPER});
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     TClient Client(Socket);
     ExpectAnswer(Client);
 }
@@ -141,8 +143,8 @@ TEST(KeyHelperProgramTest, SocketFromSystemd) {
 TEST(KeyHelperProgramTest, SocketPathFromTheEnvironment) {
     TTempDir Dir;
     const std::string Socket = Dir.Path() + "/socket";
-    TChild Daemon({CLACKWISE_KEYHELPER}, {{KEYHELPER_SOCKET_ENV, Socket}});
-    ASSERT_TRUE(clackwise::test::WaitFor([&] { return Exists(Socket); }));
+    TChild Daemon({CLACKWISE_KEYHELPER}, {.Env = {{KEYHELPER_SOCKET_ENV, Socket}}});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
     TClient Client(Socket);
     ExpectAnswer(Client);
 }

@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
 #include <map>
@@ -38,19 +37,12 @@ struct TRun {
 };
 
 TRun Execute(const QString& Program, const QStringList& Args,
-             const QProcessEnvironment& Env = ProgramEnvironment(CurrentDisplay())) {
-    QProcess P;
-    P.setProcessEnvironment(Env);
-    P.start(Program, Args);
+             const TEnv& Env = ProgramEnvironment(CurrentDisplay())) {
+    TChild P(Argv(Program, Args), {.Env = Env, .CaptureStdout = true, .CaptureStderr = true});
     TRun Result;
-    if (!P.waitForFinished(60000)) {
-        P.kill();
-        P.waitForFinished();
-    } else if (P.exitStatus() == QProcess::NormalExit) {
-        Result.Code = P.exitCode();
-    }
-    Result.Out = P.readAllStandardOutput().toStdString();
-    Result.Err = P.readAllStandardError().toStdString();
+    Result.Code = P.Wait(60s).value_or(-1);
+    Result.Out = P.ReadAll(1s);
+    Result.Err = P.Stderr();
     return Result;
 }
 
@@ -145,7 +137,10 @@ TEST_F(PackageTest, HoldsTheInstalledFilesOwnedByRoot) {
     // Mode, owner and link target of every entry but the folders.
     const std::map<std::string, std::string> Expected = {
         {"usr/bin/clackwise", "lrwxrwxrwx root/root -> ../libexec/clackwise/clackwise"},
+        {"usr/lib/systemd/system/clackwise-keyhelper.service", "-rw-r--r-- root/root"},
+        {"usr/lib/systemd/system/clackwise-keyhelper.socket", "-rw-r--r-- root/root"},
         {"usr/libexec/clackwise/clackwise", "-rwxr-xr-x root/root"},
+        {"usr/libexec/clackwise/clackwise-keyhelper", "-rwxr-xr-x root/root"},
         {"usr/libexec/clackwise/libplonqkhlib.so", "-rw-r--r-- root/root"},
         {"usr/share/applications/clackwise.desktop", "-rw-r--r-- root/root"},
         {"usr/share/doc/clackwise/README.md", "-rw-r--r-- root/root"},
@@ -196,9 +191,10 @@ TEST_F(PackageTest, DependsOnThePackagesOfTheLinkedLibrariesAndNothingElse) {
     const QString Depends = Field(QStringLiteral("Depends"));
     const std::set<std::string> Named = PackageNames(Depends);
 
-    // The libraries both binaries link, the one loaded at run time included.
+    // The libraries the binaries link, the one loaded at run time and the key
+    // helper included.
     std::map<QString, std::set<QString>> Linked;  // library -> binaries
-    for (const char* Binary : {"clackwise", "libplonqkhlib.so"}) {
+    for (const char* Binary : {"clackwise", "libplonqkhlib.so", "clackwise-keyhelper"}) {
         const TRun Dynamic = Execute(QStringLiteral("readelf"),
                                      {QStringLiteral("-d"), QStringLiteral("--wide"),
                                       Unpacked->path() + "/usr/libexec/clackwise/" + Binary});
@@ -312,8 +308,10 @@ TEST_F(PackageTest, InstallsUpgradesRemovesAndPurgesInAThrowAwayRoot) {
     EXPECT_EQ(InstalledStatus(Root.path()), QStringLiteral("install ok installed"));
     const TRun Version = Execute(Root.path() + "/usr/bin/clackwise", {QStringLiteral("--version")});
     EXPECT_EQ(Version.Out, "clackwise " CLACKWISE_VERSION "\n");
-    EXPECT_EQ(QFileInfo::exists(Root.path() + "/etc/systemd/system/sockets.target.wants/" + Socket),
-              HasUnit(Root.path(), Socket))
+    // The link names the unit's place on the real system, so it is looked at, not followed.
+    EXPECT_EQ(
+        QFileInfo(Root.path() + "/etc/systemd/system/sockets.target.wants/" + Socket).isSymLink(),
+        HasUnit(Root.path(), Socket))
         << "the key helper's socket is enabled exactly when the package carries it";
 
     // Installed over itself, as an upgrade goes; then removed, then purged.
@@ -358,10 +356,10 @@ TEST_F(PackageTest, MaintainerScriptsLookAfterTheKeyHelperSocket) {
         const QString Etc = Root.path() + "/etc/systemd/system/";
         const QString Wanted = Etc + "sockets.target.wants/" + Socket;
         const auto Script = [&](const char* Name, const QStringList& Args) {
-            QProcessEnvironment Env = ProgramEnvironment(std::nullopt);
-            Env.insert(QStringLiteral("DPKG_ROOT"), Root.path());
-            Env.insert(QStringLiteral("DPKG_MAINTSCRIPT_PACKAGE"), QStringLiteral("clackwise"));
-            Env.insert(QStringLiteral("DPKG_MAINTSCRIPT_NAME"), QString::fromLatin1(Name));
+            TEnv Env = ProgramEnvironment(std::nullopt);
+            Env["DPKG_ROOT"] = Root.path().toStdString();
+            Env["DPKG_MAINTSCRIPT_PACKAGE"] = "clackwise";
+            Env["DPKG_MAINTSCRIPT_NAME"] = Name;
             const TRun R = Execute(Control.path() + "/DEBIAN/" + Name, Args, Env);
             EXPECT_EQ(R.Code, 0) << Name << ": " << R.Err;
         };

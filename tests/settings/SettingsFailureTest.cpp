@@ -48,9 +48,9 @@ TEST(SettingsWriteFailure, PathThroughAPlainFile) {
 TEST(SettingsWriteFailure, NameTakenByADirectory) {
     TTempDir Dir;
     ASSERT_EQ(mkdir((Dir / "Clackwise.ini").c_str(), 0755), 0);
-    test::TCurrentDirectory Here(Dir.Root());
+    test::TCurrentDirectory Here(Dir.Path());
     EXPECT_EQ(WriteError(SettingsFileName), "In ./Clackwise.ini kann nicht geschrieben werden");
-    EXPECT_EQ(test::FileNamesIn(Dir.Root()), std::vector<std::string>{"Clackwise.ini"});
+    EXPECT_EQ(test::FileNamesIn(Dir.Path()), std::vector<std::string>{"Clackwise.ini"});
 }
 
 TEST(SettingsWriteFailure, LoopOfSymbolicLinks) {
@@ -147,7 +147,7 @@ TEST(SettingsWriteFailure, StopsAtTheFirstKeyThatFails) {
     });
     EXPECT_EQ(Outcome, Expected(File));
     EXPECT_EQ(test::ReadFile(File), TwoKeys);
-    EXPECT_EQ(test::FileNamesIn(Dir.Root()), std::vector<std::string>{"Clackwise.ini"});
+    EXPECT_EQ(test::FileNamesIn(Dir.Path()), std::vector<std::string>{"Clackwise.ini"});
 }
 
 TEST(SettingsWriteFailure, FailedFirstKeyLeavesTheOldFileWhole) {
@@ -163,7 +163,7 @@ TEST(SettingsWriteFailure, FailedFirstKeyLeavesTheOldFileWhole) {
     });
     EXPECT_EQ(Outcome, Expected(File));
     EXPECT_EQ(test::ReadFile(File), Old);
-    EXPECT_EQ(test::FileNamesIn(Dir.Root()), std::vector<std::string>{"Clackwise.ini"});
+    EXPECT_EQ(test::FileNamesIn(Dir.Path()), std::vector<std::string>{"Clackwise.ini"});
 }
 
 // A writer killed at random moments: whenever it stops, the file is either the

@@ -1,10 +1,12 @@
 // Reading the settings file: defaults, number formats, the INI syntax that
 // other editors produce, and input that is not an INI file at all.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -84,6 +86,12 @@ const TReadCase ReadCases[] = {
     {"OnlyJunk", JunkBytes(), {}},
     {"NoFinalNewline", "[Clackwise]\nZoom=7", {.Zoom = 7}},
     {"Crlf", "[Clackwise]\r\nZoom=7\r\nMax60=0x10\r\n", {.Zoom = 7, .Max60 = 16}},
+    {"CarriageReturnsOnly",
+     "[Other]\rZoom=9\r[Clackwise]\rZoom=7\rMax60=0x10\r[Next]\rMax01=4",
+     {.Zoom = 7, .Max60 = 16}},
+    {"MixedLineEnds",
+     "[Clackwise]\rZoom=7\r\nMax01=3\nMax10=5\r\r\nMax60=6",
+     {.Zoom = 7, .Max01 = 3, .Max10 = 5, .Max60 = 6}},
     {"ByteOrderMark", "\xEF\xBB\xBF[Clackwise]\nZoom=7\n", {.Zoom = 7}},
 };
 
@@ -113,8 +121,46 @@ TEST(SettingsRead, UnreadableFilesGiveDefaults) {
 TEST(SettingsRead, UsesTheFileOfTheCurrentDirectory) {
     TTempDir Dir;
     test::WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nZoom=7\n");
-    test::TCurrentDirectory Here(Dir.Root());
+    test::TCurrentDirectory Here(Dir.Path());
     EXPECT_EQ(ReadSettings().Zoom, 7);
+}
+
+// How often the file named Name in Directory is opened while Body runs, as the
+// kernel reports it. Closes are watched too, so that the kernel does not fold
+// one open into the next.
+int OpensOf(const std::string& Directory, const std::string& Name,
+            const std::function<void()>& Body) {
+    const int Watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(Watch, 0);
+    EXPECT_GE(inotify_add_watch(Watch, Directory.c_str(), IN_OPEN | IN_CLOSE), 0);
+    Body();
+    int Opens = 0;
+    alignas(inotify_event) char Buffer[65536];
+    ssize_t Got;
+    while ((Got = read(Watch, Buffer, sizeof Buffer)) > 0) {
+        for (char* At = Buffer; At < Buffer + Got;) {
+            const auto* Event = reinterpret_cast<const inotify_event*>(At);
+            if ((Event->mask & IN_OPEN) != 0 && Event->len > 0 && Name == Event->name) ++Opens;
+            At += sizeof(inotify_event) + Event->len;
+        }
+    }
+    close(Watch);
+    return Opens;
+}
+
+// A big file costs its size in time and memory each time it is read: the
+// start-up reads it once for all six keys, and each key written reads it once.
+TEST(SettingsRead, TheStartUpReadsTheFileOnceAndEachWriteOnce) {
+    TTempDir Dir;
+    test::WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nZoom=7\nMax60=9\n");
+    TSettings Read;
+    EXPECT_EQ(
+        OpensOf(Dir.Path(), "Clackwise.ini", [&] { Read = ReadSettings(Dir / "Clackwise.ini"); }),
+        1);
+    EXPECT_EQ(Read, (TSettings{.Zoom = 7, .Max60 = 9}));
+    EXPECT_EQ(
+        OpensOf(Dir.Path(), "Clackwise.ini", [&] { WriteSettings(Read, Dir / "Clackwise.ini"); }),
+        6);
 }
 
 TEST(ProfileRead, ValuesAreUnquotedThenCutTo2047Characters) {

@@ -11,49 +11,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 
 namespace clackwise::test {
 
 namespace fs = std::filesystem;
-
-TTempDir::TTempDir() {
-    std::string Template = (fs::temp_directory_path() / "clackwise-settings-XXXXXX").string();
-    if (mkdtemp(Template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    Root_ = Template;
-    // Traversable by the unprivileged user of the permission tests.
-    chmod(Root_.c_str(), 0755);
-}
-
-TTempDir::~TTempDir() {
-    // Tests leave read-only directories behind; make everything removable first.
-    std::error_code Error;
-    for (auto It = fs::recursive_directory_iterator(Root_, Error);
-         It != fs::recursive_directory_iterator(); It.increment(Error)) {
-        if (It->is_directory(Error) && !It->is_symlink(Error)) {
-            chmod(It->path().c_str(), 0755);
-        }
-    }
-    chmod(Root_.c_str(), 0755);
-    fs::remove_all(Root_, Error);
-}
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) throw std::runtime_error("cannot read " + Path);
-    std::ostringstream Content;
-    Content << In.rdbuf();
-    return Content.str();
-}
-
-void WriteFile(const std::string& Path, std::string_view Content) {
-    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-    Out.write(Content.data(), static_cast<std::streamsize>(Content.size()));
-    if (!Out) throw std::runtime_error("cannot write " + Path);
-}
 
 std::vector<std::string> FileNamesIn(const std::string& Directory) {
     std::vector<std::string> Names;
@@ -68,16 +31,6 @@ mode_t ModeOf(const std::string& Path) {
     struct stat Info {};
     if (stat(Path.c_str(), &Info) != 0) throw std::runtime_error("cannot stat " + Path);
     return Info.st_mode & 07777;
-}
-
-TCurrentDirectory::TCurrentDirectory(const std::string& Directory)
-    : Previous_(fs::current_path().string()) {
-    fs::current_path(Directory);
-}
-
-TCurrentDirectory::~TCurrentDirectory() {
-    std::error_code Error;
-    fs::current_path(Previous_, Error);
 }
 
 std::string RunInChild(const std::function<std::string()>& Body) {

@@ -1,5 +1,6 @@
-// Real files in a private temporary directory, and a forked child for the
-// cases that change process-wide state (user, file size limit) or get killed.
+// Beside the temporary directories and files of tests/support: a look at a
+// directory's names and a file's mode, and a forked child for the cases that
+// change process-wide state (user, file size limit) or get killed.
 #pragma once
 
 #include <sys/types.h>
@@ -7,41 +8,16 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "settings/Settings.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace clackwise::test {
 
-class TTempDir {
-  public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-
-    const std::string& Root() const { return Root_; }
-    std::string operator/(std::string_view Name) const { return Root_ + "/" + std::string(Name); }
-
-  private:
-    std::string Root_;
-};
-
-std::string ReadFile(const std::string& Path);
-void WriteFile(const std::string& Path, std::string_view Content);
 std::vector<std::string> FileNamesIn(const std::string& Directory);
 mode_t ModeOf(const std::string& Path);
-
-// Changes the current directory for the life of the object.
-class TCurrentDirectory {
-  public:
-    explicit TCurrentDirectory(const std::string& Directory);
-    ~TCurrentDirectory();
-
-  private:
-    std::string Previous_;
-};
 
 // Runs Body in a forked child and returns the text it returned, or a note of
 // how the child died.

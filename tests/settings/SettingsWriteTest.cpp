@@ -44,13 +44,13 @@ TEST(SettingsWrite, FirstRunCreatesTheFileWithAllSixKeys) {
     TTempDir Dir;
     UmaskGuard Mask(022);
     {
-        test::TCurrentDirectory Here(Dir.Root());
+        test::TCurrentDirectory Here(Dir.Path());
         EXPECT_EQ(ReadSettings(), TSettings{});
         WriteSettings(ReadSettings());
     }
     EXPECT_EQ(test::ReadFile(Dir / "Clackwise.ini"), DefaultSection);
     EXPECT_EQ(test::ModeOf(Dir / "Clackwise.ini"), 0644u);
-    EXPECT_EQ(test::FileNamesIn(Dir.Root()), std::vector<std::string>{"Clackwise.ini"});
+    EXPECT_EQ(test::FileNamesIn(Dir.Path()), std::vector<std::string>{"Clackwise.ini"});
 }
 
 TEST(SettingsWrite, ValuesRoundTrip) {
@@ -125,8 +125,10 @@ TEST_P(SettingsRoundTrip, KeepsEverythingOutsideTheSixKeys) {
     EXPECT_EQ(test::ReadFile(File), WithLineEnd(EditedFileWritten, LineEnd));
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, SettingsRoundTrip, testing::Values("\n", "\r\n"),
-                         [](const auto& Info) { return Info.param == "\n" ? "Lf" : "Crlf"; });
+INSTANTIATE_TEST_SUITE_P(LineEnds, SettingsRoundTrip, testing::Values("\n", "\r\n", "\r"),
+                         [](const auto& Info) {
+                             return Info.param == "\n" ? "Lf" : Info.param == "\r" ? "Cr" : "Crlf";
+                         });
 
 struct TWriteCase {
     const char* Name;
@@ -144,6 +146,11 @@ const TWriteCase WriteCases[] = {
      "[Other]\r\nA=1\r\n" + WithLineEnd(DefaultSection, "\r\n")},
     {"LoneCarriageReturnAtEndBecomesALineEnd", "[Other]\nA=1\r",
      "[Other]\nA=1\r\n" + DefaultSection},
+    {"CarriageReturnFileKeepsItsLineEnd", "[Other]\rA=1\r[Clackwise]\rZoom=5\r[Last]\rB=2",
+     "[Other]\rA=1\r[Clackwise]\rZoom=2\rMinimized=0\rIgnoreModifiers=1\rMax01=0\rMax10=0\r"
+     "Max60=0\r[Last]\rB=2"},
+    {"CarriageReturnFileGetsTheSectionAtItsEnd", "[Other]\rA=1",
+     "[Other]\rA=1\r" + WithLineEnd(DefaultSection, "\r")},
     {"KeysBeforeAnySectionAreNotTheSections", "Zoom=9\n", "Zoom=9\n" + DefaultSection},
     {"KeyReplacedOnLastLineWithoutLineEnd", "[Clackwise]\nZoom=5",
      "[Clackwise]\nZoom=2\nMinimized=0\nIgnoreModifiers=1\nMax01=0\nMax10=0\nMax60=0\n"},
@@ -196,11 +203,13 @@ TEST(SettingsWrite, ThroughSymbolicLinksReplacesTheFileTheyPointTo) {
     EXPECT_EQ(test::FileNamesIn(Dir / "real"), std::vector<std::string>{"Clackwise.ini"});
 }
 
-TEST(SettingsWrite, DanglingLinkGetsItsTargetCreated) {
+// A dangling link could make the write create a file anywhere the link
+// points; it is refused, whoever made the link.
+TEST(SettingsWrite, DanglingLinkIsRefusedAndCreatesNothing) {
     TTempDir Dir;
     ASSERT_EQ(symlink("target.ini", (Dir / "Clackwise.ini").c_str()), 0);
-    WriteSettings(TSettings{}, Dir / "Clackwise.ini");
-    EXPECT_EQ(test::ReadFile(Dir / "target.ini"), DefaultSection);
+    EXPECT_THROW(WriteSettings(TSettings{}, Dir / "Clackwise.ini"), EIniFileException);
+    EXPECT_EQ(test::FileNamesIn(Dir.Path()), std::vector<std::string>{"Clackwise.ini"});
 }
 
 TEST(SettingsWrite, KeepsPermissionsAndOwner) {

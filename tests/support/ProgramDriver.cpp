@@ -2,47 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
-#include <csignal>
+#include <QByteArray>
 
 namespace clackwise::test {
 
 using namespace std::chrono_literals;
 
-bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition()) {
-        if (Clock.elapsed() > Timeout.count()) return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
 QString CurrentDisplay() {
     return qEnvironmentVariable("DISPLAY");
 }
 
-QProcessEnvironment ProgramEnvironment(const std::optional<QString>& Display) {
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (Display)
-        Env.insert(QStringLiteral("DISPLAY"), *Display);
-    else
-        Env.remove(QStringLiteral("DISPLAY"));
-    return Env;
+TEnv ProgramEnvironment(const std::optional<QString>& Display) {
+    return {{"QT_QPA_PLATFORM", std::nullopt},
+            {"DISPLAY", Display ? std::optional(Display->toStdString()) : std::nullopt}};
+}
+
+std::vector<std::string> Argv(const QString& Program, const QStringList& Args) {
+    std::vector<std::string> Result = {Program.toStdString()};
+    for (const QString& Arg : Args) Result.push_back(Arg.toStdString());
+    return Result;
 }
 
 QByteArray Tool(const QString& Program, const QStringList& Args, const QString& Display) {
-    QProcess P;
-    P.setProcessEnvironment(ProgramEnvironment(Display));
-    P.start(Program, Args);
-    if (!P.waitForFinished(20000)) {
-        P.kill();
-        P.waitForFinished();
-    }
-    return P.readAllStandardOutput();
+    return QByteArray::fromStdString(Run(Argv(Program, Args), ProgramEnvironment(Display)));
 }
 
 QImage Screenshot() {
@@ -85,38 +67,11 @@ int Differences(const QImage& A, const QImage& B, const QRect& Area) {
 }
 
 TChildProcess::TChildProcess(const QString& Program, const QStringList& Args,
-                             const QString& WorkDir, const std::optional<QString>& Display) {
-    Process_.setProgram(Program);
-    Process_.setArguments(Args);
-    Process_.setWorkingDirectory(WorkDir);
-    Process_.setProcessEnvironment(ProgramEnvironment(Display));
-    Process_.start();
-    EXPECT_TRUE(Process_.waitForStarted(10000)) << Program.toStdString();
-}
-
-TChildProcess::~TChildProcess() {
-    if (Process_.state() != QProcess::NotRunning) {
-        Process_.kill();
-        Process_.waitForFinished(5000);
-    }
-}
-
-void TChildProcess::Signal(int Sig) {
-    ::kill(static_cast<pid_t>(Process_.processId()), Sig);
-}
-
-std::optional<int> TChildProcess::Finish(std::chrono::milliseconds Timeout) {
-    if (!Process_.waitForFinished(static_cast<int>(Timeout.count()))) return std::nullopt;
-    if (Process_.exitStatus() != QProcess::NormalExit) return std::nullopt;
-    return Process_.exitCode();
-}
-
-bool TChildProcess::Running() const {
-    return Process_.state() != QProcess::NotRunning;
-}
-
-std::string TChildProcess::Stderr() {
-    return Process_.readAllStandardError().toStdString();
+                             const QString& WorkDir, const std::optional<QString>& Display)
+    : TChild(Argv(Program, Args), {.Env = ProgramEnvironment(Display),
+                                   .Dir = WorkDir.toStdString(),
+                                   .CaptureStderr = true}) {
+    EXPECT_TRUE(Started()) << Program.toStdString();
 }
 
 namespace MainWindowOnScreen {
@@ -150,7 +105,7 @@ bool TypeIntoTerminalAndWaitForTheTick(const QString& WorkDir, const QString& Te
         ADD_FAILURE() << "the terminal to type into did not show";
         return false;
     }
-    QThread::msleep(500);  // the program's window painted
+    Pump(500ms);  // the program's window painted
     const QImage Before = Screenshot();
     if (Before.isNull()) {
         ADD_FAILURE() << "no screenshot";

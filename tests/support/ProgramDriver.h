@@ -1,28 +1,29 @@
 // Driving the built program from outside, as a user would, on the test's X
-// server: child processes that are always ended and reaped, the X tools
-// (xdotool, xwininfo, ImageMagick's import), and where the main window's
-// controls are on the screen when no window manager moves it.
+// server: the program as a child process, the X tools (xdotool, xwininfo,
+// ImageMagick's import), and where the main window's controls are on the
+// screen when no window manager moves it.
 #pragma once
 
 #include <QImage>
-#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "tests/support/Child.h"
+#include "tests/support/Wait.h"
 
 namespace clackwise::test {
 
-// Polls Condition every 100 ms; false when Timeout passed first.
-bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout);
-
 QString CurrentDisplay();
-// The test's environment with DISPLAY set to Display (or removed), and no
-// QT_QPA_PLATFORM, since the program picks xcb itself.
-QProcessEnvironment ProgramEnvironment(const std::optional<QString>& Display);
+// Changes to the test's environment: DISPLAY set to Display (or removed), and
+// no QT_QPA_PLATFORM, since the program picks xcb itself.
+TEnv ProgramEnvironment(const std::optional<QString>& Display);
+// Program and Args as a TChild takes them.
+std::vector<std::string> Argv(const QString& Program, const QStringList& Args);
 
 // Runs a helper tool to its end (at most 20 s); its standard output.
 QByteArray Tool(const QString& Program, const QStringList& Args,
@@ -35,23 +36,16 @@ std::optional<QString> VisibleWindowOfClass(const QString& ClassName);
 // The number of pixels in Area that differ between A and B.
 int Differences(const QImage& A, const QImage& B, const QRect& Area);
 
-// A child process that is always ended and reaped.
-class TChildProcess {
+// The program (or a helper) in WorkDir, on Display or on none, with its
+// standard error kept; a failure of the test when it does not start.
+class TChildProcess : public TChild {
   public:
     TChildProcess(const QString& Program, const QStringList& Args, const QString& WorkDir,
                   const std::optional<QString>& Display = CurrentDisplay());
-    ~TChildProcess();
-    TChildProcess(const TChildProcess&) = delete;
-    TChildProcess& operator=(const TChildProcess&) = delete;
-
-    void Signal(int Sig);
     // Its exit code once it ended by itself; nothing when it had to be killed.
-    std::optional<int> Finish(std::chrono::milliseconds Timeout = std::chrono::seconds(15));
-    bool Running() const;
-    std::string Stderr();
-
-  private:
-    QProcess Process_;
+    std::optional<int> Finish(std::chrono::milliseconds Timeout = std::chrono::seconds(15)) {
+        return Wait(Timeout);
+    }
 };
 
 // The main window's client area and its controls on the screen.

@@ -8,6 +8,11 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/Child.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/tray/TraySupport.h"
 
@@ -15,23 +20,12 @@ namespace clackwise {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Count;
+using test::ReadFile;
 using test::Run;
 using test::TChild;
-using test::TEnv;
-using test::WaitFor;
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-size_t Count(const std::string& Text, const std::string& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
-    return n;
-}
+using test::TChildOptions;
+using test::WaitUntil;
 
 // One desktop: an X server, a temporary directory to run in, and the program.
 class TDesktop {
@@ -48,14 +42,14 @@ class TDesktop {
         Program_ = std::make_unique<TChild>(
             std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>>stderr.txt",
                                      CLACKWISE_PROGRAM},
-            TEnv{{"DISPLAY", Display_},
-                 {"QT_QPA_PLATFORM", "xcb"},
-                 {"DBUS_SESSION_BUS_ADDRESS", Bus},
-                 {"ASAN_OPTIONS", "detect_leaks=0"}},
-            false, Dir());
+            TChildOptions{.Env = {{"DISPLAY", Display_},
+                                  {"QT_QPA_PLATFORM", "xcb"},
+                                  {"DBUS_SESSION_BUS_ADDRESS", Bus},
+                                  {"ASAN_OPTIONS", "detect_leaks=0"}},
+                          .Dir = Dir()});
     }
     // Its exit code once it has ended by itself.
-    int WaitForExit() { return Program_->Wait(15s); }
+    int WaitForExit() { return Program_->Wait(15s).value_or(-1); }
     bool Running() { return Program_ && Program_->Running(); }
 
     // The main window is mapped (the icon's own window in an XEmbed tray is not it).
@@ -72,8 +66,8 @@ class TDesktop {
         if (!Xterm_) {
             Xterm_ = std::make_unique<TChild>(
                 std::vector<std::string>{"xterm", "-geometry", "60x10+520+90"},
-                TEnv{{"DISPLAY", Display_}});
-            WaitFor([&] {
+                TChildOptions{.Env = {{"DISPLAY", Display_}}});
+            WaitUntil([&] {
                 return !Xdotool({"search", "--onlyvisible", "--class", "xterm"}).empty();
             });
         }
@@ -106,10 +100,10 @@ class ProgramXEmbed : public testing::Test {
     // The icon's window in trayer once it has settled.
     uint32_t Icon() {
         std::optional<uint32_t> icon;
-        WaitFor(
+        WaitUntil(
             [&] {
                 const auto before = test::FindTrayedWindow(D_.Display(), "clackwise");
-                WaitFor([] { return false; }, 400ms);
+                test::Pump(400ms);
                 icon = test::FindTrayedWindow(D_.Display(), "clackwise");
                 return before && icon == before;
             },
@@ -127,7 +121,7 @@ class ProgramXEmbed : public testing::Test {
         };
         const size_t before = windows();
         Click("3", 1);
-        ASSERT_TRUE(WaitFor([&] { return windows() > before; }));  // the menu is up
+        ASSERT_TRUE(WaitUntil([&] { return windows() > before; }));  // the menu is up
         D_.Xdotool({"key", Accelerator});
     }
 
@@ -139,16 +133,16 @@ TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
     ASSERT_TRUE(Trayer_->Ready());
     D_.Start(NoBus(D_));
     ASSERT_NE(Icon(), 0u);
-    ASSERT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
 
     Click("1", 2);
-    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
     Click("1", 2);
-    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
 
     // The menu's first item toggles too; then quit while hidden.
     Choose("a");
-    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
     Choose("b");
     EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
     EXPECT_NE(D_.Settings().find("Minimized=1"), std::string::npos) << D_.Settings();
@@ -156,10 +150,10 @@ TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
     // Next start: only the icon, until it is double-clicked.
     D_.Start(NoBus(D_));
     ASSERT_NE(Icon(), 0u);
-    WaitFor([] { return false; }, 1500ms);
+    test::Pump(1500ms);
     EXPECT_FALSE(D_.WindowVisible());
     Click("1", 2);
-    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     Choose("b");
     EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
     EXPECT_NE(D_.Settings().find("Minimized=0"), std::string::npos) << D_.Settings();
@@ -171,8 +165,8 @@ TEST(ProgramNoTray, RunsWithItsWindowShownAndSaysSoOnce) {
     TDesktop d;
     std::ofstream(d.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
     d.Start(NoBus(d));
-    EXPECT_TRUE(WaitFor([&] { return d.WindowVisible(); }, 15s));
-    WaitFor([] { return false; }, 2500ms);  // a few ticks
+    EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s));
+    test::Pump(2500ms);  // a few ticks
     EXPECT_TRUE(d.Running());
     EXPECT_EQ(Count(d.Errors(), "no system tray available"), 1u) << d.Errors();
 }
@@ -184,7 +178,7 @@ class ProgramSni : public testing::Test {
     void SetUp() override { ASSERT_TRUE(Host_.Ready()); }
     std::string Item() {
         std::string item;
-        WaitFor(
+        WaitUntil(
             [&] {
                 const auto items = Host_.Items();
                 if (!items.empty()) item = items.front();
@@ -227,7 +221,7 @@ TEST_F(ProgramSni, TooltipCarriesTheRatesOfTypedKeys) {
         R"(^Clackwise\\nMom: (-?\d+) / (-?\d+) / (-?\d+)\\nMax: (-?\d+) / (-?\d+) / (-?\d+)$)");
     std::smatch m;
     std::string tip;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             tip = Tip(item);
             return std::regex_match(tip, m, rates) && std::stoi(m[6]) > 0;
@@ -243,7 +237,7 @@ TEST_F(ProgramSni, ActivateTogglesAndTheMenuFollowsTheWindow) {
     D_.Start(Host_.Address());
     const std::string item = Item();
     ASSERT_FALSE(item.empty());
-    ASSERT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     const std::regex showEntry(R"(\((\d+), \{[^}]*'label': <'Clackwise _anzeigen'>[^}]*\})");
     const std::regex quitEntry(R"(\((\d+), \{[^}]*'label': <'_Beenden'>)");
     std::smatch m;
@@ -252,15 +246,15 @@ TEST_F(ProgramSni, ActivateTogglesAndTheMenuFollowsTheWindow) {
     EXPECT_NE(std::string(m[0]).find("'toggle-state': <1>"), std::string::npos) << m[0];
 
     Activate(item);
-    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
     layout = PreparedMenu(item);
     ASSERT_TRUE(std::regex_search(layout, m, showEntry)) << layout;
     EXPECT_NE(std::string(m[0]).find("'toggle-state': <0>"), std::string::npos) << m[0];
 
     Activate(item);
-    EXPECT_TRUE(WaitFor([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     Activate(item);
-    EXPECT_TRUE(WaitFor([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
 
     layout = PreparedMenu(item);
     ASSERT_TRUE(std::regex_search(layout, m, quitEntry)) << layout;
@@ -278,7 +272,7 @@ TEST_F(ProgramSni, LongMaximaAreCutTo63Characters) {
     // 63 characters; gdbus shows each line break as the two characters \n.
     const std::string cut = "Clackwise\\nMom: 0 / 0 / 0\\nMax: 2147483647 / 2147483647 / 2147483";
     std::string tip;
-    EXPECT_TRUE(WaitFor([&] { return (tip = Tip(item)) == cut; }, 15s)) << tip;
+    EXPECT_TRUE(WaitUntil([&] { return (tip = Tip(item)) == cut; }, 15s)) << tip;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/qt/TrayIcon.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/tray/TraySupport.h"
 #include "ui/TrayTip.h"
@@ -21,7 +23,7 @@ namespace clackwise {
 namespace {
 
 using namespace std::chrono_literals;
-using test::WaitFor;
+using test::WaitUntil;
 using TCallback = std::tuple<uint32_t, uint32_t, uint32_t>;
 
 test::TSniHost* Host = nullptr;
@@ -56,7 +58,7 @@ std::string MenuCall(const std::string& Item, const std::string& Method,
 
 std::string RegisteredItem() {
     std::string item;
-    WaitFor([&] {
+    WaitUntil([&] {
         const std::vector<std::string> items = Host->Items(true);
         if (items.size() == 1) item = items.front();
         return !item.empty();
@@ -65,7 +67,7 @@ std::string RegisteredItem() {
 }
 
 void Settle() {
-    WaitFor([] { return false; }, 300ms);
+    test::Pump(300ms);
 }
 
 class TraySni : public testing::Test {
@@ -78,7 +80,7 @@ class TraySni : public testing::Test {
     void TearDown() override {
         Tray_.Shell_NotifyIcon(NIM_DELETE, Record());
         // The next test starts with no item registered.
-        WaitFor([] { return Host->Items(true).empty(); });
+        WaitUntil([] { return Host->Items(true).empty(); });
     }
 
     TTrayIcon Tray_;
@@ -103,7 +105,7 @@ TEST_F(TraySni, ItemRegistersAndCarriesTheTipWithLineBreaks) {
     EXPECT_NE(ItemProperty(item, "IconPixmap").find("(16, 16, "), std::string::npos);
 
     ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_DELETE, data));
-    EXPECT_TRUE(WaitFor([] { return Host->Items(true).empty(); }));
+    EXPECT_TRUE(WaitUntil([] { return Host->Items(true).empty(); }));
 }
 
 TEST_F(TraySni, ActivateIsTheDoubleClickAndTheHostOpensTheMenuItself) {
@@ -115,7 +117,7 @@ TEST_F(TraySni, ActivateIsTheDoubleClickAndTheHostOpensTheMenuItself) {
     ASSERT_FALSE(item.empty());
 
     ItemCall(item, "Activate", {"10", "10"});
-    ASSERT_TRUE(WaitFor([&] { return !Calls_.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Calls_.empty(); }));
     Settle();
     EXPECT_EQ(Calls_, (std::vector<TCallback>{{3093, 2069, 515}}));
 
@@ -171,7 +173,7 @@ TEST_F(TraySni, MenuIsExportedAndPreparedBeforeTheHostShowsIt) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(layout, m, quitItem)) << layout;
     MenuCall(item, "Event", {m[1], "clicked", "<0>", "0"});
-    EXPECT_TRUE(WaitFor([&] { return quits == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return quits == 1; }));
 }
 
 }  // namespace

@@ -1,75 +1,19 @@
-// Helpers of the tray tests: child processes in groups of their own, a tray of
-// either kind on a given display, and a look at the window tree.
+// Helpers of the tray tests: a StatusNotifierItem host on a private session
+// bus, D-Bus calls to it, and a look at trayer's part of the window tree.
 #pragma once
 
-#include <sys/types.h>
-
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/Child.h"
+
 namespace clackwise::test {
 
-using TEnv = std::map<std::string, std::string>;  // set (or, with an empty value, unset)
-
-// A child process in a process group of its own; the whole group is ended on
-// destruction. Standard output can be read through a pipe.
-class TChild {
-  public:
-    TChild(const std::vector<std::string>& Argv, const TEnv& Env = {}, bool CaptureStdout = false,
-           const std::string& Dir = {});
-    ~TChild();
-    TChild(const TChild&) = delete;
-    TChild& operator=(const TChild&) = delete;
-
-    pid_t Pid() const { return Pid_; }
-    // One line of standard output without its line end; nullopt at the end or timeout.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds Timeout);
-    // Everything it writes until it ends.
-    std::string ReadAll(std::chrono::milliseconds Timeout);
-    bool Running();
-    // Waits for it to end; its exit code, or -1 when it did not end in time or was killed.
-    int Wait(std::chrono::milliseconds Timeout);
-    void Signal(int Sig);
-    void Stop();  // SIGTERM to the group, then SIGKILL
-
-  private:
-    pid_t Pid_ = -1;
-    // Waits up to 50 ms for output and adds what came to Buffer_.
-    void ReadSome();
-
-    int Out_ = -1;
-    std::string Buffer_;
-    bool Exited_ = false;
-    int Status_ = 0;
-};
-
-// Runs a command to its end and returns its standard output. When Pump is set,
-// Qt's events are processed meanwhile (for calls into this very process).
-std::string Run(const std::vector<std::string>& Argv, const TEnv& Env = {}, bool Pump = false);
-
-// Polls Condition (processing Qt's events when a QApplication exists) until it holds.
-bool WaitFor(const std::function<bool()>& Condition,
-             std::chrono::milliseconds Timeout = std::chrono::seconds(10));
-
-// The window that owns an X selection such as "_NET_SYSTEM_TRAY_S0"; 0 when none.
-uint32_t SelectionOwner(const std::string& Display, const std::string& Selection);
-
-// The XEmbed tray of the tests: trayer at the top right corner, up when it owns the
-// tray selection.
-class TTrayer {
-  public:
-    explicit TTrayer(const std::string& Display);
-    bool Ready() const { return Ready_; }
-
-  private:
-    TChild Child_;
-    bool Ready_ = false;
-};
+// How many times Part occurs in Text, overlapping ones included.
+size_t Count(const std::string& Text, const std::string& Part);
 
 // A window inside trayer's panel whose line in `xwininfo -root -tree` names
 // ClassName (the program's WM_CLASS); nullopt when there is none.
@@ -98,16 +42,5 @@ std::string GdbusCall(const TSniHost& Host, const std::string& Dest, const std::
                       bool Pump = false);
 std::string GdbusProperty(const TSniHost& Host, const std::string& Dest, const std::string& Path,
                           const std::string& Interface, const std::string& Name, bool Pump = false);
-
-// A fresh temporary directory, removed with everything in it on destruction.
-class TTempDir {
-  public:
-    TTempDir();
-    ~TTempDir();
-    const std::string& Path() const { return Path_; }
-
-  private:
-    std::string Path_;
-};
 
 }  // namespace clackwise::test

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "platform/qt/TrayIcon.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
+#include "tests/support/Wait.h"
 #include "tests/tray/TraySupport.h"
 #include "ui/TrayTip.h"
 
@@ -20,8 +24,9 @@ namespace clackwise {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Count;
 using test::TTrayer;
-using test::WaitFor;
+using test::WaitUntil;
 
 using TCallback = std::tuple<uint32_t, uint32_t, uint32_t>;
 
@@ -71,12 +76,6 @@ class TStderrCapture {
     int Saved_;
 };
 
-size_t Count(const std::string& Text, const std::string& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
-    return n;
-}
-
 std::string ClassName() {
     return QCoreApplication::applicationName().toStdString();
 }
@@ -85,9 +84,9 @@ std::string ClassName() {
 // tray announces itself after the icon docked.
 std::optional<uint32_t> WaitForTrayedIcon() {
     std::optional<uint32_t> window;
-    WaitFor([&] {
+    WaitUntil([&] {
         const std::optional<uint32_t> before = test::FindTrayedWindow(Display(), ClassName());
-        WaitFor([] { return false; }, 400ms);
+        test::Pump(400ms);
         window = test::FindTrayedWindow(Display(), ClassName());
         return before && window == before;
     });
@@ -161,14 +160,14 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     ASSERT_TRUE(icon);
 
     Click(*icon, "1", 2);
-    ASSERT_TRUE(WaitFor([&] { return !calls.empty(); }));
-    WaitFor([] { return false; }, 500ms);  // anything that would follow
+    ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
+    test::Pump(500ms);  // anything that would follow
     EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 515}}));
 
     calls.clear();
     Click(*icon, "3", 1);
-    ASSERT_TRUE(WaitFor([&] { return !calls.empty(); }));
-    WaitFor([] { return false; }, 500ms);
+    ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
+    test::Pump(500ms);
     EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 517}}));
     // The program opens its menu itself; Qt must not have popped one as well.
     EXPECT_EQ(menuOpened, 0);
@@ -177,7 +176,7 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     // A single click is not a double-click.
     calls.clear();
     Click(*icon, "1", 1);
-    WaitFor([] { return false; }, 800ms);
+    test::Pump(800ms);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_DELETE, Record()));
 }
@@ -192,9 +191,9 @@ TEST_F(TrayXEmbedWithTray, RemovedFromInsideItsOwnCallback) {
     const std::optional<uint32_t> icon = WaitForTrayedIcon();
     ASSERT_TRUE(icon);
     Click(*icon, "3", 1);
-    ASSERT_TRUE(WaitFor([&] { return removed; }));
+    ASSERT_TRUE(WaitUntil([&] { return removed; }));
     EXPECT_EQ(tray.NativeIcon(), nullptr);
-    EXPECT_TRUE(WaitFor([] { return !test::FindTrayedWindow(Display(), ClassName()); }));
+    EXPECT_TRUE(WaitUntil([] { return !test::FindTrayedWindow(Display(), ClassName()); }));
 }
 
 TEST_F(TrayXEmbedWithTray, RecordFollowsTheDesktopCallsRules) {

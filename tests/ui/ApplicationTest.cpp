@@ -111,5 +111,35 @@ TEST(ApplicationTest, TerminationSignalsCloseTheMainForm) {
     EXPECT_EQ(Now.sa_handler, SIG_DFL);
 }
 
+// After a signal or the session's end nobody may be there to click a message
+// box: an error in the shut-down is then reported without one. Closing the
+// window keeps the box.
+TEST(ApplicationTest, ErrorsAfterAnEndFromOutsideNeedNoClick) {
+    enum class TEnd { Signal, SessionEnd, CloseButton };
+    for (const TEnd End : {TEnd::Signal, TEnd::SessionEnd, TEnd::CloseButton}) {
+        SCOPED_TRACE(static_cast<int>(End));
+        TMessageLog Log;
+        TApplication App;
+        App.Initialize();
+        App.SetTitle(QStringLiteral("Clackwise"));
+        QWidget Form;
+        App.SetMainForm(&Form);
+        QTimer::singleShot(50, &Form, [&] {
+            if (End == TEnd::Signal) raise(SIGTERM);
+            // What Qt does when the session manager says the session is over.
+            if (End == TEnd::SessionEnd)
+                QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+            if (End == TEnd::CloseButton) Form.close();
+        });
+        QTimer::singleShot(5000, &Form, [&] { QCoreApplication::exit(1); });
+        EXPECT_EQ(App.Run(), 0);
+        EXPECT_TRUE(App.Terminated());
+        EXPECT_EQ(App.EndRequestedFromOutside(), End != TEnd::CloseButton);
+        Guarded(
+            [] { throw std::runtime_error("In ./Clackwise.ini kann nicht geschrieben werden"); });
+        EXPECT_EQ(Log.Messages.size(), End == TEnd::CloseButton ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace clackwise::test

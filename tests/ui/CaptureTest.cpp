@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -14,6 +13,9 @@
 #include "capture/plonqkhlib.h"
 #include "platform/qt/Application.h"
 #include "settings/Settings.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindow.h"
 
@@ -36,12 +38,9 @@ TEST(CaptureTest, TypedKeysShowAsRatesAfterTheNextTick) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
 
         // Ten letters, typed through XTEST into whatever has the focus.
-        QProcess Typist;
-        Typist.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                      QStringLiteral("clackwise!")});
-        ASSERT_TRUE(WaitUntil([&] { return Typist.state() == QProcess::NotRunning; }));
-        ASSERT_EQ(Typist.exitCode(), 0);
+        TChild Typist({"xdotool", "type", "--delay", "20", "clackwise!"});
+        ASSERT_TRUE(WaitUntil([&] { return !Typist.Running(); }));
+        ASSERT_EQ(Typist.Wait(), 0);
 
         auto* M60 = Control<QLabel>(Form.get(), "M60");
         // The "!" is typed with Shift, which is not counted.

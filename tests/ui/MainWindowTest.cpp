@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +27,10 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/SpinEdit.h"
 #include "settings/Settings.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindow.h"
 
@@ -228,10 +233,88 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
     EXPECT_EQ(Log.Messages.size(), 1u);
 }
 
+// Each number label's designed place, and how far left it may grow: to the
+// end of the line of the bevel on its left.
+struct TNumberLabel {
+    const char* Name;
+    QRect Designed;
+    int LeftLimit;
+};
+const TNumberLabel NumberLabels[] = {
+    {"A01", {104, 40, 25, 13}, 98},  {"A10", {104, 56, 25, 13}, 98},
+    {"A60", {104, 72, 25, 13}, 98},  {"M01", {144, 40, 25, 13}, 138},
+    {"M10", {144, 56, 25, 13}, 138}, {"M60", {144, 72, 25, 13}, 138},
+};
+
+// Fast rates reach five digits and maxima from the file ten or eleven
+// characters: every one is shown whole, right-aligned where the designed label
+// ends, and no wider than the room up to the bevel's line. Four digits or
+// fewer keep the designed label exactly.
+TEST_F(MainWindowTest, NumbersOfEveryLengthAreShownWholeAndRightAligned) {
+    for (const char* Maxima :
+         {"Max01=2147483647\nMax10=-2147483648\nMax60=15000\n",
+          "Max01=9999\nMax10=-999\nMax60=12282\n", "Max01=122880\nMax10=0\nMax60=99999\n"}) {
+        SCOPED_TRACE(Maxima);
+        WriteFile(Dir / "Clackwise.ini", std::string("[Clackwise]\n") + Maxima);
+        Create();
+        ShowAndActivate();
+        const auto CheckLabels = [&] {
+            for (const TNumberLabel& Number : NumberLabels) {
+                SCOPED_TRACE(Number.Name);
+                QLabel* L = Label(Number.Name);
+                const QRect Bounds = L->geometry();
+                const int Needed = QFontMetrics(L->font()).horizontalAdvance(L->text());
+                EXPECT_EQ(L->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+                EXPECT_EQ(Bounds.right(), Number.Designed.right()) << "right-aligned as designed";
+                EXPECT_LE(Needed, L->contentsRect().width())
+                    << L->text().toStdString() << " cut off";
+                if (L->text().size() <= 4) {
+                    EXPECT_EQ(Bounds, Number.Designed);
+                    EXPECT_EQ(L->font(), Form->font());
+                } else {
+                    EXPECT_GE(Bounds.left(), Number.LeftLimit);
+                    EXPECT_EQ(Bounds.top(), Number.Designed.top());
+                    EXPECT_EQ(Bounds.height(), Number.Designed.height());
+                    EXPECT_EQ(L->font().pixelSize(), 11) << "as high as the rest";
+                    if (L->text().size() == 5) {
+                        EXPECT_EQ(L->font(), Form->font())
+                            << "five digits fit at the designed size";
+                    }
+                }
+            }
+        };
+        CheckLabels();  // the maxima from the file
+        // A full key log within the last second: 2047 keys, 122820 per minute.
+        bool Discard = false;
+        for (int i = 0; i < 2047; ++i)
+            Form->Form().KeyNotifyKeyboardMessage(nullptr, 'A', 0x001E0001, Discard);
+        Form->Form().UpdateTimerTimer(nullptr);
+        EXPECT_EQ(LabelText("A01"), QStringLiteral("122820"));
+        EXPECT_EQ(LabelText("A10"), QStringLiteral("12282"));
+        EXPECT_EQ(LabelText("A60"), QStringLiteral("2047"));
+        CheckLabels();
+        Form.reset();
+    }
+}
+
+// A label that grew for a long number goes back to its designed place for a
+// short one.
+TEST_F(MainWindowTest, NumberLabelsReturnToTheirDesignAfterAReset) {
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMax01=2147483647\nMax60=15000\n");
+    Create();
+    ShowAndActivate();
+    ASSERT_NE(Label("M01")->geometry(), NumberLabels[3].Designed);
+    QTest::mouseClick(Control<QPushButton>(Form.get(), "BReset"), Qt::LeftButton);
+    for (const TNumberLabel& Number : NumberLabels) {
+        EXPECT_EQ(Label(Number.Name)->geometry(), Number.Designed) << Number.Name;
+        EXPECT_EQ(Label(Number.Name)->font(), Form->font()) << Number.Name;
+    }
+}
+
 TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
-    WriteTextFile(Dir.File("Clackwise.ini"),
-                  "[Other]\nKeep=me\n[Clackwise]\nIgnoreModifiers=0\nZoom=25\n"
-                  "Max01=0x10\nMax10=500\nMax60=-7\n");
+    WriteFile(Dir / "Clackwise.ini",
+              "[Other]\nKeep=me\n[Clackwise]\nIgnoreModifiers=0\nZoom=25\n"
+              "Max01=0x10\nMax10=500\nMax60=-7\n");
     Create();
     EXPECT_FALSE(Control<QCheckBox>(Form.get(), "CIgnoreModifiers")->isChecked());
     EXPECT_FALSE(Form->Form().GetMeter().IgnoreModifiers);
@@ -254,7 +337,7 @@ TEST_F(MainWindowTest, StoredSettingsAreAppliedAndWrittenBack) {
     EXPECT_EQ(Written.Max01, 16);
     EXPECT_EQ(Written.Max10, 500);
     EXPECT_EQ(Written.Max60, -7);
-    EXPECT_THAT(ReadTextFile(Dir.File("Clackwise.ini")), HasSubstr("[Other]\nKeep=me\n"));
+    EXPECT_THAT(ReadFile(Dir / "Clackwise.ini"), HasSubstr("[Other]\nKeep=me\n"));
 }
 
 TEST_F(MainWindowTest, HiddenWindowIsWrittenAsMinimized) {
@@ -273,9 +356,9 @@ TEST_F(MainWindowTest, EndedBeforeTheLoopShowedItTheWindowCountsAsShown) {
     EXPECT_FALSE(ReadSettings().Minimized);
 
     // A hidden start stays hidden.
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     TApplication Second;
     Form = Second.CreateForm<TMainWindow>();
     ASSERT_FALSE(Second.ShowMainForm);
@@ -286,20 +369,20 @@ TEST_F(MainWindowTest, EndedBeforeTheLoopShowedItTheWindowCountsAsShown) {
 }
 
 TEST_F(MainWindowTest, HiddenStartOnlyWithATrayToReturnFrom) {
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     Create();
     EXPECT_TRUE(App.ShowMainForm) << "no tray on this display";
     Form.reset();
 
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
-    WriteTextFile(Dir.File("Clackwise.ini"), "[Clackwise]\nMinimized=1\n");
+    WriteFile(Dir / "Clackwise.ini", "[Clackwise]\nMinimized=1\n");
     Create();
     EXPECT_FALSE(App.ShowMainForm);
 }
 
 TEST_F(MainWindowTest, SettingsWriteErrorIsShownAndShutDownEnds) {
-    ASSERT_TRUE(QDir(Dir.Path()).mkdir(QStringLiteral("Clackwise.ini")));
+    ASSERT_TRUE(QDir(QString::fromStdString(Dir.Path())).mkdir(QStringLiteral("Clackwise.ini")));
     Create();
     EXPECT_EQ(Form->Form().GetZoom(), 2) << "an unreadable file gives the defaults";
     Form.reset();
@@ -376,7 +459,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
 }
 
 TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
     Create();
     ShowAndActivate();
@@ -413,7 +496,7 @@ TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
 }
 
 TEST_F(MainWindowTest, QuitFromTheMenuWhileHiddenIsWrittenAsMinimized) {
-    TXEmbedTray Tray;
+    TTrayer Tray;
     ASSERT_TRUE(Tray.Ready());
     Create();
     ShowAndActivate();

@@ -11,6 +11,7 @@
 
 #include "platform/qt/Application.h"
 #include "platform/qt/SpinEdit.h"
+#include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindow.h"
 

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication App(argc, argv);
+    ReleaseX11Probe();  // Qt's own connection stands now
     if (argc > 1) return UnknownOption(argv[1]);
     QApplication::setApplicationName(QStringLiteral("Clackwise"));
     QGuiApplication::setDesktopFileName(QStringLiteral("clackwise"));

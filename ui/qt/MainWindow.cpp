@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,6 +48,8 @@ QFont FormFont() {
 // line and a highlight line beside it.
 class TBevel : public QFrame {
   public:
+    static constexpr int LineWidth = 2;
+
     TBevel(QWidget* Parent, Shape Line) : QFrame(Parent) { setFrameShape(Line); }
 
   protected:
@@ -63,6 +66,9 @@ class TBevel : public QFrame {
         }
     }
 };
+
+// Where a number label was designed to be, kept on the label.
+constexpr const char* DesignedBounds = "DesignedBounds";
 
 template <class TControl>
 TControl* Place(TControl* Control, const char* Name, int Left, int Top, int Width, int Height) {
@@ -167,6 +173,8 @@ void TMainWindow::CreateControls() {
     M01 = MakeLabel(GAverages, "M01", Zero, {144, 40, 25, 13}, Qt::AlignRight);
     M10 = MakeLabel(GAverages, "M10", Zero, {144, 56, 25, 13}, Qt::AlignRight);
     M60 = MakeLabel(GAverages, "M60", Zero, {144, 72, 25, 13}, Qt::AlignRight);
+    for (QLabel* Number : {A01, A10, A60, M01, M10, M60})
+        Number->setProperty(DesignedBounds, Number->geometry());
 
     CIgnoreModifiers =
         MakeCheckBox(this, "CIgnoreModifiers", QStringLiteral("Shift, Alt, Strg ignorieren"),
@@ -310,7 +318,35 @@ QCheckBox* TMainWindow::CheckBoxOf(TFormCheck Check) const {
 }
 
 void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
-    LabelOf(Label)->setText(QString::fromStdString(Text));
+    QLabel* Number = LabelOf(Label);
+    Number->setText(QString::fromStdString(Text));
+    FitNumberLabel(Number);
+}
+
+// A number label keeps the right edge it was designed with. A number wider
+// than the designed label grows it to the left, over the empty part of the
+// bevel on its left but never onto the bevel's line; one wider still (only a
+// hand-edited file gives those) is drawn narrower, at full height, to fit.
+void TMainWindow::FitNumberLabel(QLabel* Number) {
+    const QRect Designed = Number->property(DesignedBounds).toRect();
+    const bool RateColumn = Number == A01 || Number == A10 || Number == A60;
+    const QFrame* Bevel = RateColumn ? Bevel2 : Bevel3;
+    const int LeftLimit = Bevel->x() + TBevel::LineWidth;
+    QFont Font = font();
+    const int Needed = QFontMetrics(Font).horizontalAdvance(Number->text());
+    QRect Bounds = Designed;
+    if (Needed > Designed.width()) {
+        Bounds.setLeft(std::max(LeftLimit, Designed.right() + 1 - Needed));
+        for (int Stretch = Bounds.width() * 100 / Needed;
+             Stretch > 1 && QFontMetrics(Font).horizontalAdvance(Number->text()) > Bounds.width();
+             --Stretch)
+            Font.setStretch(Stretch);
+    }
+    if (Font == font())
+        Number->setFont(QFont());  // the window's, as designed
+    else
+        Number->setFont(Font);
+    Number->setGeometry(Bounds);
 }
 
 bool TMainWindow::Checked(TFormCheck Check) const {

@@ -54,6 +54,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     void Anchor(QWidget* Control, bool Left, bool Top, bool Right, bool Bottom);
     QLabel* LabelOf(TFormLabel Label) const;
     QCheckBox* CheckBoxOf(TFormCheck Check) const;
+    void FitNumberLabel(QLabel* Number);
 
     // The view
     void SetLabelText(TFormLabel Label, const std::string& Text) override;
