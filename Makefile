@@ -3,31 +3,53 @@ BUILD_TEST    := build/test
 BUILD_RELEASE := build/release
 BUILD_BENCH   := build/bench
 BUILD_DEB     := build/deb
+BUILD_WINDOWS := build/windows
 JOBS          := $(shell nproc)
 
-.PHONY: all deps test run bench deb format format-check clean
+.PHONY: all deps deps-test test run bench deb windows windows-build uninstall format format-check clean
 
 all: test
 
+# Each command installs only its own packages; see scripts/install-deps.sh.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh run test
+
+deps-test:
+	@bash scripts/install-deps.sh test
 
 # Debug build with warnings as errors and the address and undefined-behaviour sanitizers.
-# The package tests look at the package that `deb` makes from its own release build.
-test: deps format-check deb
+# The package tests look at the package that `deb` makes from its own release build;
+# the Windows build runs its tests under Wine, and the Linux build drives the
+# Windows program end to end.
+test: deps-test format-check deb windows-build
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON \
-	      -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB))
+	      -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) \
+	      -DCLACKWISE_WINDOWS_BIN=$(abspath $(BUILD_WINDOWS))/bin
 	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_WINDOWS) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-run: deps
+# Cross-built with MinGW-w64; its tests run under Wine.
+windows-build:
+	@bash scripts/install-deps.sh windows
+	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	      -DCMAKE_BUILD_TYPE=Release -DCLACKWISE_WERROR=ON -DCLACKWISE_TESTS=ON
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
+
+# The Windows download: build/windows/Clackwise-<version>-win64.zip.
+windows: windows-build
+	cmake --build $(BUILD_WINDOWS) --target clackwise_windows_zip
+	@ls -l $(BUILD_WINDOWS)/Clackwise-*-win64.zip
+
+run:
+	@bash scripts/install-deps.sh run
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLACKWISE_TESTS=OFF
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 	bash scripts/run.sh $(BUILD_RELEASE)/bin
 
 bench:
-	@bash scripts/install-deps.sh --bench
+	@bash scripts/install-deps.sh bench
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	      -DCLACKWISE_TESTS=OFF -DCLACKWISE_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
@@ -35,7 +57,8 @@ bench:
 
 # The Debian package, from a release build with Debian's own (hardening) build flags.
 buildflags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
-deb: deps
+deb:
+	@bash scripts/install-deps.sh deb
 	cmake -S . -B $(BUILD_DEB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLACKWISE_TESTS=OFF \
 	      -DCMAKE_INSTALL_PREFIX=/usr \
 	      -DCMAKE_C_FLAGS="$(call buildflags,CPPFLAGS) $(call buildflags,CFLAGS)" \
@@ -45,13 +68,17 @@ deb: deps
 	cmake --build $(BUILD_DEB) -j $(JOBS)
 	cd $(BUILD_DEB) && cpack -G DEB
 
+# Removes what `cmake --install build/release` installed (with sudo if that did).
+uninstall:
+	cmake --build $(BUILD_RELEASE) --target uninstall
+
 SOURCES = git ls-files -co --exclude-standard -- '*.cpp' '*.h' ':!:build/*'
 
 format:
 	$(SOURCES) | xargs clang-format -i
 
 # Every source as .clang-format lays it out.
-format-check: deps
+format-check: deps-test
 	$(SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:

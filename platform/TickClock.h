@@ -1,5 +1,6 @@
-// The platform tick count: milliseconds of the monotonic clock, truncated to
-// 32 bits, so it wraps every 2^32 ms like the counter the meter expects.
+// The platform tick count: milliseconds since boot, time asleep included,
+// truncated to 32 bits, so it wraps every 2^32 ms like the counter the meter
+// expects.
 #pragma once
 
 #include <cstdint>

@@ -1,35 +1,92 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing need, and with
-# --bench also what the benchmarks need.
-# The one place that holds the package list; safe to run again (installs only what is missing).
+# install-deps.sh [--list] GROUP...: makes sure the Debian packages of the
+# groups are installed. The one place that holds the package lists.
+#   run    building and running Clackwise (make run); without a DISPLAY also
+#          the private virtual display of the demonstration
+#   deb    what building the Debian package adds (make deb)
+#   windows what cross-building for Windows adds (make windows)
+#   test   what the tests add (make test), the package's among them
+#   bench  what the benchmarks add (make bench)
+# Installs only what is missing, and only as root; anyone else is told which
+# packages are missing and the command that installs them. --list prints the
+# packages of the groups instead.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake ninja-build g++ pkg-config make clang clang-format libclang-rt-14-dev
+build_run=(
+  cmake ninja-build g++ pkg-config make
   qt6-base-dev libgl-dev
-  libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-xtest0-dev
+  libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # running under a virtual display, typing into it, looking at it
-  xvfb xauth x11-utils x11-xserver-utils x11-xkb-utils xdotool xinput imagemagick xterm
+  # the key helper for Wayland sessions
+  libevdev-dev libudev-dev libsystemd-dev
+  # the window's font (Tahoma) and one to fall back on
   fonts-dejavu-core fonts-wine
-  # tray hosts for the tray tests, and a check of the desktop entry
-  trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin desktop-file-utils
-  # redrawing the program icon from its SVG (ui/resources/render-icons.sh)
-  librsvg2-bin
-  # the Debian package (make deb): its build flags and dependencies
-  dpkg-dev file
-  # checking the package: lintian, and dpkg on a throw-away root when not root
-  lintian fakeroot
-  # the key helper for Wayland sessions, its emulated keyboards and its units
-  libevdev-dev libudev-dev libsystemd-dev umockdev libumockdev-dev systemd util-linux
 )
 
-# Only for `make bench`: the tools Clackwise is measured beside, and profilers.
-bench_packages=(workrave screenkey linux-perf valgrind heaptrack)
-if [ "${1:-}" = "--bench" ]; then
-  packages+=("${bench_packages[@]}")
+# make run without a display: the virtual display, the sample window typed
+# into, the screenshot.
+demo=(xvfb xdotool xterm imagemagick)
+
+# Virtual displays with something to type into and look at, for the tests and
+# the benchmarks alike.
+virtual_display=(
+  xvfb xauth x11-utils x11-xserver-utils x11-xkb-utils xdotool imagemagick xterm
+  # tray hosts: XEmbed, and StatusNotifierItem on a private session bus
+  trayer dbus dbus-x11 python3 python3-dbus python3-gi libglib2.0-bin
+)
+
+# The Debian package: its build flags and dependencies.
+deb=(dpkg-dev file)
+
+# The Windows build: the cross-compiler and the .ico made from the PNGs.
+windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils)
+
+tests=(
+  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
+  "${virtual_display[@]}"
+  # the package tests check the package: lintian, and dpkg on a throw-away root
+  "${deb[@]}" lintian fakeroot
+  # the key helper's emulated keyboards and its units; unshare and setpriv
+  umockdev libumockdev-dev systemd util-linux
+  # a window manager for the tests that minimise a window, and for Wine, which
+  # otherwise stalls on closing windows; the Windows build and Wine to test it under
+  openbox "${windows[@]}" wine wine64
+  # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
+  desktop-file-utils librsvg2-bin
+)
+
+# The tools Clackwise is measured beside, and profilers.
+bench=(
+  libbenchmark-dev libxcb-xtest0-dev "${virtual_display[@]}"
+  xinput workrave screenkey linux-perf valgrind heaptrack
+)
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
+[ $# -gt 0 ] || set -- run test
+
+packages=("${build_run[@]}")
+for group in "$@"; do
+  case "$group" in
+    run) [ -n "${DISPLAY:-}" ] || packages+=("${demo[@]}") ;;
+    deb) packages+=("${deb[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
+    test) packages+=("${tests[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    *)
+      echo "install-deps.sh: unknown group '$group' (run, deb, windows, test, bench)" >&2
+      exit 2
+      ;;
+  esac
+done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
+
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()
@@ -38,16 +95,19 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+[ ${#missing[@]} -gt 0 ] || exit 0
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+install="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  {
+    echo "install-deps.sh: these Debian packages are missing: ${missing[*]}"
+    echo "Install them as root (for example after 'su -'), then run make again:"
+    echo "    $install"
+  } >&2
+  exit 1
 fi
 
 echo "Installing missing packages: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
-fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

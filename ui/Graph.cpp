@@ -21,7 +21,7 @@ struct TGraphGeometry {
     int64_t R = 0;     // rightmost column
     int64_t B = 0;     // bottom row
     int64_t S = 100;   // rate at the top row, a multiple of 100
-    int64_t Zoom = 0;  // pixels between neighbouring samples, never negative
+    int64_t Zoom = 0;  // pixels between neighbouring samples, negative as typed
 
     int64_t Y(int64_t V) const { return B - (V * B) / S; }
     int64_t X(int32_t Index) const { return R - (Newest - Index) * Zoom; }
@@ -85,8 +85,8 @@ void DrawGraph(TCanvas& Canvas, const TRateMeter& Meter, const TGraphSeries& Ser
     if (G.R < 1 || G.B < 1) return;
     G.S = Scale(Meter, Series);
     // A negative zoom (typed into the zoom field, undone when it loses the
-    // focus) is drawn as zoom 0: every sample in the rightmost column.
-    G.Zoom = std::max(Zoom, 0);
+    // focus) takes the same formulas: older samples lie right of the box.
+    G.Zoom = Zoom;
 
     DrawMarks(Canvas, Meter, G);
     DrawGrid(Canvas, Meter, G);

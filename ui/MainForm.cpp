@@ -124,7 +124,9 @@ void TMainForm::ShowLabel(TFormLabel Label, int32_t Value) {
 }
 
 void TMainForm::BMinimizeClick(TSender) {
-    if (!View.WindowVisible()) {
+    // A minimised window is out of sight too: the toggle brings it back
+    // rather than withdrawing it.
+    if (!View.WindowShown()) {
         if (Asleep) WakeUp(GetTickCount());
         View.ShowWindow();
     } else if (View.TrayAvailable()) {
@@ -216,8 +218,13 @@ void TMainForm::WMTrayIcon(uint32_t, uint32_t lParam) {
         View.PopupTrayMenu();
 }
 
+void TMainForm::AnotherStartHere(TSender) {
+    if (Asleep) WakeUp(GetTickCount());
+    View.ShowWindow();
+}
+
 void TMainForm::IconPopupPopup(TSender) {
-    View.SetShowWindowChecked(View.WindowVisible());
+    View.SetShowWindowChecked(View.WindowShown());
 }
 
 }  // namespace clackwise

@@ -53,6 +53,9 @@ class TMainForm {
     void BoxPaint(TSender Sender, TCanvas& Canvas);
     void WMTrayIcon(uint32_t wParam, uint32_t lParam);
     void IconPopupPopup(TSender Sender);
+    // The program was started again in this folder: the window comes to the
+    // front, restored if it was hidden or minimised.
+    void AnotherStartHere(TSender Sender);
 
     // Shut-down step 4 alone, for an exit that bypasses the window's
     // destruction (the display lost): errors go to standard error.

@@ -1,10 +1,15 @@
 #include "platform/qt/TrayIcon.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QToolTip>
+#include <QWidget>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +18,14 @@ namespace clackwise {
 namespace {
 
 constexpr int MainIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+// How long Qt shows a tooltip as short as ours before it fades.
+constexpr qint64 TipShowMs = 10000;
+
+// Qt's XEmbed icon is a widget of its own, docked in the tray.
+bool IsEmbedWidget(const QObject* Object) {
+    return Object->isWidgetType() && Object->objectName() == QLatin1String("QSystemTrayIconSys");
+}
 
 // Qt picks the kind of tray once, when the first icon is made: a StatusNotifierItem
 // over D-Bus when a watcher with a host is on the session bus, else an XEmbed icon.
@@ -81,8 +94,50 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
         std::memcpy(Data_.szTip, Data.szTip, sizeof Data_.szTip);
         Data_.szTip[sizeof Data_.szTip - 1] = '\0';
         const QString tip = TipText(Data_.szTip);
-        if (tip != Icon_->toolTip()) Icon_->setToolTip(tip);
+        const QString old = Icon_->toolTip();
+        if (tip != old) {
+            Icon_->setToolTip(tip);
+            RefreshOpenTip(old, tip);
+        }
     }
+}
+
+// An XEmbed tooltip keeps the text it opened with; shown again at its place
+// with the new text, it follows the tip while it is open and fades when it
+// would have. A StatusNotifierItem host is told of each change by Qt.
+void TTrayIcon::RefreshOpenTip(const QString& Old, const QString& New) {
+    if (!TipWidget_ || !QToolTip::isVisible() || QToolTip::text() != Old) return;
+    const qint64 left = TipShowMs - TipOpened_.elapsed();
+    if (left <= 0) return;
+    QToolTip::showText(TipPos_, New, TipWidget_, QRect(), static_cast<int>(left));
+}
+
+bool TTrayIcon::eventFilter(QObject* Watched, QEvent* Event) {
+    switch (Event->type()) {
+        case QEvent::ToolTip:
+            // Qt's icon widget hands its tooltip request on to the icon itself:
+            // the widget asked just before is this icon's.
+            if (IsEmbedWidget(Watched)) {
+                EmbedWidget_ = static_cast<QWidget*>(Watched);
+            } else if (Icon_ && Watched == Icon_.get() && EmbedWidget_) {
+                TipWidget_ = EmbedWidget_;
+                TipPos_ = static_cast<QHelpEvent*>(Event)->globalPos();
+                TipOpened_.start();
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            // Qt reports the right button's press; the menu opens on its release,
+            // which goes to the widget the press went to.
+            if (RightPressed_ && IsEmbedWidget(Watched) &&
+                static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
+                RightPressed_ = false;
+                Callback(WM_RBUTTONUP);
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
 }
 
 bool TTrayIcon::Shell_NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
@@ -103,7 +158,10 @@ bool TTrayIcon::Shell_NotifyIcon(uint32_t Message, const TNotifyIconData& Data) 
             HostShowsMenu_ = !EmbedsInXTray(*Icon_);
             // An XEmbed icon would pop the menu by itself on a right click; there the
             // program opens it at the cursor instead.
-            if (!HostShowsMenu_) Icon_->setContextMenu(nullptr);
+            if (!HostShowsMenu_) {
+                Icon_->setContextMenu(nullptr);
+                qApp->installEventFilter(this);
+            }
             if (!HostShowsMenu_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
                 // Qt docks the icon as soon as a tray appears.
                 SayNoTrayOnce();
@@ -126,6 +184,9 @@ bool TTrayIcon::Shell_NotifyIcon(uint32_t Message, const TNotifyIconData& Data) 
 
 void TTrayIcon::DestroyIcon() {
     Icon_->disconnect(this);
+    if (qApp) qApp->removeEventFilter(this);
+    RightPressed_ = false;
+    TipWidget_ = EmbedWidget_ = nullptr;
     if (CallbackDepth_ > 0) {
         // Removed from inside one of its own signals: hiding it now would delete the
         // widget that is still delivering the click. It goes when Qt is done with it.
@@ -154,12 +215,17 @@ void TTrayIcon::Activated(int Reason) {
             if (HostShowsMenu_) mouse = WM_LBUTTONDBLCLK;
             break;
         case QSystemTrayIcon::Context:
-            // A StatusNotifierItem host opens the exported menu itself.
-            if (!HostShowsMenu_) mouse = WM_RBUTTONUP;
+            // A StatusNotifierItem host opens the exported menu itself. On XEmbed
+            // this is the press; the release follows in the event filter.
+            if (!HostShowsMenu_) RightPressed_ = true;
             break;
         default:
             break;
     }
+    Callback(mouse);
+}
+
+void TTrayIcon::Callback(uint32_t mouse) {
     if (mouse == 0 || !(Data_.uFlags & NIF_MESSAGE) || !OnCallback) return;
     ++CallbackDepth_;
     struct Leave {

@@ -3,6 +3,7 @@
 // notification-icon call and turns mouse actions into its callback message.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
@@ -14,6 +15,7 @@
 #include "platform/NotifyIcon.h"
 
 class QMenu;
+class QWidget;
 class QSystemTrayIcon;
 
 namespace clackwise {
@@ -33,7 +35,8 @@ class TTrayIcon : public QObject {
 
     // Mouse actions on the icon, as the record's callback message:
     // wParam = uID, lParam = WM_LBUTTONDBLCLK (double-click, or a host's
-    // activate) or WM_RBUTTONUP (context request where the program opens the menu).
+    // activate) or WM_RBUTTONUP (the right button's release, where the program
+    // opens the menu). An open tooltip shows each new tip at once.
     std::function<void(uint32_t Msg, uint32_t wParam, uint32_t lParam)> OnCallback;
 
     static QPoint GetCursorPos();
@@ -41,8 +44,13 @@ class TTrayIcon : public QObject {
     // The Qt icon behind the record, for tests; null until added.
     QSystemTrayIcon* NativeIcon() const;
 
+  protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
   private:
     bool Matches(const TNotifyIconData& Data) const;
+    void Callback(uint32_t Mouse);
+    void RefreshOpenTip(const QString& Old, const QString& New);
     void Apply(const TNotifyIconData& Data);
     void Activated(int Reason);
     void DestroyIcon();
@@ -52,6 +60,12 @@ class TTrayIcon : public QObject {
     TNotifyIconData Data_;
     bool HostShowsMenu_ = false;  // StatusNotifierItem: the host opens the exported menu
     int CallbackDepth_ = 0;       // > 0 while a callback runs inside Qt's signal
+    // XEmbed: the icon's own widget, which gets the mouse and shows the tooltip.
+    bool RightPressed_ = false;
+    QPointer<QWidget> EmbedWidget_;  // the last one a tooltip was asked for
+    QPointer<QWidget> TipWidget_;    // the one whose tooltip is ours, and where
+    QPoint TipPos_;
+    QElapsedTimer TipOpened_;
 };
 
 // The program's icon "MAINICON", at every size it has.

@@ -184,6 +184,50 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
     EXPECT_FALSE(QFile::exists(Ini(Dir())));
 }
 
+// Options change nothing the program does: --help and --version answer, with
+// a display or without; anything else, Qt's one-dash spelling and plain
+// words included, is a one-line error with exit code 2. None of them starts
+// the window or touches the settings file.
+TEST_F(ProgramTest, TheCommandLineAnswersOrRefusesAndNothingElse) {
+    const struct {
+        QStringList Args;
+        bool Display;
+        int Code;
+        const char* Says;  // the start of the output, or of the error
+    } Runs[] = {
+        {{"--help"}, false, 0, "Usage: clackwise [--help] [--version]\n"},
+        {{"--version"}, true, 0, "clackwise "},
+        {{"--zoom=3"}, true, 2, "clackwise: unknown option '--zoom=3'"},
+        {{"-bogus"}, true, 2, "clackwise: unknown option '-bogus'"},
+        {{"Clackwise.ini"}, true, 2, "clackwise: unknown option 'Clackwise.ini'"},
+    };
+    for (const auto& Run : Runs) {
+        SCOPED_TRACE(Run.Args.join(' ').toStdString());
+        std::vector<std::string> Argv = {(BinDir() + "/clackwise").toStdString()};
+        for (const QString& Arg : Run.Args) Argv.push_back(Arg.toStdString());
+        TEnv Env = {{"QT_QPA_PLATFORM", std::nullopt}, {"DISPLAY", std::nullopt}};
+        if (Run.Display) Env["DISPLAY"] = CurrentDisplay().toStdString();
+        TChild Program(Argv, TChildOptions{.Env = Env,
+                                           .Dir = Dir().toStdString(),
+                                           .CaptureStdout = true,
+                                           .CaptureStderr = true});
+        const std::string Out = Program.ReadAll(15s);
+        EXPECT_EQ(Program.Wait(), std::optional<int>(Run.Code));
+        if (Run.Code == 0) {
+            EXPECT_EQ(Out.rfind(Run.Says, 0), 0u) << Out;
+        } else {
+            // One line of its own, after whatever Qt says about the test's environment.
+            const std::string Err = Program.Stderr();
+            const size_t Last = Err.rfind('\n', Err.size() - 2);
+            const std::string LastLine = Err.substr(Last == std::string::npos ? 0 : Last + 1);
+            EXPECT_EQ(LastLine.rfind(Run.Says, 0), 0u) << Err;
+            EXPECT_EQ(Err.find("clackwise:"), Err.rfind("clackwise:")) << Err;
+            EXPECT_TRUE(Out.empty()) << Out;
+        }
+        EXPECT_FALSE(QFile::exists(Ini(Dir())));
+    }
+}
+
 TEST_F(ProgramTest, LosingTheXServerEndsTheProgramAndKeepsTheSettings) {
     XvfbServer Other;
     {

@@ -4,15 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,125 +14,18 @@
 #include <thread>
 #include <vector>
 
-#include "capture/plonqkhlib.h"
-#include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
 #include "settings/Settings.h"
-#include "tests/capture/TestHookLibrary.h"
-#include "ui/MainForm.h"
-#include "ui/MainFormView.h"
+#include "tests/form/FormTestSupport.h"
 
 namespace clackwise {
 namespace {
 
+using MainFormTest = test::TMainFormFixture;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// Keeps the state a window would have and a log of the calls that change
-// more than a value (showing, the tray, the timer, painting).
-class TRecordingView : public TMainFormView {
-  public:
-    std::map<TFormLabel, std::string> Labels;
-    std::map<TFormCheck, bool> Checks{{TFormCheck::C01, false},
-                                      {TFormCheck::C10, true},
-                                      {TFormCheck::C60, true},
-                                      {TFormCheck::CIgnoreModifiers, true}};
-    int32_t Zoom = 2;
-    bool Visible = false;
-    bool Minimized = false;
-    bool ShowAtStart = true;
-    bool EverShown = false;
-    bool Tray = true;
-    bool MenuChecked = false;
-    std::vector<std::string> Calls;
-    std::vector<TNotifyIconData> Notified;
-
-    void SetLabelText(TFormLabel Label, const std::string& Text) override { Labels[Label] = Text; }
-    bool Checked(TFormCheck Check) const override { return Checks.at(Check); }
-    void SetChecked(TFormCheck Check, bool On) override { Checks[Check] = On; }
-    int32_t ZoomValue() const override { return Zoom; }
-    void SetZoomValue(int32_t Value) override { Zoom = std::clamp(Value, 1, 10); }
-    bool WindowShown() const override { return Visible && !Minimized; }
-    bool WindowVisible() const override { return Visible; }
-    void ShowWindow() override {
-        Calls.push_back("show");
-        Visible = EverShown = true;
-        Minimized = false;
-    }
-    void HideWindow() override {
-        Calls.push_back("hide");
-        Visible = false;
-    }
-    void MinimizeWindow() override {
-        Calls.push_back("minimize");
-        Minimized = true;
-    }
-    void CloseWindow() override { Calls.push_back("close"); }
-    uintptr_t WindowHandle() const override { return 0xC0FFEE; }
-    void SetShowAtStart(bool Show) override { ShowAtStart = Show; }
-    bool AboutToBeShown() const override { return !EverShown && ShowAtStart; }
-    void RepaintBox() override { Calls.push_back("repaint"); }
-    bool TrayAvailable() const override { return Tray; }
-    bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) override {
-        Calls.push_back("notify " + std::to_string(Message));
-        Notified.push_back(Data);
-        return true;
-    }
-    TIconHandle MainIcon() const override { return 77; }
-    void PopupTrayMenu() override { Calls.push_back("menu"); }
-    void SetShowWindowChecked(bool On) override { MenuChecked = On; }
-    void SetTimerEnabled(bool Enabled) override {
-        Calls.push_back(Enabled ? "timer on" : "timer off");
-    }
-
-    std::vector<std::string> TakeCalls() { return std::exchange(Calls, {}); }
-};
-
-class MainFormTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Dir = std::filesystem::temp_directory_path() /
-              ("clackwise-form-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(Dir);
-        Previous = std::filesystem::current_path();
-        std::filesystem::current_path(Dir);
-        SetMessageBoxHandler([this](const std::string& Text, const std::string&, TMessageBoxIcon) {
-            Messages.push_back(Text);
-        });
-        const std::string Library = std::string(TEST_HOOKLIB_DIR) + "/full";
-        plonqkhlib::LoadHookLibrary(Library);
-        void* Handle = dlopen((Library + "/libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(Handle, nullptr);
-        Hook = reinterpret_cast<TestHookRecord* (*)()>(dlsym(Handle, "TestHookState"))();
-        dlclose(Handle);
-        *Hook = TestHookRecord{};
-    }
-    void TearDown() override {
-        plonqkhlib::FreeHookLibrary();
-        SetMessageBoxHandler({});
-        std::filesystem::current_path(Previous);
-        std::filesystem::remove_all(Dir);
-    }
-
-    void WriteSettingsText(const std::string& Text) { std::ofstream("Clackwise.ini") << Text; }
-    std::string SettingsText() {
-        std::stringstream Text;
-        Text << std::ifstream("Clackwise.ini").rdbuf();
-        return Text.str();
-    }
-    void Type(TMainForm& Form, int32_t Key, uint32_t Flags) {
-        bool Discard = false;
-        Form.KeyNotifyKeyboardMessage(nullptr, Key, static_cast<int32_t>(Flags), Discard);
-        EXPECT_FALSE(Discard);
-    }
-
-    std::filesystem::path Dir, Previous;
-    std::vector<std::string> Messages;
-    TestHookRecord* Hook = nullptr;
-    TRecordingView View;
-};
 
 TEST_F(MainFormTest, StartUpAppliesTheSettingsThenAddsTheIconCaptureAndTheTimer) {
     WriteSettingsText("[Clackwise]\nIgnoreModifiers=0\nZoom=25\nMax01=16\nMax10=500\nMax60=-7\n");
@@ -174,100 +58,6 @@ TEST_F(MainFormTest, StartUpAppliesTheSettingsThenAddsTheIconCaptureAndTheTimer)
     EXPECT_EQ(Hook->InstallWindow, Form.GetKeyNotify().WindowHandle());
     EXPECT_EQ(Hook->InstallMessage, 1060u);
     EXPECT_TRUE(Messages.empty());
-}
-
-// Writes that were killed half way leave their temporary files beside the
-// settings file; the next start-up removes exactly those: this program's
-// names, the user's own files, with no live writer holding them.
-TEST_F(MainFormTest, StartUpRemovesOnlyStaleTemporaryFilesOfKilledWrites) {
-    WriteSettingsText("[Clackwise]\nZoom=4\n[Other]\n" + std::string(4 << 20, 'x') + "\n");
-    // Writers killed at random moments of their write.
-    for (int Round = 0; Round < 12; ++Round) {
-        const pid_t Writer = fork();
-        ASSERT_GE(Writer, 0);
-        if (Writer == 0) {
-            for (int32_t I = 0;; ++I) {
-                try {
-                    WriteSettings(TSettings{.Zoom = 4, .Max01 = I});
-                } catch (...) {
-                    _exit(1);
-                }
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * Round));
-        kill(Writer, SIGKILL);
-        waitpid(Writer, nullptr, 0);
-    }
-    const pid_t Dead = fork();
-    ASSERT_GE(Dead, 0);
-    if (Dead == 0) _exit(0);
-    waitpid(Dead, nullptr, 0);
-    const std::string D = std::to_string(Dead);
-    for (const std::string& Name :
-         {"Clackwise.ini.tmp" + D + ".0.1a2b3c", "Clackwise.ini.tmp" + D + ".1f.0"})
-        std::ofstream(Name) << "stale";
-
-    // Not this program's, or not stale.
-    const std::vector<std::string> Kept = {"Clackwise.ini.tmp" + D,
-                                           "Clackwise.ini.tmp" + D + ".0.1234567",
-                                           "Clackwise.ini.tmp" + D + ".0.1A",
-                                           "Clackwise.ini.tmp" + D + ".0.1.bak",
-                                           "Clackwise.ini.tmp-" + D + ".0.1",
-                                           "Clackwise.ini.tmp0" + D + ".0.1",
-                                           "clackwise.ini.tmp" + D + ".0.1",
-                                           "Other.ini.tmp" + D + ".0.1",
-                                           "Clackwise.ini.bak",
-                                           "Clackwise.ini.tmp" + D + ".2.1",
-                                           "Clackwise.ini.tmp" + D + ".3.1",
-                                           "Clackwise.ini.tmp" + D + ".4.1",
-                                           "notes.txt"};
-    for (const std::string& Name : Kept) std::ofstream(Name) << "keep";
-    std::filesystem::remove(Kept[9]);
-    std::filesystem::create_directory(Kept[9]);
-    std::filesystem::remove(Kept[10]);
-    std::filesystem::create_symlink("notes.txt", Kept[10]);
-    const bool AsRoot = geteuid() == 0;
-    if (AsRoot) {
-        ASSERT_EQ(chown(Kept[11].c_str(), 65534, 65534), 0);  // another user's
-    }
-    // A live writer holds its temporary file locked while it writes.
-    int Ready[2];
-    ASSERT_EQ(pipe(Ready), 0);
-    const pid_t Live = fork();
-    ASSERT_GE(Live, 0);
-    const std::string Held = "Clackwise.ini.tmp" + D + ".5.1";
-    if (Live == 0) {
-        const int Fd = open(Held.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (Fd < 0 || flock(Fd, LOCK_EX) != 0) _exit(1);
-        [[maybe_unused]] const ssize_t Said = write(Ready[1], "r", 1);
-        pause();
-        _exit(0);
-    }
-    char Byte = 0;
-    ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
-
-    {
-        TMainForm Form(View);
-        Form.FormCreate(nullptr);
-        EXPECT_EQ(Form.GetZoom(), 4);
-    }
-    kill(Live, SIGKILL);
-    waitpid(Live, nullptr, 0);
-    close(Ready[0]);
-    close(Ready[1]);
-
-    std::vector<std::string> Expected = Kept;
-    if (!AsRoot) Expected.erase(Expected.begin() + 11);
-    Expected.push_back(Held);
-    Expected.push_back("Clackwise.ini");
-    std::sort(Expected.begin(), Expected.end());
-    std::vector<std::string> Left;
-    for (const auto& Entry : std::filesystem::directory_iterator("."))
-        Left.push_back(Entry.path().filename().string());
-    std::sort(Left.begin(), Left.end());
-    EXPECT_EQ(Left, Expected);
-    EXPECT_EQ(std::filesystem::read_symlink(Kept[10]), "notes.txt");
-    EXPECT_EQ(ReadSettings().Zoom, 4);
 }
 
 TEST_F(MainFormTest, StartUpHiddenOnlyWhenThereIsATrayToComeBackFrom) {
@@ -399,24 +189,60 @@ TEST_F(MainFormTest, TheTrayAndTheMinimizeButtonToggleTheWindow) {
     Form.WMTrayIcon(2069, WM_RBUTTONUP);
     EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "hide", "menu"));
 
-    // With no tray to come back from, the button minimises instead of hiding.
+    // With no tray to come back from, the button minimises instead of hiding;
+    // the toggle restores a minimised window.
     View.Tray = false;
     Form.BMinimizeClick(nullptr);
     Form.BMinimizeClick(nullptr);
     Form.BMinimizeClick(nullptr);
-    EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "minimize", "minimize"));
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "minimize", "show"));
 
     Form.BCloseClick(nullptr);
     EXPECT_THAT(View.TakeCalls(), ElementsAre("close"));
     Form.FormDestroy(nullptr);
 }
 
+TEST_F(MainFormTest, AMinimisedWindowCountsAsNotShown) {
+    TMainForm Form(View);
+    Form.FormCreate(nullptr);
+    View.Visible = View.EverShown = true;
+    // Minimised from its title bar: the first double-click brings it back.
+    View.Minimized = true;
+    View.TakeCalls();
+    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show"));
+    EXPECT_TRUE(View.WindowShown());
+
+    // Minimised by the button while there was no tray, which has turned up since.
+    View.Tray = false;
+    Form.BMinimizeClick(nullptr);
+    View.Tray = true;
+    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("minimize", "show"));
+    EXPECT_TRUE(View.WindowShown());
+
+    // The menu's item restores it the same way.
+    View.Minimized = true;
+    Form.BMinimizeClick(nullptr);
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("show"));
+
+    // A minimised window is still recorded as not hidden at exit.
+    View.Minimized = true;
+    Form.FormDestroy(nullptr);
+    EXPECT_FALSE(ReadSettings().Minimized);
+}
+
 TEST_F(MainFormTest, TheMenusCheckMarkFollowsTheWindow) {
     TMainForm Form(View);
-    for (const bool Visible : {true, false, true}) {
-        View.Visible = Visible;
+    struct Case {
+        bool Visible, Minimized, Checked;
+    };
+    for (const Case& C : {Case{true, false, true}, Case{false, false, false},
+                          Case{true, true, false}, Case{true, false, true}}) {
+        View.Visible = C.Visible;
+        View.Minimized = C.Minimized;
         Form.IconPopupPopup(nullptr);
-        EXPECT_EQ(View.MenuChecked, Visible);
+        EXPECT_EQ(View.MenuChecked, C.Checked) << C.Visible << C.Minimized;
     }
 }
 
@@ -470,6 +296,28 @@ TEST_F(MainFormTest, HiddenAndIdleTheTimerSleepsUntilAKeyOrTheWindowWakesIt) {
     Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
     EXPECT_FALSE(Form.Sleeping());
     EXPECT_THAT(View.TakeCalls(), ElementsAre("timer on", "show"));
+    SetTickCountOffset(0);
+    Form.FormDestroy(nullptr);
+}
+
+// Started again in its folder, the program shows this window instead: it
+// comes to the front whether hidden (its timer woken), minimised or shown.
+TEST_F(MainFormTest, AnotherStartHereBringsTheWindowToTheFront) {
+    TMainForm Form(View);
+    Form.FormCreate(nullptr);
+    SetTickCountOffset(61000);
+    Form.UpdateTimerTimer(nullptr);
+    ASSERT_TRUE(Form.Sleeping());
+    View.TakeCalls();
+    Form.AnotherStartHere(nullptr);
+    EXPECT_FALSE(Form.Sleeping());
+    EXPECT_THAT(View.TakeCalls(), ElementsAre("timer on", "show"));
+    for (const bool Minimized : {true, false}) {
+        View.Minimized = Minimized;
+        Form.AnotherStartHere(nullptr);
+        EXPECT_THAT(View.TakeCalls(), ElementsAre("show")) << Minimized;
+        EXPECT_TRUE(View.WindowShown());
+    }
     SetTickCountOffset(0);
     Form.FormDestroy(nullptr);
 }

@@ -239,7 +239,7 @@ TEST(Graph, BoxesUnderTwoPixelsShowNothing) {
     EXPECT_FALSE(AllBlack(Paint(m, AllSeries, 2, 2, 2)));
 }
 
-TEST(Graph, ZoomZeroPutsEverySampleInTheRightmostColumnAndNegativeZoomsDrawLikeIt) {
+TEST(Graph, ZoomZeroPutsEverySampleInTheRightmostColumn) {
     for (int ticks : {30, 2100}) {
         SCOPED_TRACE(ticks);
         const TRateMeter m = MeterAfter(Typing(ticks, 3));
@@ -251,7 +251,38 @@ TEST(Graph, ZoomZeroPutsEverySampleInTheRightmostColumnAndNegativeZoomsDrawLikeI
         const int newest = static_cast<int>(B - int64_t{m.History()[2047].Rate01} * B / scale);
         EXPECT_EQ(img.pixel(R, newest), Green);
         EXPECT_TRUE(Colours(Paint(m, {false, false, true}, 0)).count(Red));
-        for (int32_t zoom : {-1, -3, -10, Min32}) EXPECT_EQ(Paint(m, AllSeries, zoom), img) << zoom;
+    }
+}
+
+// A negative zoom (typed, until the field loses the focus) puts older samples
+// right of the newest one, off the box: only the start of the line from the
+// newest sample to the one before it shows, in the rightmost column. From
+// -(R + 1) on the walk stops before its first line.
+TEST(Graph, NegativeZoomsFollowTheSameFormulas) {
+    std::vector<int> keys = Idle(20);
+    keys.push_back(3);  // newest Rate01 180 after 0: scale 200
+    const TRateMeter m = MeterAfter(keys);
+    const TGraphSeries only01{true, false, false};
+    const int newest = B - 180 * B / 200;
+    const TPixels zoom0 = Paint(m, only01, 0);
+    for (int32_t zoom : {-1, -3, -10, -R}) {
+        SCOPED_TRACE(zoom);
+        const TPixels img = Paint(m, only01, zoom);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < R; ++x) ASSERT_EQ(img.pixel(x, y), Black) << x << "," << y;
+        EXPECT_EQ(img.pixel(R, newest), Green);
+        // The line leaves the column towards the previous sample, at the bottom
+        // row, before it is half way down; zoom 0 runs the whole way.
+        for (int y = (newest + B) / 2 + 1; y < B; ++y) {
+            EXPECT_NE(img.pixel(R, y), Green) << y;
+            EXPECT_EQ(zoom0.pixel(R, y), Green) << y;
+        }
+    }
+    for (int32_t zoom : {-R - 1, -1000, -1000000, Min32}) {
+        SCOPED_TRACE(zoom);
+        const std::set<TColor> drawn = Colours(Paint(m, AllSeries, zoom));
+        EXPECT_FALSE(drawn.count(Green) || drawn.count(Yellow) || drawn.count(Red));
+        EXPECT_FALSE(drawn.count(GridColour)) << "the grid starts right of the box";
     }
 }
 

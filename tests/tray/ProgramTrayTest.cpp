@@ -1,7 +1,9 @@
 // The real program with a tray of either kind: started in a temporary directory
 // on a private X server, typed at through an xterm, driven from its tray icon.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,16 +39,28 @@ class TDesktop {
     std::string Settings() const { return ReadFile(Dir() + "/Clackwise.ini"); }
     std::string Errors() const { return ReadFile(Dir() + "/stderr.txt"); }
 
-    void Start(const std::string& Bus) {
+    void Start(const std::string& Bus) { Program_ = StartIn(Dir(), Bus); }
+    // Another start of the program, in a folder of its choice; its standard
+    // error goes to stderr.txt there.
+    std::unique_ptr<TChild> StartIn(const std::string& Folder, const std::string& Bus) {
         // The address is always set: without one, libdbus would start a bus of its own.
-        Program_ = std::make_unique<TChild>(
+        return std::make_unique<TChild>(
             std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>>stderr.txt",
                                      CLACKWISE_PROGRAM},
             TChildOptions{.Env = {{"DISPLAY", Display_},
                                   {"QT_QPA_PLATFORM", "xcb"},
                                   {"DBUS_SESSION_BUS_ADDRESS", Bus},
                                   {"ASAN_OPTIONS", "detect_leaks=0"}},
-                          .Dir = Dir()});
+                          .Dir = Folder});
+    }
+    // The program's main windows on the screen.
+    size_t WindowsShown() {
+        const std::optional<uint32_t> icon = test::FindTrayedWindow(Display_, "clackwise");
+        std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", "^Clackwise$"}));
+        size_t n = 0;
+        for (std::string id; std::getline(ids, id);)
+            if (!id.empty() && (!icon || std::stoul(id) != *icon)) ++n;
+        return n;
     }
     // Its exit code once it has ended by itself.
     int WaitForExit() { return Program_->Wait(15s).value_or(-1); }
@@ -157,6 +171,92 @@ TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
     Choose("b");
     EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
     EXPECT_NE(D_.Settings().find("Minimized=0"), std::string::npos) << D_.Settings();
+}
+
+// With a window manager, minimised from outside as its title-bar button does:
+// the first double-click on the icon brings the window back.
+TEST_F(ProgramXEmbed, AMinimisedWindowComesBackAtTheFirstDoubleClick) {
+    ASSERT_TRUE(Trayer_->Ready());
+    TChild wm({"openbox", "--sm-disable"}, TChildOptions{.Env = {{"DISPLAY", D_.Display()}}});
+    ASSERT_TRUE(WaitUntil([&] { return test::SelectionOwner(D_.Display(), "WM_S0") != 0; }));
+    D_.Start(NoBus(D_));
+    ASSERT_NE(Icon(), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
+    const std::string ids = D_.Xdotool({"search", "--onlyvisible", "--name", "^Clackwise$"});
+    std::string window;
+    for (std::istringstream lines(ids); std::getline(lines, window);)
+        if (std::stoul(window) != Icon()) break;
+
+    D_.Xdotool({"windowminimize", "--sync", window});
+    ASSERT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    Click("1", 2);
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }, 5s))
+        << "still minimised or withdrawn";
+    Click("1", 2);
+    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    Choose("b");
+    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
+}
+
+// A second start in the same folder, here reached through a link, brings the
+// first one's window up and ends; a start in another folder is a program of
+// its own.
+TEST_F(ProgramXEmbed, OneInstancePerFolder) {
+    ASSERT_TRUE(Trayer_->Ready());
+    std::ofstream(D_.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
+    D_.Start(NoBus(D_));
+    const uint32_t icon = Icon();
+    ASSERT_NE(icon, 0u);
+    ASSERT_FALSE(D_.WindowVisible());
+
+    test::TTempDir elsewhere;
+    const std::string link = elsewhere.Path() + "/same";
+    std::filesystem::create_directory_symlink(D_.Dir(), link);
+    EXPECT_EQ(D_.StartIn(link, NoBus(D_))->Wait(15s), 0) << D_.Errors();
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
+    // Shown, it stays one window with one icon.
+    EXPECT_EQ(D_.StartIn(D_.Dir(), NoBus(D_))->Wait(15s), 0) << D_.Errors();
+    test::Pump(500ms);
+    EXPECT_EQ(D_.WindowsShown(), 1u);
+    EXPECT_EQ(test::FindTrayedWindow(D_.Display(), "clackwise"), icon);
+    EXPECT_TRUE(D_.Running());
+
+    const std::string other = elsewhere.Path() + "/other";
+    std::filesystem::create_directory(other);
+    std::unique_ptr<TChild> second = D_.StartIn(other, NoBus(D_));
+    EXPECT_TRUE(WaitUntil([&] { return D_.WindowsShown() == 2; }, 15s));
+    EXPECT_TRUE(second->Running());
+    second->Signal(SIGTERM);
+    EXPECT_EQ(second->Wait(15s), 0);
+    EXPECT_TRUE(std::filesystem::exists(other + "/Clackwise.ini"));
+    EXPECT_TRUE(D_.Running());
+}
+
+// Any user may bind a name in the abstract namespace: one held by another
+// user's process is never asked, however it answers, and the program runs.
+TEST(ProgramInstance, ANameHeldByAnotherUserIsNotTrusted) {
+    if (getuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+    TDesktop d;
+    const std::string squat = R"(
+import hashlib, os, socket, sys
+# The name the program (run as root here) looks for in this folder.
+name = "clackwise-0-" + hashlib.sha256(os.path.realpath(sys.argv[1]).encode()).hexdigest()
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind("\0" + name)
+s.listen(4)
+print("ready", flush=True)
+while True:
+    c, _ = s.accept()
+    c.sendall(b"shown\n")
+)";
+    TChild squatter({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                     "/usr/bin/python3", "-c", squat, d.Dir()},
+                    TChildOptions{.CaptureStdout = true});
+    ASSERT_EQ(squatter.ReadLine(10s), std::optional<std::string>("ready"));
+    d.Start(NoBus(d));
+    EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s)) << d.Errors();
+    EXPECT_TRUE(d.Running());
+    EXPECT_NE(d.Errors().find("another user"), std::string::npos) << d.Errors();
 }
 
 // ---- no tray at all ----

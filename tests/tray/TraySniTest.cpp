@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <tuple>
@@ -106,6 +107,32 @@ TEST_F(TraySni, ItemRegistersAndCarriesTheTipWithLineBreaks) {
 
     ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_DELETE, data));
     EXPECT_TRUE(WaitUntil([] { return Host->Items(true).empty(); }));
+}
+
+int NewToolTips(const std::string& Item) {
+    const std::string reply =
+        test::GdbusCall(*Host, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                        "org.clackwise.TestWatcher.NewToolTipCount", {Item});
+    return std::atoi(reply.c_str() + reply.find_first_of("0123456789"));
+}
+
+// A host reads the tooltip again only when told: once per change, none without.
+TEST_F(TraySni, EachChangeOfTheTipTellsTheHost) {
+    TNotifyIconData data = Record();
+    ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_ADD, data));
+    const std::string item = RegisteredItem();
+    ASSERT_FALSE(item.empty());
+    Settle();
+    const int before = NewToolTips(item);
+    for (int rate : {60, 120, 180}) {
+        BuildTrayTip(data.szTip, rate, 6, 1, rate, 6, 1);
+        ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_MODIFY, data));
+        const int want = before + rate / 60;
+        EXPECT_TRUE(WaitUntil([&] { return NewToolTips(item) == want; }, 3s)) << rate;
+        ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_MODIFY, data));  // the same tip again
+        Settle();
+        EXPECT_EQ(NewToolTips(item), want) << rate;
+    }
 }
 
 TEST_F(TraySni, ActivateIsTheDoubleClickAndTheHostOpensTheMenuItself) {

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -164,8 +166,12 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     test::Pump(500ms);  // anything that would follow
     EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 515}}));
 
+    // The right button counts when it is released, not when pressed.
     calls.clear();
-    Click(*icon, "3", 1);
+    test::Run({"xdotool", "mousedown", "3"}, {}, true);
+    test::Pump(500ms);
+    EXPECT_TRUE(calls.empty()) << "the press alone";
+    test::Run({"xdotool", "mouseup", "3"}, {}, true);
     ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
     test::Pump(500ms);
     EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 517}}));
@@ -179,6 +185,55 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     test::Pump(800ms);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_DELETE, Record()));
+}
+
+// Qt's tooltip label, while one is shown.
+QWidget* TipLabel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) return w;
+    return nullptr;
+}
+
+TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
+    TTrayIcon tray;
+    TNotifyIconData data = Record();
+    ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_ADD, data));
+    const std::optional<uint32_t> icon = WaitForTrayedIcon();
+    ASSERT_TRUE(icon);
+    test::Run({"xdotool", "mousemove", "--window", std::to_string(*icon), "8", "8"}, {}, true);
+    test::Run({"xdotool", "mousemove_relative", "1", "1"}, {}, true);
+    ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), "Clackwise");
+    ASSERT_TRUE(TipLabel());
+    const QRect place = TipLabel()->geometry();
+    const int screenRight = TipLabel()->screen()->geometry().right();
+
+    // Each tick's tip shows in the open tooltip, where it opened.
+    for (int rate : {60, 120}) {
+        BuildTrayTip(data.szTip, rate, 6, 1, rate, 6, 1);
+        ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
+        const QString want =
+            QString::fromStdString("Clackwise\nMom: " + std::to_string(rate) +
+                                   " / 6 / 1\nMax: " + std::to_string(rate) + " / 6 / 1");
+        EXPECT_TRUE(WaitUntil([&] { return QToolTip::text() == want; }, 2s)) << rate;
+        ASSERT_TRUE(QToolTip::isVisible());
+        ASSERT_TRUE(TipLabel());
+        // Where it opened; a wider text near the screen's edge is moved in
+        // to end at the margin Qt keeps from it.
+        const QRect now = TipLabel()->geometry();
+        EXPECT_EQ(now.top(), place.top());
+        EXPECT_TRUE(now.left() == place.left() || now.right() >= screenRight - 20)
+            << now.left() << " " << now.right() << " " << place.left() << " " << screenRight;
+    }
+
+    // Closed, it stays closed.
+    QToolTip::hideText();
+    ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+    BuildTrayTip(data.szTip, 180, 6, 1, 180, 6, 1);
+    ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
+    test::Pump(300ms);
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_DELETE, data));
 }
 
 TEST_F(TrayXEmbedWithTray, RemovedFromInsideItsOwnCallback) {

@@ -4,7 +4,8 @@
 Runs on the bus named by DBUS_SESSION_BUS_ADDRESS, prints "ready" once it owns
 its names, and keeps the items that register until their owners leave the bus.
 Its introspection data is written out by hand: without it, Qt cannot read the
-watcher's properties and treats the desktop as having no tray.
+watcher's properties and treats the desktop as having no tray. For the tests it
+also counts the NewToolTip signals each item sends (NewToolTipCount).
 """
 import os
 import sys
@@ -17,6 +18,8 @@ from gi.repository import GLib
 WATCHER = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
 PROPS = "org.freedesktop.DBus.Properties"
+ITEM = "org.kde.StatusNotifierItem"
+TEST = "org.clackwise.TestWatcher"
 
 INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
@@ -60,6 +63,12 @@ INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Intro
     <signal name="StatusNotifierHostRegistered"/>
     <signal name="StatusNotifierHostUnregistered"/>
   </interface>
+  <interface name="org.clackwise.TestWatcher">
+    <method name="NewToolTipCount">
+      <arg name="service" type="s" direction="in"/>
+      <arg name="count" type="i" direction="out"/>
+    </method>
+  </interface>
 </node>
 """
 
@@ -70,9 +79,18 @@ class Watcher(dbus.service.Object):
         self.bus = bus
         self.items = []
         self.hosts = []
+        self.new_tool_tips = {}
         bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged",
                                 "org.freedesktop.DBus", "org.freedesktop.DBus",
                                 "/org/freedesktop/DBus")
+        bus.add_signal_receiver(self.new_tool_tip, "NewToolTip", ITEM, sender_keyword="sender")
+
+    def new_tool_tip(self, sender=None):
+        self.new_tool_tips[sender] = self.new_tool_tips.get(sender, 0) + 1
+
+    @dbus.service.method(TEST, in_signature="s", out_signature="i")
+    def NewToolTipCount(self, service):
+        return self.new_tool_tips.get(str(service), 0)
 
     def owner_changed(self, name, old, new):
         if new:

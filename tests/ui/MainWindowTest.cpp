@@ -33,6 +33,7 @@
 #include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindow.h"
+#include "ui/qt/NumberLabel.h"
 
 namespace clackwise::test {
 namespace {
@@ -95,12 +96,12 @@ const TControlRow DesignedControls[] = {
     {"C01", "QCheckBox", "GAverages", {8, 39, 57, 17}, "1 sec"},
     {"C10", "QCheckBox", "GAverages", {8, 55, 57, 17}, "10 sec"},
     {"C60", "QCheckBox", "GAverages", {8, 71, 57, 17}, "1 min"},
-    {"A01", "QLabel", "GAverages", {104, 40, 25, 13}, "0"},
-    {"A10", "QLabel", "GAverages", {104, 56, 25, 13}, "0"},
-    {"A60", "QLabel", "GAverages", {104, 72, 25, 13}, "0"},
-    {"M01", "QLabel", "GAverages", {144, 40, 25, 13}, "0"},
-    {"M10", "QLabel", "GAverages", {144, 56, 25, 13}, "0"},
-    {"M60", "QLabel", "GAverages", {144, 72, 25, 13}, "0"},
+    {"A01", "clackwise::TNumberLabel", "GAverages", {104, 40, 25, 13}, "0"},
+    {"A10", "clackwise::TNumberLabel", "GAverages", {104, 56, 25, 13}, "0"},
+    {"A60", "clackwise::TNumberLabel", "GAverages", {104, 72, 25, 13}, "0"},
+    {"M01", "clackwise::TNumberLabel", "GAverages", {144, 40, 25, 13}, "0"},
+    {"M10", "clackwise::TNumberLabel", "GAverages", {144, 56, 25, 13}, "0"},
+    {"M60", "clackwise::TNumberLabel", "GAverages", {144, 72, 25, 13}, "0"},
     {"CIgnoreModifiers",
      "QCheckBox",
      "MainForm",
@@ -235,12 +236,12 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
 
 // Each number label's designed place, and how far left it may grow: to the
 // end of the line of the bevel on its left.
-struct TNumberLabel {
+struct TNumberPlace {
     const char* Name;
     QRect Designed;
     int LeftLimit;
 };
-const TNumberLabel NumberLabels[] = {
+const TNumberPlace NumberLabels[] = {
     {"A01", {104, 40, 25, 13}, 98},  {"A10", {104, 56, 25, 13}, 98},
     {"A60", {104, 72, 25, 13}, 98},  {"M01", {144, 40, 25, 13}, 138},
     {"M10", {144, 56, 25, 13}, 138}, {"M60", {144, 72, 25, 13}, 138},
@@ -250,6 +251,24 @@ const TNumberLabel NumberLabels[] = {
 // characters: every one is shown whole, right-aligned where the designed label
 // ends, and no wider than the room up to the bevel's line. Four digits or
 // fewer keep the designed label exactly.
+// The number labels draw from glyphs laid out once; what they show must be
+// what a plain label with the same text shows.
+TEST_F(MainWindowTest, NumberLabelsLookLikePlainLabels) {
+    Create();
+    ShowAndActivate();
+    auto* Number = Control<clackwise::TNumberLabel>(Form.get(), "A01");
+    QLabel Plain(Number->parentWidget());
+    for (const char* Text : {"0", "7", "180", "2047", "-7", "15000"}) {
+        SCOPED_TRACE(Text);
+        Number->SetNumber(QString::fromLatin1(Text));
+        Plain.setText(Number->text());
+        Plain.setFont(Number->font());
+        Plain.setAlignment(Number->alignment());
+        Plain.setGeometry(Number->geometry());
+        EXPECT_EQ(Number->grab().toImage(), Plain.grab().toImage());
+    }
+}
+
 TEST_F(MainWindowTest, NumbersOfEveryLengthAreShownWholeAndRightAligned) {
     for (const char* Maxima :
          {"Max01=2147483647\nMax10=-2147483648\nMax60=15000\n",
@@ -259,7 +278,7 @@ TEST_F(MainWindowTest, NumbersOfEveryLengthAreShownWholeAndRightAligned) {
         Create();
         ShowAndActivate();
         const auto CheckLabels = [&] {
-            for (const TNumberLabel& Number : NumberLabels) {
+            for (const TNumberPlace& Number : NumberLabels) {
                 SCOPED_TRACE(Number.Name);
                 QLabel* L = Label(Number.Name);
                 const QRect Bounds = L->geometry();
@@ -305,7 +324,7 @@ TEST_F(MainWindowTest, NumberLabelsReturnToTheirDesignAfterAReset) {
     ShowAndActivate();
     ASSERT_NE(Label("M01")->geometry(), NumberLabels[3].Designed);
     QTest::mouseClick(Control<QPushButton>(Form.get(), "BReset"), Qt::LeftButton);
-    for (const TNumberLabel& Number : NumberLabels) {
+    for (const TNumberPlace& Number : NumberLabels) {
         EXPECT_EQ(Label(Number.Name)->geometry(), Number.Designed) << Number.Name;
         EXPECT_EQ(Label(Number.Name)->font(), Form->font()) << Number.Name;
     }
@@ -493,6 +512,39 @@ TEST_F(MainWindowTest, ToggleHidesAndShowsFromButtonTrayAndMenu) {
     Control<QAction>(Form.get(), "MQuit")->trigger();
     EXPECT_TRUE(App.Terminated());
     EXPECT_TRUE(Form->isVisible()) << "closing ends the loop; the window stays until destroyed";
+}
+
+TEST_F(MainWindowTest, AMinimisedWindowComesBackAtTheFirstDoubleClickOrMenuChoice) {
+    TTrayer Tray;
+    ASSERT_TRUE(Tray.Ready());
+    Create();
+    ShowAndActivate();
+    auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
+    auto* ShowItem = Control<QAction>(Form.get(), "MShowWindow");
+    const auto Shown = [&] { return Form->isVisible() && !Form->isMinimized(); };
+
+    // As the title bar's button leaves it.
+    Form->showMinimized();
+    ASSERT_TRUE(Form->isMinimized());
+    Form->Form().WMTrayIcon(2069, 517);
+    ASSERT_TRUE(WaitUntil([&] { return Menu->isVisible(); }));
+    EXPECT_FALSE(ShowItem->isChecked()) << "a minimised window is not shown";
+    Menu->hide();
+    Form->Form().WMTrayIcon(2069, 515);
+    EXPECT_TRUE(Shown());
+
+    Form->showMinimized();
+    ShowItem->trigger();
+    EXPECT_TRUE(Shown());
+    Form->Form().WMTrayIcon(2069, 515);
+    EXPECT_FALSE(Form->isVisible()) << "a shown window is hidden as before";
+
+    // Minimised at exit is still recorded as not hidden.
+    ShowItem->trigger();
+    Form->showMinimized();
+    Control<QAction>(Form.get(), "MQuit")->trigger();
+    Form.reset();
+    EXPECT_FALSE(ReadSettings().Minimized);
 }
 
 TEST_F(MainWindowTest, QuitFromTheMenuWhileHiddenIsWrittenAsMinimized) {

@@ -2,13 +2,16 @@
 // object and the main window, in that order; the library is freed after the
 // window is gone.
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "capture/plonqkhlib.h"
+#include "platform/Guard.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/SingleInstance.h"
 #include "platform/x11/X11Platform.h"
 #include "ui/qt/MainWindow.h"
 
@@ -68,6 +71,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Clackwise"));
     QGuiApplication::setDesktopFileName(QStringLiteral("clackwise"));
 
+    // One instance per settings file: a second start here shows the first
+    // one's window instead, before it loads, reads or shows anything.
+    TSingleInstance Instance;
+    if (Instance.Claim(QDir::currentPath()) == TSingleInstance::TClaim::HandedOver) return 0;
+
     plonqkhlib::LoadHookLibrary();
     {
         TApplication Application;
@@ -76,7 +84,11 @@ int main(int argc, char** argv) {
         std::unique_ptr<TMainWindow> MainForm = Application.CreateForm<TMainWindow>();
         LiveMainForm = MainForm.get();
         std::atexit(SaveSettingsOfLiveForm);
+        Instance.OnShowRequest = [&MainForm] {
+            Guarded([&] { MainForm->Form().AnotherStartHere(nullptr); });
+        };
         Application.Run();
+        Instance.OnShowRequest = nullptr;
         LiveMainForm = nullptr;
         MainForm.reset();
     }

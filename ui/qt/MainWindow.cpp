@@ -20,6 +20,7 @@
 #include "platform/MessageWindow.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/SpinEdit.h"
+#include "ui/qt/NumberLabel.h"
 #include "ui/qt/PaintBox.h"
 
 namespace clackwise {
@@ -81,6 +82,14 @@ QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Caption, QRe
                   Qt::Alignment Horizontal) {
     auto* Label = Place(new QLabel(Caption, Parent), Name, Bounds.x(), Bounds.y(), Bounds.width(),
                         Bounds.height());
+    Label->setAlignment(Horizontal | Qt::AlignTop);
+    return Label;
+}
+
+TNumberLabel* MakeNumberLabel(QWidget* Parent, const char* Name, const QString& Caption,
+                              QRect Bounds, Qt::Alignment Horizontal) {
+    auto* Label = Place(new TNumberLabel(Caption, Parent), Name, Bounds.x(), Bounds.y(),
+                        Bounds.width(), Bounds.height());
     Label->setAlignment(Horizontal | Qt::AlignTop);
     return Label;
 }
@@ -167,12 +176,12 @@ void TMainWindow::CreateControls() {
     C10 = MakeCheckBox(GAverages, "C10", QStringLiteral("10 sec"), {8, 55, 57, 17}, true);
     C60 = MakeCheckBox(GAverages, "C60", QStringLiteral("1 min"), {8, 71, 57, 17}, true);
     const QString Zero = QStringLiteral("0");
-    A01 = MakeLabel(GAverages, "A01", Zero, {104, 40, 25, 13}, Qt::AlignRight);
-    A10 = MakeLabel(GAverages, "A10", Zero, {104, 56, 25, 13}, Qt::AlignRight);
-    A60 = MakeLabel(GAverages, "A60", Zero, {104, 72, 25, 13}, Qt::AlignRight);
-    M01 = MakeLabel(GAverages, "M01", Zero, {144, 40, 25, 13}, Qt::AlignRight);
-    M10 = MakeLabel(GAverages, "M10", Zero, {144, 56, 25, 13}, Qt::AlignRight);
-    M60 = MakeLabel(GAverages, "M60", Zero, {144, 72, 25, 13}, Qt::AlignRight);
+    A01 = MakeNumberLabel(GAverages, "A01", Zero, {104, 40, 25, 13}, Qt::AlignRight);
+    A10 = MakeNumberLabel(GAverages, "A10", Zero, {104, 56, 25, 13}, Qt::AlignRight);
+    A60 = MakeNumberLabel(GAverages, "A60", Zero, {104, 72, 25, 13}, Qt::AlignRight);
+    M01 = MakeNumberLabel(GAverages, "M01", Zero, {144, 40, 25, 13}, Qt::AlignRight);
+    M10 = MakeNumberLabel(GAverages, "M10", Zero, {144, 56, 25, 13}, Qt::AlignRight);
+    M60 = MakeNumberLabel(GAverages, "M60", Zero, {144, 72, 25, 13}, Qt::AlignRight);
     for (QLabel* Number : {A01, A10, A60, M01, M10, M60})
         Number->setProperty(DesignedBounds, Number->geometry());
 
@@ -285,7 +294,7 @@ void TMainWindow::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
 }
 
-QLabel* TMainWindow::LabelOf(TFormLabel Label) const {
+TNumberLabel* TMainWindow::LabelOf(TFormLabel Label) const {
     switch (Label) {
         case TFormLabel::A01:
             return A01;
@@ -318,8 +327,10 @@ QCheckBox* TMainWindow::CheckBoxOf(TFormCheck Check) const {
 }
 
 void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
-    QLabel* Number = LabelOf(Label);
-    Number->setText(QString::fromStdString(Text));
+    TNumberLabel* Number = LabelOf(Label);
+    const QString Shown = QString::fromStdString(Text);
+    if (Shown == Number->text()) return;
+    Number->SetNumber(Shown);
     FitNumberLabel(Number);
 }
 
@@ -327,13 +338,13 @@ void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
 // than the designed label grows it to the left, over the empty part of the
 // bevel on its left but never onto the bevel's line; one wider still (only a
 // hand-edited file gives those) is drawn narrower, at full height, to fit.
-void TMainWindow::FitNumberLabel(QLabel* Number) {
+void TMainWindow::FitNumberLabel(TNumberLabel* Number) {
     const QRect Designed = Number->property(DesignedBounds).toRect();
     const bool RateColumn = Number == A01 || Number == A10 || Number == A60;
     const QFrame* Bevel = RateColumn ? Bevel2 : Bevel3;
     const int LeftLimit = Bevel->x() + TBevel::LineWidth;
     QFont Font = font();
-    const int Needed = QFontMetrics(Font).horizontalAdvance(Number->text());
+    const int Needed = Number->TextWidth(Font);
     QRect Bounds = Designed;
     if (Needed > Designed.width()) {
         Bounds.setLeft(std::max(LeftLimit, Designed.right() + 1 - Needed));
@@ -342,11 +353,13 @@ void TMainWindow::FitNumberLabel(QLabel* Number) {
              --Stretch)
             Font.setStretch(Stretch);
     }
-    if (Font == font())
-        Number->setFont(QFont());  // the window's, as designed
-    else
+    // Only what changes is set again: each change lays the label out anew.
+    if (Font == font()) {
+        if (Number->testAttribute(Qt::WA_SetFont)) Number->setFont(QFont());  // the window's
+    } else if (Number->font() != Font) {
         Number->setFont(Font);
-    Number->setGeometry(Bounds);
+    }
+    if (Number->geometry() != Bounds) Number->setGeometry(Bounds);
 }
 
 bool TMainWindow::Checked(TFormCheck Check) const {

@@ -24,6 +24,7 @@ class QTimer;
 
 namespace clackwise {
 
+class TNumberLabel;
 class TPaintBox;
 class TSpinEdit;
 
@@ -52,9 +53,9 @@ class TMainWindow : public QWidget, private TMainFormView {
     void CreateMenu();
     void WireEvents();
     void Anchor(QWidget* Control, bool Left, bool Top, bool Right, bool Bottom);
-    QLabel* LabelOf(TFormLabel Label) const;
+    TNumberLabel* LabelOf(TFormLabel Label) const;
     QCheckBox* CheckBoxOf(TFormCheck Check) const;
-    void FitNumberLabel(QLabel* Number);
+    void FitNumberLabel(TNumberLabel* Number);
 
     // The view
     void SetLabelText(TFormLabel Label, const std::string& Text) override;
@@ -92,12 +93,12 @@ class TMainWindow : public QWidget, private TMainFormView {
     QCheckBox* C01 = nullptr;
     QCheckBox* C10 = nullptr;
     QCheckBox* C60 = nullptr;
-    QLabel* A01 = nullptr;
-    QLabel* A10 = nullptr;
-    QLabel* A60 = nullptr;
-    QLabel* M01 = nullptr;
-    QLabel* M10 = nullptr;
-    QLabel* M60 = nullptr;
+    TNumberLabel* A01 = nullptr;
+    TNumberLabel* A10 = nullptr;
+    TNumberLabel* A60 = nullptr;
+    TNumberLabel* M01 = nullptr;
+    TNumberLabel* M10 = nullptr;
+    TNumberLabel* M60 = nullptr;
     QCheckBox* CIgnoreModifiers = nullptr;
     QLabel* LZoom = nullptr;
     TSpinEdit* CZoom = nullptr;

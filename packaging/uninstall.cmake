@@ -1,0 +1,28 @@
+# cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake: removes
+# what the last `cmake --install` of that build put in place (the manifest
+# lists every file and the link), then the program's own folders once empty.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run cmake --install first)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(folders)
+foreach(path IN LISTS installed)
+  set(path "$ENV{DESTDIR}${path}")
+  if(IS_SYMLINK "${path}" OR EXISTS "${path}")
+    file(REMOVE "${path}")
+    message(STATUS "Removed ${path}")
+  endif()
+  get_filename_component(folder "${path}" DIRECTORY)
+  get_filename_component(name "${folder}" NAME)
+  if(name STREQUAL "clackwise")
+    list(APPEND folders "${folder}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+foreach(folder IN LISTS folders)
+  file(GLOB left "${folder}/*")
+  if(IS_DIRECTORY "${folder}" AND NOT left)
+    file(REMOVE_RECURSE "${folder}")  # empty, as just seen
+    message(STATUS "Removed ${folder}/")
+  endif()
+endforeach()

@@ -1,0 +1,122 @@
+#include "tests/support/WineSession.h"
+
+#include <stdexcept>
+
+#include "tests/support/Wait.h"
+
+namespace clackwise::test {
+
+namespace {
+
+constexpr const char* Wine = "/usr/lib/wine/wine64";
+constexpr const char* WineServer = "/usr/lib/wine/wineserver";
+
+std::string Quoted(const std::string& Text) {
+    std::string Result = "'";
+    for (char C : Text) Result += C == '\'' ? std::string("'\\''") : std::string(1, C);
+    return Result + "'";
+}
+
+}  // namespace
+
+TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string& WineRunScript,
+                           bool Tray) {
+    // The build's prefix, made once for all tests (the script waits for another
+    // test that is making it).
+    if (test::Run({"bash", WineRunScript, TemplatePrefix}).find("ready") == std::string::npos)
+        throw std::runtime_error("the Wine prefix " + TemplatePrefix + " cannot be made");
+    Prefix_ = Temp_.Path() + "/prefix";
+    // Hard links for the system's files, real copies of the registry, which
+    // wineserver rewrites.
+    const std::string Clone = "cp -al " + Quoted(TemplatePrefix) + " " + Quoted(Prefix_) +
+                              " && for f in " + Quoted(Prefix_) +
+                              "/*.reg; do cp --remove-destination \"" + TemplatePrefix +
+                              "/$(basename \"$f\")\" \"$f\"; done && echo cloned";
+    if (test::Run({"sh", "-c", Clone}).find("cloned") == std::string::npos)
+        throw std::runtime_error("cannot clone the Wine prefix");
+
+    Xvfb_ = std::make_unique<XvfbServer>("1024x768x24");
+    Display_ = Xvfb_->Display();
+    // Its notes about menus it cannot find are kept from the test's output.
+    WindowManager_ = std::make_unique<TChild>(
+        std::vector<std::string>{"openbox", "--sm-disable"},
+        TChildOptions{.Env = {{"DISPLAY", Display_}, {"XDG_CONFIG_HOME", Temp_.Path()}},
+                      .CaptureStderr = true});
+    if (!WaitUntil([&] { return SelectionOwner(Display_, "WM_S0") != 0; }))
+        throw std::runtime_error("openbox did not come up");
+    if (Tray) {
+        Trayer_ = std::make_unique<TTrayer>(Display_);
+        if (!Trayer_->Ready()) throw std::runtime_error("trayer did not come up");
+    }
+    // The prefix's wineserver and services up before any test's clock runs:
+    // on a busy machine they take many seconds.
+    if (!Run("C:\\windows\\system32\\cmd.exe", {"/c", "exit"}, std::chrono::seconds(120)))
+        throw std::runtime_error("Wine does not start in " + Prefix_);
+}
+
+TWineSession::~TWineSession() {
+    // Every Wine process of this prefix, explorer and its tray icons with them.
+    test::Run({WineServer, "-k"}, {{"WINEPREFIX", Prefix_}});
+    Trayer_.reset();
+    WindowManager_.reset();
+    Xvfb_.reset();
+}
+
+TEnv TWineSession::WineEnvironment() const {
+    return {{"DISPLAY", Display_},
+            {"WINEPREFIX", Prefix_},
+            {"WINEARCH", "win64"},
+            {"WINEDEBUG", "-all"},
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+}
+
+TWineSession::TProgram::TProgram(const TWineSession& Session, const std::string& Program,
+                                 const std::vector<std::string>& Args,
+                                 const std::string& Directory) {
+    std::vector<std::string> Argv{Wine, Program};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    Child_ = std::make_unique<TChild>(Argv, TChildOptions{.Env = Session.WineEnvironment(),
+                                                          .Dir = Directory,
+                                                          .CaptureStdout = true,
+                                                          .CaptureStderr = true});
+}
+
+int TWineSession::TProgram::Wait(std::chrono::milliseconds Limit) {
+    return Child_->Wait(Limit).value_or(-1);
+}
+
+std::string TWineSession::TProgram::Errors() {
+    return Child_->Stderr();
+}
+
+std::string TWineSession::TProgram::Output() {
+    return Child_->ReadAll(std::chrono::seconds(5));
+}
+
+std::unique_ptr<TWineSession::TProgram> TWineSession::Start(const std::string& Program,
+                                                            const std::vector<std::string>& Args,
+                                                            const std::string& Directory) const {
+    return std::make_unique<TProgram>(*this, Program, Args, Directory);
+}
+
+std::optional<std::string> TWineSession::Run(const std::string& Program,
+                                             const std::vector<std::string>& Args,
+                                             std::chrono::milliseconds Limit) const {
+    TProgram Child(*this, Program, Args, Scratch());
+    std::string Output = Child.Output();
+    if (Child.Wait(Limit) != 0) return std::nullopt;
+    return Output;
+}
+
+std::string TWineSession::RunOnDisplay(const std::vector<std::string>& Argv) const {
+    return test::Run(Argv, {{"DISPLAY", Display_}});
+}
+
+std::string TWineSession::WindowsPath(const std::string& Path) {
+    std::string Result = "Z:" + Path;
+    for (char& C : Result)
+        if (C == '/') C = '\\';
+    return Result;
+}
+
+}  // namespace clackwise::test

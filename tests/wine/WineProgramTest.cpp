@@ -1,0 +1,267 @@
+// The Windows build end to end under Wine: Clackwise.exe on a private display
+// with a window manager and an XEmbed tray, typed at through SendInput (from a
+// second Windows program) and through XTEST into its focused window, its tray
+// icon clicked, its settings file read back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/Wait.h"
+#include "tests/support/WineSession.h"
+#include "tests/tray/TraySupport.h"
+
+namespace clackwise::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string Bin = CLACKWISE_WINDOWS_BIN;
+const std::string Program = Bin + "/Clackwise.exe";
+const std::string Probe = Bin + "/clackwise_win32_probe.exe";
+
+std::string ReadBytes(const std::string& Path) {
+    std::stringstream Text;
+    Text << std::ifstream(Path, std::ios::binary).rdbuf();
+    return Text.str();
+}
+
+std::vector<long> Numbers(const std::string& Line) {
+    std::istringstream In(Line);
+    std::vector<long> Result;
+    for (long N; In >> N;) Result.push_back(N);
+    return Result;
+}
+
+class WineProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Session = std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, true);
+        Dir = Session->Scratch() + "/run";
+        fs::create_directories(Dir);
+    }
+
+    void StartProgram(const std::string& Exe = Program) {
+        Running = Session->Start(Exe, {}, Dir);
+        ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 60s))
+            << "the window did not appear: " << Running->Errors()
+            << Session->RunOnDisplay({"xwininfo", "-root", "-tree"});
+    }
+    // Outer left, top, width, height, client width, height, visible.
+    std::vector<long> Window() const {
+        return Numbers(Session->Run(Probe, {"window"}).value_or(""));
+    }
+    // A01 A10 A60 M01 M10 M60.
+    std::vector<long> Labels() const {
+        return Numbers(Session->Run(Probe, {"labels"}).value_or(""));
+    }
+    int Close() {
+        Session->Run(Probe, {"close"});
+        return Running->Wait(20s);
+    }
+    std::string Settings() const { return ReadBytes(Dir + "/Clackwise.ini"); }
+
+    std::unique_ptr<TWineSession> Session;
+    std::unique_ptr<TWineSession::TProgram> Running;
+    std::string Dir;
+};
+
+TEST_F(WineProgram, StartsAtItsDesignedPlaceAndSize) {
+    StartProgram();
+    const std::vector<long> W = Window();
+    EXPECT_EQ(W[0], 155);
+    EXPECT_EQ(W[1], 87);
+    EXPECT_EQ(W[4], 341);
+    EXPECT_EQ(W[5], 233);
+    EXPECT_GE(W[2], 349);  // the frame around the client area
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+TEST_F(WineProgram, ResizingKeepsTheAnchorsAndTheMinimumSize) {
+    StartProgram();
+    const auto Controls = [&] { return Numbers(Session->Run(Probe, {"controls"}).value_or("")); };
+    // Graph panel, group box, Minimieren, Reset, Schliessen: left, top, width, height.
+    EXPECT_EQ(Controls(), (std::vector<long>{4,  4,  333, 125, 4,  136, 185, 93,  270, 172,
+                                             67, 25, 196, 204, 67, 25,  270, 204, 67,  25}));
+    const std::vector<long> Designed = Window();
+    Session->Run(Probe,
+                 {"resize", std::to_string(Designed[2] + 100), std::to_string(Designed[3] + 50)});
+    EXPECT_EQ(Controls(), (std::vector<long>{4,  4,  433, 175, 4,  186, 185, 93,  370, 222,
+                                             67, 25, 196, 254, 67, 25,  370, 254, 67,  25}));
+    // Dragged smaller than allowed (through the window manager, as a user would).
+    const std::string Id = Session->RunOnDisplay({"xdotool", "search", "--name", "^Clackwise$"});
+    Session->RunOnDisplay({"xdotool", "windowsize", Id.substr(0, Id.find('\n')), "100", "50"});
+    EXPECT_TRUE(WaitUntil([&] { return Window()[2] == 349 && Window()[3] == 127; }, 5s))
+        << Window()[2] << " x " << Window()[3];
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+TEST_F(WineProgram, ATypedZoomHoldsUntilTheFieldLosesTheFocus) {
+    StartProgram();
+    const auto Zoom = [&] {
+        const std::string Text = Session->Run(Probe, {"zoom"}).value_or("");
+        return Text.substr(0, Text.find_first_of("\r\n"));
+    };
+    ASSERT_EQ(Zoom(), "2");
+    // Into the field (its designed place in the client area, which starts 4
+    // and 23 pixels inside the window), the old number out, 0 in.
+    const std::vector<long> W = Window();
+    Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(W[0] + 4 + 236),
+                           std::to_string(W[1] + 23 + 185), "click", "1"});
+    Session->RunOnDisplay({"xdotool", "key", "End", "BackSpace", "BackSpace", "0"});
+    EXPECT_TRUE(WaitUntil([&] { return Zoom() == "0"; }, 5s)) << Zoom();
+    Session->RunOnDisplay({"xdotool", "key", "Tab"});
+    EXPECT_TRUE(WaitUntil([&] { return Zoom() == "1"; }, 5s)) << Zoom();
+    ASSERT_EQ(Close(), 0) << Running->Errors();
+    EXPECT_NE(Settings().find("Zoom=1\r\n"), std::string::npos) << Settings();
+}
+
+TEST_F(WineProgram, LoggingOffSavesTheSettings) {
+    StartProgram();
+    ASSERT_TRUE(Session->Run(Probe, {"type", "5"}));
+    ASSERT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[5] == 5; }, 10s));
+    EXPECT_EQ(Numbers(Session->Run(Probe, {"endsession"}).value_or("")),
+              std::vector<long>{1});  // the session may end
+    EXPECT_EQ(Running->Wait(20s), 0) << Running->Errors();
+    EXPECT_NE(Settings().find("Max60=5\r\n"), std::string::npos) << Settings();
+}
+
+TEST_F(WineProgram, XTestTypingAndSendInputReachTheLabelsAndTheSettings) {
+    StartProgram();
+    // XTEST into the focused Wine window: 20 letters, no modifier.
+    const std::string Id = Session->RunOnDisplay({"xdotool", "search", "--name", "^Clackwise$"});
+    ASSERT_FALSE(Id.empty());
+    Session->RunOnDisplay({"xdotool", "windowactivate", "--sync", Id.substr(0, Id.find('\n'))});
+    Session->RunOnDisplay({"xdotool", "type", "--delay", "30", "abcdefghijklmnopqrst"});
+    EXPECT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[2] == 20; }, 10s))
+        << "1-minute rate after XTEST typing: " << Labels()[2];
+    // SendInput from a second program: 30 more.
+    ASSERT_TRUE(Session->Run(Probe, {"type", "30"}));
+    EXPECT_TRUE(WaitUntil([&] { return Labels()[2] == 50; }, 10s))
+        << "1-minute rate after SendInput: " << Labels()[2];
+    const std::vector<long> L = Labels();
+    EXPECT_GT(L[3], 0);   // Max01
+    EXPECT_EQ(L[5], 50);  // Max60
+
+    Session->RunOnDisplay(
+        {"import", "-window", "root", std::string(CLACKWISE_SCREENSHOT_DIR) + "/wine-window.png"});
+    ASSERT_EQ(Close(), 0) << Running->Errors();
+    const std::string Text = Settings();
+    EXPECT_NE(Text.find("Max01=" + std::to_string(L[3]) + "\r\n"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("Max60=50\r\n"), std::string::npos) << Text;
+}
+
+TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
+    StartProgram();
+    std::optional<uint32_t> Icon;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
+        30s));
+    // Ten keystrokes: the 10-second and 1-minute maxima become 60 and 10
+    // whenever the ticks fall; the tip is rewritten each second.
+    ASSERT_TRUE(Session->Run(Probe, {"type", "10"}));
+    const std::string Id = std::to_string(*Icon);
+    std::string Tip;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Session->RunOnDisplay({"xdotool", "mousemove", "10", "300"});
+            Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "5", "5"});
+            Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9"});
+            std::this_thread::sleep_for(1500ms);
+            Tip = Session->Run(Probe, {"tip"}).value_or("");
+            return std::regex_match(Tip, std::regex("Clackwise\\|Mom: \\d+ / \\d+ / \\d+\\|"
+                                                    "Max: [1-9]\\d* / 60 / 10\\s*"));
+        },
+        20s))
+        << "tooltip: " << Tip;
+
+    Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
+                           "2", "--delay", "80", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s)) << "still visible";
+    Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
+                           "2", "--delay", "80", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return Window()[6] == 1; }, 5s)) << "still hidden";
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
+    StartProgram();
+    std::optional<uint32_t> Icon;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
+        30s));
+    const std::string Id = std::to_string(*Icon);
+    Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
+                           "2", "--delay", "80", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s));
+    // The menu is the program's only other window of some size; "&Beenden"
+    // is its last item.
+    Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "3"});
+    long Left = 0, Top = 0, Height = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::istringstream Ids(Session->RunOnDisplay(
+                {"xdotool", "search", "--onlyvisible", "--class", "clackwise.exe"}));
+            for (std::string Menu; std::getline(Ids, Menu);) {
+                std::istringstream Geometry(
+                    Session->RunOnDisplay({"xdotool", "getwindowgeometry", Menu}));
+                std::string Word, Position, Size;
+                while (Geometry >> Word) {
+                    if (Word == "Position:") Geometry >> Position;
+                    if (Word == "Geometry:") Geometry >> Size;
+                }
+                if (Size.find('x') == std::string::npos) continue;
+                Height = std::stol(Size.substr(Size.find('x') + 1));
+                Left = std::stol(Position);
+                Top = std::stol(Position.substr(Position.find(',') + 1));
+                if (Height > 20) return true;
+            }
+            return false;
+        },
+        5s));
+    Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(Left + 30),
+                           std::to_string(Top + Height - 10), "click", "1"});
+    ASSERT_EQ(Running->Wait(20s), 0) << Running->Errors();
+    EXPECT_NE(Settings().find("Minimized=1\r\n"), std::string::npos) << Settings();
+}
+
+TEST_F(WineProgram, ClosingWritesTheSettingsWithCrlfKeepingForeignLines) {
+    std::ofstream(Dir + "/Clackwise.ini", std::ios::binary)
+        << "; kept\r\n[Other]\r\nZoom=9\r\n[Clackwise]\r\nzoom=4\r\nTheme=dark\r\n";
+    StartProgram();
+    ASSERT_EQ(Close(), 0) << Running->Errors();
+    EXPECT_EQ(Settings(),
+              "; kept\r\n[Other]\r\nZoom=9\r\n[Clackwise]\r\nzoom=4\r\nTheme=dark\r\n"
+              "Minimized=0\r\nIgnoreModifiers=1\r\nMax01=0\r\nMax10=0\r\nMax60=0\r\n");
+}
+
+TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
+    // The program alone in its folder; the library only where it is started.
+    const std::string Alone = Session->Scratch() + "/alone";
+    fs::create_directories(Alone);
+    fs::copy_file(Program, Alone + "/Clackwise.exe");
+    fs::copy_file(Bin + "/plonqkhlib.dll", Dir + "/plonqkhlib.dll");
+    Running = Session->Start(Alone + "/Clackwise.exe", {}, Dir);
+
+    // Each message box, in turn, is dismissed from the keyboard.
+    for (const char* Message :
+         {"Error: Could not load DLL: PLONQKHLIB", "Clackwise: Could not install keyboard hook"}) {
+        EXPECT_TRUE(
+            WaitUntil([&] { return Running->Errors().find(Message) != std::string::npos; }, 20s))
+            << Running->Errors();
+        std::this_thread::sleep_for(700ms);
+        Session->RunOnDisplay({"xdotool", "key", "Return"});
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
+    EXPECT_EQ(Close(), 255) << Running->Errors();
+}
+
+}  // namespace
+}  // namespace clackwise::test

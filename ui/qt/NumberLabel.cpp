@@ -1,0 +1,67 @@
+#include "ui/qt/NumberLabel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace clackwise {
+
+int TNumberLabel::Index(QChar C) {
+    if (C >= u'0' && C <= u'9') return C.unicode() - u'0';
+    if (C == u'-') return 10;
+    return -1;
+}
+
+const TNumberLabel::TGlyphs& TNumberLabel::GlyphsOf(const QFont& Font) const {
+    if (!HaveGlyphs_ || Glyphs_.Font != Font) {
+        Glyphs_.Font = Font;
+        const QFontMetrics Metrics(Font);
+        static const QString Characters = QStringLiteral("0123456789-");
+        for (int i = 0; i < Characters.size(); ++i) {
+            Glyphs_.Text[static_cast<size_t>(i)] = QStaticText(Characters.mid(i, 1));
+            Glyphs_.Text[static_cast<size_t>(i)].setTextFormat(Qt::PlainText);
+            Glyphs_.Text[static_cast<size_t>(i)].prepare(QTransform(), Font);
+            Glyphs_.Advance[static_cast<size_t>(i)] = Metrics.horizontalAdvance(Characters[i]);
+        }
+        HaveGlyphs_ = true;
+    }
+    return Glyphs_;
+}
+
+void TNumberLabel::SetNumber(const QString& Text) {
+    if (Text != text()) setText(Text);
+}
+
+int TNumberLabel::TextWidth(const QFont& Font) const {
+    const TGlyphs& Glyphs = GlyphsOf(Font);
+    int Width = 0;
+    for (const QChar C : text()) {
+        const int I = Index(C);
+        if (I < 0) return QFontMetrics(Font).horizontalAdvance(text());  // not a number
+        Width += Glyphs.Advance[static_cast<size_t>(I)];
+    }
+    return Width;
+}
+
+void TNumberLabel::paintEvent(QPaintEvent* Event) {
+    const QString& Shown = text();
+    const TGlyphs& Glyphs = GlyphsOf(font());
+    for (const QChar C : Shown) {
+        if (Index(C) < 0) {
+            QLabel::paintEvent(Event);  // anything else the usual way
+            return;
+        }
+    }
+    QPainter Painter(this);
+    Painter.setFont(font());
+    Painter.setPen(palette().color(foregroundRole()));
+    const QRect Area = contentsRect();
+    // Right-aligned at the top, as the label would lay it out.
+    int X = Area.right() + 1 - TextWidth(font());
+    for (const QChar C : Shown) {
+        const size_t I = static_cast<size_t>(Index(C));
+        Painter.drawStaticText(X, Area.top(), Glyphs.Text[I]);
+        X += Glyphs.Advance[I];
+    }
+}
+
+}  // namespace clackwise
