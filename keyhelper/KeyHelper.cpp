@@ -42,6 +42,10 @@ TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays H
 
 TKeyHelper::~TKeyHelper() {
     for (TClient& Client : Clients_) close(Client.Fd);
+    Clients_.clear();
+    // Closing a keyboard reports to the slots and the clients, which as
+    // members go before the keyboards do: close them while they are here.
+    Keyboards_.SetOpen(false);
 }
 
 uint8_t TKeyHelper::KeyboardCount() const {

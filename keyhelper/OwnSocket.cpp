@@ -27,8 +27,10 @@ int ListenOn(const std::string& Path) {
     // A socket left behind by an earlier run is replaced; anything else at the path is not.
     struct stat Old;
     if (lstat(Path.c_str(), &Old) == 0 && S_ISSOCK(Old.st_mode)) unlink(Path.c_str());
+    // The mode last: a client that watches the folder tries again on that
+    // change, and then finds the socket listening.
     if (bind(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) < 0 ||
-        chmod(Path.c_str(), 0666) < 0 || listen(Fd, 16) < 0) {
+        listen(Fd, 16) < 0 || chmod(Path.c_str(), 0666) < 0) {
         std::fprintf(stderr, "clackwise-keyhelper: cannot listen on %s: %s\n", Path.c_str(),
                      std::strerror(errno));
         close(Fd);

@@ -248,6 +248,18 @@ std::optional<int32_t> ParseProfileInteger(std::string_view Text) {
     return Number;
 }
 
+std::string GetPrivateProfileString(std::string_view Section, std::string_view Key,
+                                    std::string_view Default, const std::string& FileName) {
+    try {
+        std::string Text;
+        if (!ReadProfileFile(FileName, Text)) return std::string(Default);
+        if (auto Value = FindProfileValue(Text, Section, Key)) return std::move(*Value);
+    } catch (const std::exception&) {
+        // Out of memory on a huge file: the same as an unreadable one.
+    }
+    return std::string(Default);
+}
+
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  std::string_view Default) const {
     return GetPrivateProfileString(Section, Ident, Default, FileName_);

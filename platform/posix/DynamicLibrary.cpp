@@ -90,22 +90,6 @@ bool LoadFromSearchPath(TDynamicLibrary& Library, const std::string& FileName,
 
 }  // namespace
 
-TDynamicLibrary::~TDynamicLibrary() {
-    FreeLibrary();
-}
-
-TDynamicLibrary::TDynamicLibrary(TDynamicLibrary&& Other) noexcept
-    : Handle_(std::exchange(Other.Handle_, nullptr)), Error_(std::move(Other.Error_)) {}
-
-TDynamicLibrary& TDynamicLibrary::operator=(TDynamicLibrary&& Other) noexcept {
-    if (this != &Other) {
-        FreeLibrary();
-        Handle_ = std::exchange(Other.Handle_, nullptr);
-        Error_ = std::move(Other.Error_);
-    }
-    return *this;
-}
-
 bool TDynamicLibrary::LoadLibrary(const std::string& File) {
     FreeLibrary();
     Error_.clear();

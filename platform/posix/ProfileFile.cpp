@@ -290,18 +290,6 @@ bool ReadProfileFile(const std::string& FileName, std::string& Text) {
     return File.Valid() && ReadAll(File.Get(), Text);
 }
 
-std::string GetPrivateProfileString(std::string_view Section, std::string_view Key,
-                                    std::string_view Default, const std::string& FileName) {
-    try {
-        std::string Text;
-        if (!ReadProfileFile(FileName, Text)) return std::string(Default);
-        if (auto Value = FindProfileValue(Text, Section, Key)) return std::move(*Value);
-    } catch (const std::exception&) {
-        // Out of memory on a huge file: the same as an unreadable one.
-    }
-    return std::string(Default);
-}
-
 bool WritePrivateProfileString(std::string_view Section, std::string_view Key,
                                std::string_view Value, const std::string& FileName) {
     try {

@@ -10,22 +10,6 @@
 
 namespace clackwise {
 
-TDynamicLibrary::~TDynamicLibrary() {
-    FreeLibrary();
-}
-
-TDynamicLibrary::TDynamicLibrary(TDynamicLibrary&& Other) noexcept
-    : Handle_(std::exchange(Other.Handle_, nullptr)), Error_(std::move(Other.Error_)) {}
-
-TDynamicLibrary& TDynamicLibrary::operator=(TDynamicLibrary&& Other) noexcept {
-    if (this != &Other) {
-        FreeLibrary();
-        Handle_ = std::exchange(Other.Handle_, nullptr);
-        Error_ = std::move(Other.Error_);
-    }
-    return *this;
-}
-
 std::string TDynamicLibrary::ModuleFileName(const std::string& Module) {
     return Module + ".dll";
 }

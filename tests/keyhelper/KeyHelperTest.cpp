@@ -116,6 +116,18 @@ TEST_F(KeyHelperTest, NoKeyCodeReachesTheSocket) {
     EXPECT_TRUE(Client->Silent());
 }
 
+// Stopped with a client still there and a key held: the keyboards close
+// after the client list, and that must not touch the list.
+TEST_F(KeyHelperTest, StopsWithAClientAndAKeyDown) {
+    StartDaemon();
+    auto Client = Connect();
+    Testbed.Type(0, {{KEY_A, 1}});
+    EXPECT_EQ(Client->Next(), Key(Press, Other, 0));
+    Daemon.reset();
+    EXPECT_FALSE(Client->Next());
+    EXPECT_TRUE(Client->Closed());
+}
+
 TEST_F(KeyHelperTest, TwoKeyboardsShareTheSlots) {
     Testbed.Add(1);
     StartDaemon();
