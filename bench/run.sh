@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# make bench: every figure measured in one run on this machine, printed as one
-# table. Extra arguments go to the driver (see bench/perf/perf.py --help).
+# make bench: every figure measured in one run on this machine, printed as
+# tables. Extra arguments go to the driver (see bench/perf/perf.py --help).
 set -u
 bin=${1:?usage: bench/run.sh <bin directory> [perf.py options]}
 here=$(cd "$(dirname "$0")" && pwd)

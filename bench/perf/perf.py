@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Measures Clackwise beside the tools a user would pick instead, in one run on
-one private X display, and prints one table with ratios beside the figures.
+"""Measures Clackwise beside the tools a user would pick instead and beside a
+floor, and prints the tables: every figure from this run on this machine.
 
-    bench/perf/perf.py <bin directory> [--idle-seconds N] [--flood N]
+    bench/perf/perf.py <bin directory> [options]   (see --help)
 
-Every figure comes from this run on this machine: nothing is remembered from
-an earlier one. Figures are printed, never judged here.
+Keystrokes: each reader gets a fresh private X server of its own, where it
+runs beside the floor reader (xi_floor: a bare xcb client that only counts
+XInput 2 raw key events), and its cost is taken as a ratio to the floor's in
+the same flood, since the cost of an event depends on the flood's rate and
+every added reader slows the server. Targets are printed beside the figures,
+never judged by an exit code.
 """
 
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -19,6 +24,11 @@ import sys
 import tempfile
 import time
 
+# GTK programs otherwise start the accessibility registry, one more X client
+# that takes every key event for the rest of the run.
+GTK_ENV = {"NO_AT_BRIDGE": "1"}
+# Presses typed before anything is measured.
+WARM_UP = 20
 
 
 # ---------------------------------------------------------------- processes
@@ -111,6 +121,20 @@ def status_kb(pids, key):
     return total
 
 
+def smaps_kb(pid):
+    """Rss and Private_Dirty of the process, from smaps_rollup."""
+    values = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 2 and parts[0] in ("Rss:", "Private_Dirty:"):
+                    values[parts[0][:-1]] = int(parts[1])
+    except OSError:
+        pass
+    return values
+
+
 class Display:
     """A private Xvfb server, a session bus and an XEmbed tray (trayer) on it."""
 
@@ -142,9 +166,15 @@ class Display:
                     "--width", "240", "--height", "28", "--transparent", "false"])
         time.sleep(1.5)
 
-    def spawn(self, argv, cwd=None):
-        p = subprocess.Popen(argv, env=self.env, cwd=cwd or self.dir, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    def spawn(self, argv, cwd=None, env=None, stdout=None, pipe=False):
+        """Starts a program on the display; with pipe, its standard input and
+        output are text pipes (the counters' request lines)."""
+        full_env = dict(self.env)
+        full_env.update(env or {})
+        p = subprocess.Popen(argv, env=full_env, cwd=cwd or self.dir,
+                             stdin=subprocess.PIPE if pipe else subprocess.DEVNULL,
+                             stdout=subprocess.PIPE if pipe else (stdout or subprocess.DEVNULL),
+                             stderr=subprocess.DEVNULL, text=pipe, start_new_session=True)
         self.procs.append(p)
         return p
 
@@ -174,7 +204,24 @@ class Display:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-# ---------------------------------------------------------------- table
+class Counter:
+    """A counting program (xi_floor, key_probe): one request line in, one line
+    of "name value" pairs out."""
+
+    def __init__(self, display, argv):
+        self.proc = display.spawn(argv, pipe=True)
+        self.ok = self.proc.stdout.readline().strip() == "ready"
+
+    def ask(self):
+        if not self.ok or self.proc.poll() is not None:
+            return {}
+        self.proc.stdin.write("\n")
+        self.proc.stdin.flush()
+        fields = self.proc.stdout.readline().split()
+        return {k: int(v) for k, v in zip(fields[0::2], fields[1::2])}
+
+
+# ---------------------------------------------------------------- tables
 
 class Table:
     def __init__(self):
@@ -192,16 +239,32 @@ class Table:
         print(f"|{'-' * 60}|{'-' * 14}|{'-' * 16}|{'-' * 32}|")
         for what, value, unit, ratio in self.rows:
             if value is None:
-                print(f"| **{what}**{' ' * (54 - len(what))} | {'':>12} | {'':<14} | {'':<30} |")
+                print(f"| **{what}**{' ' * max(0, 54 - len(what))} | {'':>12} | {'':<14} | {'':<30} |")
                 continue
-            shown = value if isinstance(value, str) else (f"{value:.3g}" if abs(value) < 100 else f"{value:,.0f}")
-            print(f"| {what:<58} | {shown:>12} | {unit:<14} | {ratio or '':<30} |")
+            print(f"| {what:<58} | {shown(value):>12} | {unit:<14} | {ratio or '':<30} |")
+
+
+def shown(value):
+    if value is None:
+        return "n/a"
+    if isinstance(value, str):
+        return value
+    return f"{value:.3g}" if abs(value) < 100 else f"{value:,.0f}"
 
 
 def ratio(a, b, label):
     if a is None or b is None or b <= 0:
         return "n/a"
     return f"{a / b:.2f}x {label}"
+
+
+def markdown(header, rows):
+    widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
+    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
 
 
 # ---------------------------------------------------------------- sections
@@ -220,20 +283,10 @@ def micro(bindir, table):
             table.add(b["name"], ns / 1000.0, "us per call")
 
 
-LEFT_OUT = set()
-
-
-def tools_available():
-    tools = {}
-    for name, argv in (("workrave", ["workrave"]), ("screenkey", ["screenkey", "--no-systray"])):
-        if shutil.which(argv[0]) and name not in LEFT_OUT:
-            tools[name] = argv
-    return tools
-
-
-def settle(procs, quiet_s=1.0, limit_s=30.0):
-    """Waits until none of the processes uses more CPU (a reader may still be
-    working off a backlog after the flood itself has ended)."""
+def settle(procs, limit_s, quiet_s=1.0):
+    """Waits until none of the processes uses more than 10 ms of CPU a second
+    (a slow reader works off a flood long after it has ended). True when the
+    wait was cut at limit_s."""
     last = {n: cpu_ms(tree(p.pid)) for n, p in procs.items()}
     quiet_since = time.monotonic()
     end = time.monotonic() + limit_s
@@ -244,83 +297,289 @@ def settle(procs, quiet_s=1.0, limit_s=30.0):
             quiet_since = time.monotonic()
         last = now
         if time.monotonic() - quiet_since >= quiet_s:
-            break
+            return False
+    return True
 
 
-def capture(bindir, display, presses, table):
-    events = 2 * presses
-    table.section(f"Capture: a flood of {events:,} XTEST key events ({presses:,} presses and releases)")
-    readers = {
-        "Clackwise (whole program)": [os.path.join(bindir, "clackwise")],
-        "xinput test-xi2 --root (bare raw-event reader)": ["xinput", "test-xi2", "--root"],
-    }
-    readers.update(tools_available())
-    workdir = tempfile.mkdtemp(dir=display.dir)
-    procs = {name: display.spawn(argv, cwd=workdir) for name, argv in readers.items()}
-    time.sleep(8)
-    flood = subprocess.Popen([os.path.join(bindir, "key_flood"), str(presses)], env=display.env,
-                             cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    if flood.stdout.readline().strip() != "ready":
-        table.add("key_flood did not start", "-", "")
-        flood.kill()
-        return
-    settle(procs)
-    before = {n: cpu_ms(tree(p.pid)) for n, p in procs.items()}
-    flood.stdin.write("go\n")
-    flood.stdin.flush()
-    result = flood.stdout.readline().split()
-    settle(procs)
-    after = {n: cpu_ms(tree(p.pid)) for n, p in procs.items()}
-    flood.wait(30)
-    fields = dict(zip(result[0::2], result[1::2]))
-    sent, delivered, seconds = int(fields["sent"]), int(fields["delivered"]), float(fields["seconds"])
-    table.add("events delivered to the benchmark's own window", delivered, "events")
-    table.add("events lost", sent - delivered, "events")
-    table.add("delivery rate", delivered / seconds if seconds > 0 else 0, "events/s")
-    per_k = {}
-    for name, p in procs.items():
-        if p.poll() is not None:
-            table.add(f"{name}: exited during the run", "-", "")
-            continue
-        per_k[name] = (after[name] - before[name]) * 1000.0 / sent
-    bare = per_k.get("xinput test-xi2 --root (bare raw-event reader)")
-    for name, value in per_k.items():
-        table.add(f"{name}: CPU per 1,000 events", value, "ms", ratio(value, bare, "xinput"))
-    for p in procs.values():
-        display.stop(p)
+def snapshot(procs):
+    return time.monotonic(), {n: (cpu_ms(tree(p.pid)), context_switches(tree(p.pid))) for n, p in procs.items()}
 
 
-def idle(bindir, display, seconds, table):
-    table.section(f"Idle: {seconds} s with no typing")
-    programs = {
-        "Clackwise": [os.path.join(bindir, "clackwise")],
-        "bare Qt window + tray icon": [os.path.join(bindir, "bare_qt_window")],
-    }
-    programs.update(tools_available())
-    for name in [n for n, argv in programs.items() if not shutil.which(argv[0])]:
-        table.add(f"{name}: not available", "-", "")
-        del programs[name]
-    workdir = tempfile.mkdtemp(dir=display.dir)
-    procs = {name: display.spawn(argv, cwd=workdir) for name, argv in programs.items()}
+def net(before, after, idle_rate):
+    """CPU (ms) and switches between two snapshots, less what the idle window
+    says the same time costs with nothing typed."""
+    seconds = after[0] - before[0]
+    out = {}
+    for n in after[1]:
+        cpu = after[1][n][0] - before[1][n][0] - idle_rate[n][0] * seconds
+        switches = after[1][n][1] - before[1][n][1] - idle_rate[n][1] * seconds
+        out[n] = (max(0.0, cpu), max(0.0, switches))
+    return out
+
+
+def read_max60(path):
+    try:
+        with open(path) as f:
+            found = re.search(r"^Max60=(\d+)", f.read(), re.M)
+        return int(found.group(1)) if found else None
+    except OSError:
+        return None
+
+
+def readers(bindir, left_out):
+    """Name, command line, extra environment, start-up wait (s)."""
+    out = [("Clackwise", [os.path.join(bindir, "clackwise")], {}, 4),
+           ("Clackwise's capture path (key_probe)", [os.path.join(bindir, "key_probe")], {}, 2),
+           ("workrave", ["workrave"], GTK_ENV, 8),
+           ("screenkey", ["screenkey", "--no-systray"], GTK_ENV, 8),
+           ("xinput test-xi2 --root", ["xinput", "test-xi2", "--root"], {}, 2),
+           # Against itself the floor shows the noise of the method.
+           ("xi_floor, a second one", [os.path.join(bindir, "xi_floor")], {}, 1)]
+    return [r for r in out if shutil.which(r[1][0]) and r[0].split()[0].split("'")[0].rstrip(",") not in left_out]
+
+
+def received(counts):
+    """Events a counter received: key_probe's "delivered", xi_floor's "events"."""
+    return counts.get("delivered", counts.get("events", 0))
+
+
+def keystroke_run(bindir, name, argv, env, wait_s, args):
+    """One reader on a fresh display beside the floor: an idle window, a paced
+    session and a flood. Returns what was measured."""
+    sender = os.path.join(bindir, "key_sender")
+    res = {"name": name, "notes": []}
+    display = Display()
+    try:
+        floor = Counter(display, [os.path.join(bindir, "xi_floor")])
+        if not floor.ok:
+            res["notes"].append("the floor reader did not start")
+            return res
+        is_probe = os.path.basename(argv[0]) in ("key_probe", "xi_floor")
+        is_xinput, is_clackwise = argv[0] == "xinput", name == "Clackwise"
+        workdir = tempfile.mkdtemp(dir=display.dir)
+        out_path = os.path.join(workdir, "reader.out")
+        out_file = open(out_path, "wb") if is_xinput else None
+
+        def start():
+            if is_probe:
+                probe = Counter(display, argv)
+                return probe.proc, probe
+            return display.spawn(argv, cwd=workdir, env=env, stdout=out_file), None
+
+        reader, probe = start()
+        time.sleep(wait_s)
+        procs = {"floor": floor.proc, "reader": reader}
+
+        def warm_up():
+            # First keys bring in lazy work (key maps, fonts); not measured.
+            display.run([sender, "paced", str(WARM_UP), str(args.rate)], capture_output=True)
+            settle(procs, args.drain_limit)
+
+        def xinput_text():
+            out_file.flush()
+            with open(out_path, "rb") as f:
+                data = f.read()
+            return len(data), data.count(b"EVENT type")
+
+        warm_start = time.monotonic()
+        warm_up()
+        presses = args.paced
+        seconds = presses / args.rate
+        a = snapshot(procs)
+        time.sleep(seconds)
+        b = snapshot(procs)
+        idle_rate = {n: ((b[1][n][0] - a[1][n][0]) / (b[0] - a[0]), (b[1][n][1] - a[1][n][1]) / (b[0] - a[0]))
+                     for n in procs}
+        res["idle"] = idle_rate
+
+        # The paced session.
+        f0, p0 = floor.ask(), probe.ask() if probe else {}
+        x0 = xinput_text() if is_xinput else None
+        a = snapshot(procs)
+        display.run([sender, "paced", str(presses), str(args.rate)], capture_output=True)
+        cut = settle(procs, args.drain_limit)
+        b = snapshot(procs)
+        f1, p1 = floor.ask(), probe.ask() if probe else {}
+        res["paced"] = net(a, b, idle_rate)
+        res["paced_floor_got"] = f1.get("events", 0) - f0.get("events", 0)
+        if cut:
+            res["paced_cut"] = True
+            res["notes"].append(f"pace: still busy {args.drain_limit:g} s after it, cut there (a lower bound)")
+        if probe:
+            res["paced_got"] = received(p1) - received(p0)
+            if "via_x" in p1:
+                res["paced_via_x"] = p1["via_x"] - p0.get("via_x", 0)
+        if is_xinput:
+            x1 = xinput_text()
+            got = max(1, res["paced_floor_got"])
+            res["xinput_text"] = ((x1[0] - x0[0]) / got, (x1[1] - x0[1]) / got)
+        if is_clackwise:
+            # Its own count: the 60 s maximum in its settings file, written as
+            # it ends, must be every press of the session. A fresh one floods.
+            # (The warm-up's presses count too while they are within the minute.)
+            display.stop(reader)
+            ini = os.path.join(workdir, "Clackwise.ini")
+            res["max60"] = read_max60(ini)
+            if time.monotonic() - warm_start < 58:
+                res["max60_expected"] = WARM_UP + presses
+            if os.path.exists(ini):
+                os.remove(ini)
+            reader, _ = start()
+            procs["reader"] = reader
+            time.sleep(wait_s)
+            warm_up()
+
+        # The flood.
+        presses, events = args.flood, 2 * args.flood
+        f0, p0 = floor.ask(), probe.ask() if probe else {}
+        a = snapshot(procs)
+        out = display.run([sender, "flood", str(presses)], capture_output=True, text=True).stdout.split()
+        sent_s = float(out[1]) if len(out) == 2 else 0.0
+        cut = settle(procs, args.drain_limit)
+        b = snapshot(procs)
+        f1, p1 = floor.ask(), probe.ask() if probe else {}
+        res["flood"] = net(a, b, idle_rate)
+        res["flood_floor_got"] = f1.get("events", 0) - f0.get("events", 0)
+        res["flood_rate"] = events / sent_s if sent_s > 0 else None
+        res["flood_drain_s"] = b[0] - a[0] - sent_s
+        if cut:
+            res["flood_cut"] = True
+            res["notes"].append(f"flood: still busy {args.drain_limit:g} s after it, cut there (a lower bound)")
+        if probe:
+            res["flood_got"] = received(p1) - received(p0)
+            if "via_x" in p1:
+                res["flood_via_x"] = p1["via_x"] - p0.get("via_x", 0)
+        if is_clackwise:
+            res["smaps"] = smaps_kb(reader.pid)
+        if reader.poll() is not None:
+            res["notes"].append("exited during the run")
+    finally:
+        display.close()
+    return res
+
+
+def keystrokes(bindir, args):
+    results = []
+    for name, argv, env, wait_s in readers(bindir, args.without):
+        print(f"keystrokes: {name} ...", file=sys.stderr, flush=True)
+        results.append(keystroke_run(bindir, name, argv, env, wait_s, args))
+    return results
+
+
+def per_event_us(res, phase, who, events):
+    value = res.get(phase, {}).get(who)
+    return value[0] * 1000.0 / events if value else None
+
+
+def per_event_switches(res, phase, who, events):
+    value = res.get(phase, {}).get(who)
+    return value[1] / events if value else None
+
+
+def cell(value, floor, digits=None):
+    if value is None:
+        return "n/a"
+    if digits is not None:
+        return f"{value:.{digits}f} ({floor:.{digits}f})"
+    return f"{shown(value)} ({shown(floor)})"
+
+
+def times(value, floor):
+    return f"{value / floor:.2f}" if value is not None and floor else "n/a"
+
+
+def print_keystrokes(results, args):
+    flood_events, paced_events = 2 * args.flood, 2 * args.paced
+    print()
+    print(f"Keystrokes: each reader on its own X server beside the floor reader; a flood of "
+          f"{flood_events:,} XTEST events ({args.flood:,} presses and releases), and {args.paced:,} presses "
+          f"at {args.rate:g} a second less an idle window of the same length. In brackets the floor's "
+          f"figure in the same run; wake-ups are context switches of all threads.")
+    print()
+    rows = []
+    for r in results:
+        fl = (per_event_us(r, "flood", "reader", flood_events), per_event_us(r, "flood", "floor", flood_events))
+        pa = (per_event_us(r, "paced", "reader", paced_events), per_event_us(r, "paced", "floor", paced_events))
+        sw = (per_event_switches(r, "paced", "reader", paced_events),
+              per_event_switches(r, "paced", "floor", paced_events))
+        r["ratios"] = {"flood": fl[0] / fl[1] if fl[0] is not None and fl[1] else None,
+                       "paced": pa[0] / pa[1] if pa[0] is not None and pa[1] else None,
+                       "switches": sw[0]}
+        counted = "-"
+        if "flood_got" in r:
+            counted = f"flood {flood_events - r['flood_got']:,} lost, pace {paced_events - r['paced_got']:,} lost"
+            if "flood_via_x" in r:
+                counted += f"; via X {r['flood_via_x'] + r['paced_via_x']:,}"
+        elif "max60" in r:
+            counted = f"pace: Max60 {shown(r['max60'])} of {shown(r.get('max60_expected'))}"
+        at_least = lambda cut: ">= " if r.get(cut) else ""
+        rows.append([r["name"], at_least("flood_cut") + cell(*fl), times(*fl), at_least("paced_cut") + cell(*pa),
+                     times(*pa), cell(*sw, digits=2), times(*sw), counted])
+    markdown(["reader", "flood: µs CPU per event (floor)", "× floor", "pace: µs CPU per event (floor)", "× floor",
+              "pace: wake-ups per event (floor)", "× floor", "counted by the reader"], rows)
+    print()
+    for r in results:
+        floor_counts = (r.get("flood_floor_got"), r.get("paced_floor_got"))
+        if floor_counts != (flood_events, paced_events):
+            r["notes"].append(f"the floor received {shown(floor_counts[0])} of the flood, "
+                              f"{shown(floor_counts[1])} of the pace")
+        if r.get("flood_rate") and not r.get("flood_cut"):
+            r["notes"].append(f"flood sent at {r['flood_rate']:,.0f} events/s, drained "
+                              f"{r['flood_drain_s']:.1f} s after")
+        if "xinput_text" in r:
+            per = r["xinput_text"]
+            r["notes"].append(f"receives {per[1]:.1f} XI2 events and prints {per[0]:,.0f} bytes of text "
+                              f"per key event")
+        if "smaps" in r:
+            r["notes"].append(f"after the flood: Rss {r['smaps'].get('Rss', 0) / 1024:.1f} MiB, "
+                              f"Private_Dirty {r['smaps'].get('Private_Dirty', 0) / 1024:.1f} MiB")
+        for note in r["notes"]:
+            print(f"- {r['name']}: {note}")
+
+
+def idle(bindir, display, seconds, table, left_out):
+    table.section(f"Idle: {seconds} s with no typing, all on one display with a tray")
+    shown_dir, hidden_dir = tempfile.mkdtemp(dir=display.dir), tempfile.mkdtemp(dir=display.dir)
+    with open(os.path.join(hidden_dir, "Clackwise.ini"), "w") as f:
+        f.write("[Clackwise]\nMinimized=1\n")
+    clackwise = os.path.join(bindir, "clackwise")
+    bare = os.path.join(bindir, "bare_qt_window")
+    programs = [("Clackwise, shown", [clackwise], shown_dir, {}),
+                ("Clackwise, hidden (Minimized=1)", [clackwise], hidden_dir, {}),
+                ("bare Qt window + tray icon", [bare], None, {}),
+                ("bare Qt window, repainted once a second", [bare, "repaint"], None, {}),
+                ("workrave", ["workrave"], None, GTK_ENV),
+                ("screenkey", ["screenkey", "--no-systray"], None, GTK_ENV)]
+    programs = [p for p in programs if shutil.which(p[1][0]) and p[0] not in left_out]
+    procs = {name: display.spawn(argv, cwd=cwd, env=env) for name, argv, cwd, env in programs}
     time.sleep(8)  # past start-up work
-    before = {n: (cpu_ms(tree(p.pid)), context_switches(tree(p.pid))) for n, p in procs.items()}
+    before = snapshot(procs)
     time.sleep(seconds)
-    after = {n: (cpu_ms(tree(p.pid)), context_switches(tree(p.pid))) for n, p in procs.items()}
+    after = snapshot(procs)
     results = {}
     for name, p in procs.items():
         if p.poll() is not None:
             table.add(f"{name}: exited during the run", "-", "")
             continue
         # A thread that ends takes its switch count along; never show less than nothing.
-        cpu = max(0.0, after[name][0] - before[name][0])
-        wakeups = max(0, after[name][1] - before[name][1]) / seconds
-        results[name] = (cpu, wakeups)
-    bare = results.get("bare Qt window + tray icon")
-    for name, (cpu, wakeups) in results.items():
-        table.add(f"{name}: CPU time", cpu, "ms", ratio(cpu, bare and bare[0], "bare Qt"))
-        table.add(f"{name}: wake-ups", wakeups, "per second", ratio(wakeups, bare and bare[1], "bare Qt"))
+        cpu = max(0.0, after[1][name][0] - before[1][name][0]) * 60.0 / seconds
+        wakeups = max(0, after[1][name][1] - before[1][name][1]) / seconds
+        results[name] = (cpu, wakeups, smaps_kb(p.pid))
+    visible = display.run(["xdotool", "search", "--onlyvisible", "--name", "^Clackwise$"],
+                          capture_output=True, text=True).stdout.split()
+    yard = results.get("bare Qt window, repainted once a second")
+    for name, (cpu, wakeups, _) in results.items():
+        table.add(f"{name}: CPU", cpu, "ms per minute", ratio(cpu, yard and yard[0], "bare repaint"))
+        table.add(f"{name}: wake-ups", wakeups, "per second", ratio(wakeups, yard and yard[1], "bare repaint"))
+    table.add("main windows titled Clackwise mapped (1: the shown one)", len(visible), "windows")
+    table.section("Memory of the running programs at the end of the idle window (smaps_rollup)")
+    for name, (_, _, mem) in results.items():
+        if name.startswith(("Clackwise", "bare")):
+            table.add(f"{name}: Rss", mem.get("Rss", 0) / 1024, "MiB")
+            table.add(f"{name}: Private_Dirty", mem.get("Private_Dirty", 0) / 1024, "MiB")
     for p in procs.values():
         display.stop(p)
+    return results
 
 
 def startup(bindir, display, table, runs=5):
@@ -374,34 +633,82 @@ def memory(bindir, display, table, hours=2):
         table.add("Clackwise: growth from start-up to the end", (last - soak["start"][1]), "KiB")
 
 
+def print_targets(results, idle_results, args):
+    """The targets beside the figures; printed, never asserted."""
+    clack = next((r for r in results if r["name"] == "Clackwise"), None)
+    probe = next((r for r in results if "key_probe" in r["name"]), None)
+    rows = []
+
+    def verdict(ok):
+        return "n/a" if ok is None else ("met" if ok else "MISSED")
+
+    if clack:
+        pace, switches, flood = (clack["ratios"][k] for k in ("paced", "switches", "flood"))
+        rows.append(["typing pace: CPU per event", "<= 1.30x floor", f"{shown(pace)}x", verdict(pace and pace <= 1.3)])
+        rows.append(["typing pace: wake-ups per event", "<= 1.1", f"{switches:.2f}" if switches else "n/a",
+                     verdict(switches and switches <= 1.1)])
+        rows.append(["flood: CPU per event", "<= 1.30x floor", f"{shown(flood)}x", verdict(flood and flood <= 1.3)])
+    if probe and "flood_got" in probe:
+        lost_flood = 2 * args.flood - probe["flood_got"]
+        lost_pace = 2 * args.paced - probe["paced_got"]
+        exact = clack and clack.get("max60") is not None and clack.get("max60") == clack.get("max60_expected")
+        rows.append([f"lost in a flood of {2 * args.flood:,} events (key_probe)", "0", f"{lost_flood:,}",
+                     verdict(lost_flood == 0)])
+        rows.append(["paced run counted exactly (key_probe; Clackwise's Max60)", "exact",
+                     f"{lost_pace:,} lost; Max60 {shown(clack and clack.get('max60'))} of "
+                     f"{shown(clack and clack.get('max60_expected'))}",
+                     verdict(lost_pace == 0 and exact)])
+    shown_c = idle_results.get("Clackwise, shown")
+    yard = idle_results.get("bare Qt window, repainted once a second")
+    if shown_c and yard and yard[0] > 0 and yard[1] > 0:
+        cpu, wake = shown_c[0] / yard[0], shown_c[1] / yard[1]
+        rows.append(["idle shown: CPU, wake-ups", "= bare Qt repaint (within 1.3x)", f"{cpu:.2f}x, {wake:.2f}x",
+                     verdict(cpu <= 1.3 and wake <= 1.3)])
+    hidden = idle_results.get("Clackwise, hidden (Minimized=1)")
+    if hidden:
+        rows.append(["idle hidden: wake-ups per second", "<= 0.1", shown(hidden[1]), verdict(hidden[1] <= 0.1)])
+    print()
+    print("Targets (shown here, never asserted):")
+    print()
+    markdown(["target", "wanted", "this run", ""], rows)
+
+
 def main():
-    ap = argparse.ArgumentParser()
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("bindir")
     ap.add_argument("--idle-seconds", type=int, default=60)
-    ap.add_argument("--without", default="", help="comma-separated tools to leave out (workrave,screenkey)")
-    ap.add_argument("--flood", type=int, default=25000, help="key presses (each also released)")
-    ap.add_argument("--only", default="micro,capture,idle,memory,startup")
+    ap.add_argument("--without", default="", help="comma-separated tools to leave out (workrave,screenkey,xinput)")
+    ap.add_argument("--flood", type=int, default=25000, help="key presses of the flood (each also released)")
+    ap.add_argument("--paced", type=int, default=1000, help="key presses of the paced session")
+    ap.add_argument("--rate", type=float, default=50, help="presses a second of the paced session")
+    ap.add_argument("--drain-limit", type=float, default=45,
+                    help="seconds to wait for a slow reader to work off a flood")
+    ap.add_argument("--only", default="micro,keys,idle,memory,startup")
     args = ap.parse_args()
     bindir = os.path.abspath(args.bindir)
     only = set(args.only.split(","))
-    LEFT_OUT.update(filter(None, args.without.split(",")))
+    args.without = set(filter(None, args.without.split(",")))
 
     table = Table()
+    results, idle_results = [], {}
     if "micro" in only:
         micro(bindir, table)
+    if "keys" in only:
+        results = keystrokes(bindir, args)
     display = Display()
     try:
-        if "capture" in only:
-            capture(bindir, display, args.flood, table)
         if "startup" in only:
             startup(bindir, display, table)
         if "idle" in only:
-            idle(bindir, display, args.idle_seconds, table)
+            idle_results = idle(bindir, display, args.idle_seconds, table, args.without)
         if "memory" in only:
             memory(bindir, display, table)
     finally:
         display.close()
+    if results:
+        print_keystrokes(results, args)
     table.print()
+    print_targets(results, idle_results, args)
 
 
 if __name__ == "__main__":
