@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -251,13 +253,15 @@ const TNumberPlace NumberLabels[] = {
 // characters: every one is shown whole, right-aligned where the designed label
 // ends, and no wider than the room up to the bevel's line. Four digits or
 // fewer keep the designed label exactly.
-// The number labels draw from glyphs laid out once; what they show must be
-// what a plain label with the same text shows.
+// The number labels draw from glyphs laid out once and paint their own
+// background; the group box they sit in must look as it does with a plain
+// label in their place.
 TEST_F(MainWindowTest, NumberLabelsLookLikePlainLabels) {
     Create();
     ShowAndActivate();
     auto* Number = Control<clackwise::TNumberLabel>(Form.get(), "A01");
-    QLabel Plain(Number->parentWidget());
+    QWidget* Group = Number->parentWidget();
+    QLabel Plain(Group);
     for (const char* Text : {"0", "7", "180", "2047", "-7", "15000"}) {
         SCOPED_TRACE(Text);
         Number->SetNumber(QString::fromLatin1(Text));
@@ -265,7 +269,28 @@ TEST_F(MainWindowTest, NumberLabelsLookLikePlainLabels) {
         Plain.setFont(Number->font());
         Plain.setAlignment(Number->alignment());
         Plain.setGeometry(Number->geometry());
-        EXPECT_EQ(Number->grab().toImage(), Plain.grab().toImage());
+        Plain.hide();
+        Number->show();
+        const QImage WithNumber = Group->grab().toImage();
+        Number->hide();
+        Plain.show();
+        const QImage WithPlain = Group->grab().toImage();
+        // The same pixels lit in the same places; only the edges' smoothing
+        // may differ by a shade, as text drawn on a known background blends.
+        ASSERT_EQ(WithNumber.size(), WithPlain.size());
+        int Different = 0, Darkest = 0;
+        for (int Y = 0; Y < WithPlain.height(); ++Y)
+            for (int X = 0; X < WithPlain.width(); ++X) {
+                const QColor A = WithNumber.pixelColor(X, Y), B = WithPlain.pixelColor(X, Y);
+                const int Delta =
+                    std::max({std::abs(A.red() - B.red()), std::abs(A.green() - B.green()),
+                              std::abs(A.blue() - B.blue())});
+                Different += Delta > 0;
+                Darkest = std::max(Darkest, Delta);
+            }
+        EXPECT_LE(Darkest, 8) << Different << " pixels differ";
+        Plain.hide();
+        Number->show();
     }
 }
 

@@ -5,6 +5,10 @@
 
 namespace clackwise {
 
+TNumberLabel::TNumberLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 int TNumberLabel::Index(QChar C) {
     if (C >= u'0' && C <= u'9') return C.unicode() - u'0';
     if (C == u'-') return 10;
@@ -45,13 +49,15 @@ int TNumberLabel::TextWidth(const QFont& Font) const {
 void TNumberLabel::paintEvent(QPaintEvent* Event) {
     const QString& Shown = text();
     const TGlyphs& Glyphs = GlyphsOf(font());
+    QPainter Painter(this);
+    Painter.fillRect(rect(), palette().color(backgroundRole()));
     for (const QChar C : Shown) {
         if (Index(C) < 0) {
+            Painter.end();
             QLabel::paintEvent(Event);  // anything else the usual way
             return;
         }
     }
-    QPainter Painter(this);
     Painter.setFont(font());
     Painter.setPen(palette().color(foregroundRole()));
     const QRect Area = contentsRect();

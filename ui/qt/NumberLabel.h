@@ -1,7 +1,8 @@
 // A label for the window's changing numbers. It is still a QLabel (its text,
 // font and place are what the rest of the window and its tests see), but it
 // paints its digits from glyphs laid out once per font, so a number that
-// changes every second costs no text layout.
+// changes every second costs no text layout, and it paints its background
+// itself, so its change does not repaint the group box behind it.
 #pragma once
 
 #include <QLabel>
@@ -13,7 +14,7 @@ namespace clackwise {
 class TNumberLabel : public QLabel {
     Q_OBJECT
   public:
-    using QLabel::QLabel;
+    TNumberLabel(const QString& Text, QWidget* Parent);
 
     // Shows Text (digits and a minus sign); nothing happens when it is the same.
     void SetNumber(const QString& Text);
