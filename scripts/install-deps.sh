@@ -7,9 +7,9 @@
 #   windows what cross-building for Windows adds (make windows)
 #   test   what the tests add (make test), the package's among them
 #   bench  what the benchmarks add (make bench)
-# Installs only what is missing, and only as root; anyone else is told which
-# packages are missing and the command that installs them. --list prints the
-# packages of the groups instead.
+# Installs only what is missing, as root or through a sudo that needs no
+# password; anyone else is told which packages are missing and the command
+# that installs them. --list prints the packages of the groups instead.
 set -euo pipefail
 
 build_run=(
@@ -100,7 +100,15 @@ done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
 install="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+as_root=()
 if [ "$(id -u)" -ne 0 ]; then
+  # A user whose sudo needs no password (a CI runner, say) installs through it;
+  # nobody is asked for a password, and a machine without sudo is no error.
+  if command -v sudo >/dev/null 2>&1 && sudo -n true >/dev/null 2>&1; then
+    as_root=(sudo -n)
+  fi
+fi
+if [ "$(id -u)" -ne 0 ] && [ ${#as_root[@]} -eq 0 ]; then
   {
     echo "install-deps.sh: these Debian packages are missing: ${missing[*]}"
     echo "Install them as root (for example after 'su -'), then run make again:"
@@ -111,5 +119,5 @@ fi
 
 echo "Installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

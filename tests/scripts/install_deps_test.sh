@@ -24,9 +24,19 @@ fi
 echo "dpkg-query: no packages found matching $p" >&2
 exit 1
 STUB
-for tool in apt-get sudo; do
-  printf '#!/bin/sh\necho "%s $*" >>"$STUB_DIR/calls"\n' "$tool" >"$stubs/$tool"
-done
+printf '#!/bin/sh\necho "apt-get $*" >>"$STUB_DIR/calls"\n' >"$stubs/apt-get"
+# sudo asks for a password unless STUB_SUDO=nopassword; its check of that
+# ("sudo -n true") is not a call worth noting.
+cat >"$stubs/sudo" <<'STUB'
+#!/bin/sh
+[ "$*" = "-n true" ] || echo "sudo $*" >>"$STUB_DIR/calls"
+if [ "${STUB_SUDO:-password}" != nopassword ]; then
+  echo "sudo: a password is required" >&2
+  exit 1
+fi
+shift
+exec "$@"
+STUB
 printf '#!/bin/sh\necho "${STUB_UID:-0}"\n' >"$stubs/id"
 chmod +x "$stubs"/*
 
@@ -41,7 +51,8 @@ run_script() {
     shift
   done
   shift
-  STUB_DIR=$stubs STUB_UID=$uid PATH="$stubs:$PATH" bash "$script" "$@" >"$stubs/out" 2>&1
+  STUB_DIR=$stubs STUB_UID=$uid STUB_SUDO=${STUB_SUDO:-password} PATH="$stubs:$PATH" \
+    bash "$script" "$@" >"$stubs/out" 2>&1
 }
 
 listed() { DISPLAY=${2-} bash "$script" --list $1; }
@@ -87,8 +98,8 @@ grep -qx "apt-get install -y -qq --no-install-recommends cmake trayer" "$stubs/c
   fail "root: installed $(cat "$stubs/calls")"
 grep -q '^sudo' "$stubs/calls" && fail "root: called sudo"
 
-# The same as an ordinary user: told what is missing and how to install it,
-# nothing run, no sudo.
+# The same as an ordinary user whose sudo wants a password: told what is
+# missing and how to install it, nothing run, nobody asked for a password.
 run_script 1000 "${present[@]}" -- test
 code=$?
 [ $code -eq 1 ] || fail "user: exit code $code, not 1"
@@ -96,6 +107,14 @@ code=$?
 grep -q "missing: cmake trayer$" "$stubs/out" || fail "user: said $(cat "$stubs/out")"
 grep -qx "    apt-get update && apt-get install -y --no-install-recommends cmake trayer" \
   "$stubs/out" || fail "user: no command to run as root in: $(cat "$stubs/out")"
+
+# A user whose sudo needs no password (a CI runner) installs through it.
+STUB_SUDO=nopassword run_script 1000 "${present[@]}" -- test
+code=$?
+[ $code -eq 0 ] || fail "user with sudo: exit code $code: $(cat "$stubs/out")"
+grep -qx "sudo -n apt-get update -qq" "$stubs/calls" || fail "user with sudo: no update"
+grep -qx "sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends cmake trayer" \
+  "$stubs/calls" || fail "user with sudo: called $(cat "$stubs/calls")"
 
 run_script 0 '*' -- nonsense
 [ $? -eq 2 ] || fail "an unknown group is not exit code 2"
