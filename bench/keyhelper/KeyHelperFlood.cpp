@@ -1,20 +1,114 @@
 // The key helper under a flood of scripted key events from an umockdev
 // keyboard: the daemon's CPU per 1,000 events, and its wake-ups while nobody
-// types. Prints figures, judges none. Runs under umockdev-wrapper:
+// types. With --with-library the hook library reads the daemon as it does in
+// a Wayland session, into a keyboard component as the program's, and the
+// daemon's and the library's CPU are shown together. Prints figures, judges
+// none. Runs under umockdev-wrapper (with --with-library on an X display too):
 //   umockdev-wrapper keyhelper_flood [events] [idle seconds]
+//   with-xvfb.sh umockdev-wrapper keyhelper_flood --with-library [events]
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "capture/PlonqKbdNtfy.h"
+#include "capture/plonqkhlib.h"
+#include "platform/MessageWindow.h"
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 
 using namespace clackwise::keyhelper;
 using namespace clackwise::keyhelper::test;
 
+namespace {
+
+// CPU time of this process's thread named Name (the scheduler's count), 0
+// when there is none.
+double ThreadCpuMs(const char* Name) {
+    for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string Comm;
+        std::getline(std::ifstream(Task.path() / "comm"), Comm);
+        if (Comm != Name) continue;
+        unsigned long long Ns = 0;
+        std::ifstream(Task.path() / "schedstat") >> Ns;
+        return double(Ns) / 1e6;
+    }
+    return 0;
+}
+
+// The same flood through the hook library in a Wayland session: what the
+// daemon and the library spend together on each event.
+int WithLibrary(int Argc, char** Argv, long Events) {
+    QGuiApplication App(Argc, Argv);
+    TTestbed Testbed;
+    Testbed.Add(0);
+    TFakeSession Session({getuid(), true});
+    TDaemon Daemon(Session);
+    setenv("WAYLAND_DISPLAY", "keyhelper-flood", 1);
+    setenv(KEYHELPER_SOCKET_ENV, Daemon.Socket().c_str(), 1);
+    clackwise::plonqkhlib::LoadHookLibrary();
+    if (clackwise::plonqkhlib::HookLibraryLoadFailed()) return 1;
+    long Delivered = 0;
+    std::optional<clackwise::TPlonqKeyboardNotify> Notify;
+    Notify.emplace();
+    Notify->OnKeyboardMessage = [&](clackwise::TPlonqKeyboardNotify*, int32_t, int32_t, bool&) {
+        ++Delivered;
+    };
+    Notify->SetEnabled(true);
+    if (Notify->Coverage() != 0) {
+        std::fprintf(stderr, "keyhelper_flood: the library does not read the daemon\n");
+        return 1;
+    }
+    std::vector<std::pair<unsigned, int>> Burst;
+    for (int I = 0; I < 20; ++I) {
+        Burst.emplace_back(KEY_A, 1);
+        Burst.emplace_back(KEY_A, 0);
+    }
+    const auto DaemonCpu0 = Daemon.Cpu();
+    const double LibraryCpu0 = ThreadCpuMs("plonqkhlib");
+    long Sent = 0;
+    while (Sent < Events) {
+        Testbed.Type(0, Burst);
+        Sent += static_cast<long>(Burst.size());
+        // Worked off before the next burst, as a typist's keys would be.
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Delivered < Sent && std::chrono::steady_clock::now() < Until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            clackwise::DispatchPostedMessages();
+        }
+    }
+    const double DaemonMs =
+        std::chrono::duration<double, std::milli>(Daemon.Cpu() - DaemonCpu0).count();
+    const double LibraryMs = ThreadCpuMs("plonqkhlib") - LibraryCpu0;
+    std::printf("key helper + hook library: %ld key events, %ld delivered to the window\n", Sent,
+                Delivered);
+    std::printf("daemon and library CPU per 1,000 events %8.3f ms (daemon %.3f, library %.3f)\n",
+                (DaemonMs + LibraryMs) * 1000.0 / double(Sent), DaemonMs * 1000.0 / double(Sent),
+                LibraryMs * 1000.0 / double(Sent));
+    Notify.reset();
+    clackwise::plonqkhlib::FreeHookLibrary();
+    return Delivered == Sent ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int Argc, char** Argv) {
+    if (Argc > 1 && std::strcmp(Argv[1], "--with-library") == 0) {
+        try {
+            return WithLibrary(Argc, Argv, Argc > 2 ? std::atol(Argv[2]) : 20000);
+        } catch (const std::exception& Error) {
+            std::fprintf(stderr, "keyhelper_flood: %s\n", Error.what());
+            return 1;
+        }
+    }
     const long Events = Argc > 1 ? std::atol(Argv[1]) : 100000;
     const long IdleSeconds = Argc > 2 ? std::atol(Argv[2]) : 10;
     try {
