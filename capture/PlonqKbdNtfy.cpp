@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "capture/plonqkhlib.h"
-#include "hooklib/include/plonqkhlib.h"
+#include "plonqkhlib/HookInterface.h"
 
 namespace clackwise {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "hooklib/include/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
+#include "plonqkhlib/HookInterface.h"
 
 namespace clackwise::plonqkhlib {
 

@@ -20,7 +20,7 @@ fi
 
 mkdir -p "$out"
 bin="$out/profile_fuzzer"
-sources=("$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" "$root/platform/posix/ProfileFile.cpp"
+sources=("$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" "$root/platform/posix/ProfileFilePosix.cpp"
          "$root/platform/Profile.h")
 stale=0
 [ -x "$bin" ] || stale=1
@@ -29,7 +29,7 @@ if [ "$stale" -eq 1 ]; then
   clang++ -std=c++20 -g -O1 -Wall -Wextra -Werror \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root" "$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" \
-    "$root/platform/posix/ProfileFile.cpp" -o "$bin.new"
+    "$root/platform/posix/ProfileFilePosix.cpp" -o "$bin.new"
   mv "$bin.new" "$bin"
 fi
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hooklib/include/plonqkhlib.h"
+#include "plonqkhlib/HookInterface.h"
 
 namespace clackwise {
 

@@ -13,8 +13,8 @@
 
 #include "capture/plonqkhlib.h"
 #include "platform/TickClock.h"
-#include "platform/qt/Application.h"
-#include "ui/qt/MainWindow.h"
+#include "platform/qt/ApplicationQt.h"
+#include "ui/qt/MainWindowQt.h"
 
 namespace {
 

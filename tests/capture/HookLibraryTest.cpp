@@ -19,9 +19,9 @@
 
 #include "capture/PlonqKbdNtfy.h"
 #include "capture/plonqkhlib.h"
-#include "hooklib/include/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
+#include "plonqkhlib/HookInterface.h"
 #include "tests/capture/KeyMessage.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XTestKeyboard.h"

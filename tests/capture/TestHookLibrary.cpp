@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "hooklib/include/plonqkhlib.h"
+#include "plonqkhlib/HookInterface.h"
 #include "tests/capture/TestHookLibrary.h"
 
 namespace {

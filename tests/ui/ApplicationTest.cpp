@@ -9,7 +9,7 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationQt.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace clackwise::test {

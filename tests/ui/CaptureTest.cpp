@@ -11,13 +11,13 @@
 
 #include "capture/PlonqKbdNtfy.h"
 #include "capture/plonqkhlib.h"
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationQt.h"
 #include "settings/Settings.h"
 #include "tests/support/Child.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/qt/MainWindow.h"
+#include "ui/qt/MainWindowQt.h"
 
 namespace clackwise::test {
 namespace {

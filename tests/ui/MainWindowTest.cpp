@@ -26,7 +26,7 @@
 
 #include "capture/PlonqKbdNtfy.h"
 #include "platform/TickClock.h"
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SpinEdit.h"
 #include "settings/Settings.h"
 #include "tests/support/Files.h"
@@ -34,7 +34,7 @@
 #include "tests/support/Trayer.h"
 #include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/qt/MainWindow.h"
+#include "ui/qt/MainWindowQt.h"
 #include "ui/qt/NumberLabel.h"
 
 namespace clackwise::test {

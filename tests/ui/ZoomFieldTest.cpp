@@ -9,11 +9,11 @@
 #include <climits>
 #include <memory>
 
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SpinEdit.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/qt/MainWindow.h"
+#include "ui/qt/MainWindowQt.h"
 
 namespace clackwise::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <vector>
 
-#include "hooklib/include/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
+#include "plonqkhlib/HookInterface.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // could not be loaded.
 #include "capture/plonqkhlib.h"
 #include "platform/Guard.h"
-#include "ui/win32/MainWindow.h"
+#include "ui/win32/MainWindowWin32.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "ui/qt/MainWindow.h"
+#include "ui/qt/MainWindowQt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #include "platform/MessageWindow.h"
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SpinEdit.h"
 #include "ui/qt/NumberLabel.h"
 #include "ui/qt/PaintBox.h"

@@ -10,10 +10,10 @@
 
 #include "capture/plonqkhlib.h"
 #include "platform/Guard.h"
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/x11/X11Platform.h"
-#include "ui/qt/MainWindow.h"
+#include "ui/qt/MainWindowQt.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/Application.h"
+#include "platform/qt/ApplicationQt.h"
 
 #include <QApplication>
 #include <QCloseEvent>

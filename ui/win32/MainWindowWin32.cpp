@@ -1,4 +1,4 @@
-#include "ui/win32/MainWindow.h"
+#include "ui/win32/MainWindowWin32.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
