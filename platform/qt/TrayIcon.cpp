@@ -1,4 +1,5 @@
 #include "platform/qt/TrayIcon.h"
+#include "platform/qt/StandardError.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -85,8 +86,7 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
         const QString text = QString::fromUtf8(
             Data.szInfo, static_cast<qsizetype>(strnlen(Data.szInfo, sizeof Data.szInfo)));
         // Also on standard error, which is all there is without a tray.
-        std::fprintf(stderr, "clackwise: %s: %s\n", title.toLocal8Bit().constData(),
-                     text.toLocal8Bit().constData());
+        WriteToStandardError(title.toLocal8Bit().toStdString(), text.toLocal8Bit().toStdString());
         if (HostShowsMenu_ || QSystemTrayIcon::isSystemTrayAvailable())
             Icon_->showMessage(title, text, QSystemTrayIcon::Information, 20000);
     }
