@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
     EXPECT_EQ(Icon.cbSize, 88u);
     EXPECT_EQ(Icon.hWnd, static_cast<uintptr_t>(Form->winId()));
     EXPECT_EQ(Icon.uID, 2069u);
-    EXPECT_EQ(Icon.uFlags, 7u);
+    EXPECT_EQ(static_cast<uint32_t>(Icon.uFlags), 7u);
     EXPECT_EQ(Icon.uCallbackMessage, 3093u);
     EXPECT_FALSE(Form->Form().GetKeyNotify().GetEnabled());
     EXPECT_FALSE(Control<QTimer>(Form.get(), "UpdateTimer")->isActive());

@@ -393,7 +393,7 @@ bool TMainWindow::TrayAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-bool TMainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
+bool TMainWindow::NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) {
     return TrayIcon.Shell_NotifyIcon(Message, Data);
 }
 

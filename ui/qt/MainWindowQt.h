@@ -71,7 +71,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     bool AboutToBeShown() const override;
     void RepaintBox() override;
     bool TrayAvailable() const override;
-    bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) override;
+    bool NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) override;
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;

@@ -346,7 +346,7 @@ LRESULT TMainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
     }
     if (Msg == TaskbarCreated_ && TaskbarCreated_ != 0) {
         // A restarted desktop shell has forgotten the icon.
-        if (IconAdded_) NotifyIcon(NIM_ADD, LastIcon_);
+        if (IconAdded_) NotifyIcon(TNotifyIconMessage::Add, LastIcon_);
         return 0;
     }
     switch (Msg) {
@@ -583,20 +583,21 @@ bool TMainWindow::TrayAvailable() const {
     return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
 }
 
-bool TMainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
+bool TMainWindow::NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) {
     // The record in its first and smallest form, as the form fills it; the
     // form with a notice when there is one.
     NOTIFYICONDATAW Native{};
-    Native.cbSize = (Data.uFlags & NIF_INFO) ? NOTIFYICONDATAW_V2_SIZE : NOTIFYICONDATAW_V1_SIZE;
+    const bool Notice = Has(Data.uFlags, TNotifyIconFlags::Info);
+    Native.cbSize = Notice ? NOTIFYICONDATAW_V2_SIZE : NOTIFYICONDATAW_V1_SIZE;
     Native.hWnd = reinterpret_cast<HWND>(Data.hWnd);
     Native.uID = Data.uID;
-    Native.uFlags = Data.uFlags;
+    Native.uFlags = static_cast<UINT>(Data.uFlags);
     Native.uCallbackMessage = Data.uCallbackMessage;
     Native.hIcon = reinterpret_cast<HICON>(Data.hIcon);
     const std::string Tip(Data.szTip, strnlen(Data.szTip, sizeof Data.szTip - 1));
     const std::wstring WideTip = Widen(Tip, 1252);
     std::copy_n(WideTip.begin(), std::min<std::size_t>(WideTip.size(), 63), Native.szTip);
-    if (Data.uFlags & NIF_INFO) {
+    if (Notice) {
         const auto Copy = [](const char* Text, std::size_t Size, wchar_t* Into, std::size_t Room) {
             const std::wstring Wide = Widen(std::string(Text, strnlen(Text, Size)));
             std::copy_n(Wide.begin(), std::min(Wide.size(), Room - 1), Into);
@@ -606,11 +607,11 @@ bool TMainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
              std::size(Native.szInfoTitle));
         Native.dwInfoFlags = NIIF_WARNING;
     }
-    const bool Done = Shell_NotifyIconW(Message, &Native) != FALSE;
-    if (Message == NIM_DELETE) {
+    const bool Done = Shell_NotifyIconW(static_cast<DWORD>(Message), &Native) != FALSE;
+    if (Message == TNotifyIconMessage::Delete) {
         IconAdded_ = false;
-    } else if (Done || Message == NIM_ADD) {
-        IconAdded_ = IconAdded_ || (Message == NIM_ADD && Done);
+    } else if (Done || Message == TNotifyIconMessage::Add) {
+        IconAdded_ = IconAdded_ || (Message == TNotifyIconMessage::Add && Done);
         LastIcon_ = Data;
     }
     return Done;

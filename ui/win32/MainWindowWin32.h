@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/win32/Windows.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormDesign.h"
 #include "ui/MainFormView.h"
-
-// After the portable headers: <windows.h> makes macros of names they declare
-// as constants (WM_USER, VK_SHIFT, NIM_ADD).
-#include "platform/win32/Windows.h"
 
 namespace clackwise {
 
@@ -58,7 +55,7 @@ class TMainWindow final : private TMainFormView {
     bool AboutToBeShown() const override;
     void RepaintBox() override;
     bool TrayAvailable() const override;
-    bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) override;
+    bool NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) override;
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
