@@ -127,6 +127,13 @@ bool THistoryStore::Open(int64_t NowSeconds) {
     if (Db_.IsOpen()) return true;
     if (Paused_) return false;
     std::error_code Error;
+    // No data folder known: never the current directory instead.
+    if (File_.parent_path().empty() || File_.is_relative()) {
+        Fault("folder",
+              "Clackwise findet keinen Ordner für den Verlauf; er wird nicht "
+              "aufgezeichnet.");
+        return false;
+    }
     fs::create_directories(File_.parent_path(), Error);
     if (Error) {
         Fault("folder", "Der Ordner " + Utf8(File_.parent_path()) +

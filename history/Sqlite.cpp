@@ -56,7 +56,8 @@ std::string TDatabase::QueryText(std::string_view Sql) {
 }
 
 std::string FileUri(const std::string& Path, std::string_view Query) {
-    std::string Uri = "file:";
+    // A Windows path "C:/..." needs the URI's own leading slash.
+    std::string Uri = Path.size() > 1 && Path[1] == ':' ? "file:/" : "file:";
     for (const char c : Path) {
         if (c == '?' || c == '#' || c == '%') {
             static const char Hex[] = "0123456789ABCDEF";
@@ -69,8 +70,6 @@ std::string FileUri(const std::string& Path, std::string_view Query) {
             Uri += c;
         }
     }
-    // A Windows path "C:/..." needs the URI's own leading slash.
-    if (Path.size() > 1 && Path[1] == ':') Uri.insert(5, "/");
     if (!Query.empty()) {
         Uri += '?';
         Uri += Query;

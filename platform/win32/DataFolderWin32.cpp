@@ -8,12 +8,11 @@
 namespace clackwise {
 
 std::filesystem::path UserDataFolder() {
-    PWSTR Local = nullptr;
-    std::filesystem::path Folder;
-    if (SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &Local) == S_OK)
-        Folder = std::filesystem::path(Local) / L"Clackwise";
-    CoTaskMemFree(Local);
-    return Folder;
+    // %LOCALAPPDATA%: this machine's, never roamed to another.
+    wchar_t Local[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, Local) != S_OK)
+        return {};
+    return std::filesystem::path(Local) / L"Clackwise";
 }
 
 std::string MachineName() {

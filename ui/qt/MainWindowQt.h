@@ -79,6 +79,11 @@ class TMainWindow : public QWidget, private TMainFormView {
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
+    void SetRecordHistoryChecked(bool On) override;
+    bool ConfirmDeleteHistory() override;
+    void ShowHistory(const std::string& Folder) override;
+    // The typing history's items, below a separator after the four.
+    void CreateHistoryMenu();
 
     // Controls
     QFrame* PBox = nullptr;
@@ -111,6 +116,9 @@ class TMainWindow : public QWidget, private TMainFormView {
     QAction* MReset = nullptr;
     QAction* N1 = nullptr;
     QAction* MQuit = nullptr;
+    QAction* MShowHistory = nullptr;
+    QAction* MRecordHistory = nullptr;
+    QAction* MDeleteHistory = nullptr;
 
     TTrayIcon TrayIcon;
     bool EverShown = false;

@@ -59,6 +59,9 @@ class TWin32MainWindow final : public TMainFormView {
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
+    void SetRecordHistoryChecked(bool On) override;
+    bool ConfirmDeleteHistory() override;
+    void ShowHistory(const std::string& Folder) override;
 
   private:
     struct TAnchored {
@@ -76,6 +79,8 @@ class TWin32MainWindow final : public TMainFormView {
     HWND Add(const wchar_t* Class, const wchar_t* Text, DWORD Style, DWORD ExStyle, RECT Design,
              int Id, bool Right, bool Bottom, bool StretchX, bool StretchY);
     void CreateMenu();
+    // The typing history's items, below a separator after the four.
+    void CreateHistoryMenu();
     void Layout();
     void ApplyFont();
     int Scale(int Value) const;
