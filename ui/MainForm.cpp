@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "platform/DataFolder.h"
 #include "platform/Guard.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
+#include "platform/WallClock.h"
+#include "plonqkhlib/HookInterface.h"
 #include "settings/Settings.h"
 #include "ui/Graph.h"
 #include "ui/TrayTip.h"
@@ -15,13 +19,18 @@ namespace clackwise {
 
 namespace {
 
+// The meter filters the library's own codes.
+static_assert(KeyShift == PLONQKHLIB_VK_SHIFT && KeyControl == PLONQKHLIB_VK_CONTROL &&
+              KeyAlt == PLONQKHLIB_VK_MENU);
+
 void CopyText(char* To, size_t Size, const char* Text) {
     std::snprintf(To, Size, "%s", Text);
 }
 
 }  // namespace
 
-TMainForm::TMainForm(TMainFormView& FormView) : View(FormView) {
+TMainForm::TMainForm(TMainFormView& FormView)
+    : View(FormView), History(UserDataFolder(), MachineName(), LocalUtcOffsetMinutes) {
     KeyNotify.OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
                                          bool& fDiscard) {
         Guarded([&] { KeyNotifyKeyboardMessage(Sender, Key, lParam, fDiscard); });
@@ -57,11 +66,15 @@ void TMainForm::FormCreate(TSender) {
     IconData.cbSize = 88;
     IconData.hWnd = View.WindowHandle();
     IconData.uID = TrayIconId;
-    IconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    IconData.uCallbackMessage = WM_USER + TrayIconId;
+    IconData.uFlags = TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip;
+    IconData.uCallbackMessage = FirstUserMessage + TrayIconId;
     IconData.hIcon = View.MainIcon();
     InitTrayTip(IconData.szTip);
-    View.NotifyIcon(NIM_ADD, IconData);
+    View.NotifyIcon(TNotifyIconMessage::Add, IconData);
+
+    History.Start(WallClockMs());
+    View.SetRecordHistoryChecked(History.Recording());
+    ShowHistoryNotice();
 
     KeyNotify.SetEnabled(true);
     CheckCoverage();
@@ -75,7 +88,7 @@ void TMainForm::CheckCoverage() {
     Coverage = Now;
     if (Coverage == 0) return;
     TNotifyIconData Notice = IconData;
-    Notice.uFlags = NIF_INFO;
+    Notice.uFlags = TNotifyIconFlags::Info;
     CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise sieht nicht jede Taste");
     CopyText(Notice.szInfo, sizeof Notice.szInfo,
              Coverage == 1
@@ -84,7 +97,7 @@ void TMainForm::CheckCoverage() {
                    "README, Abschnitt „Wayland“."
                  : "Der Tastenhelfer clackwise-keyhelper findet keine Tastatur, also zählt "
                    "Clackwise nichts. Siehe README, Abschnitt „Wayland“.");
-    View.NotifyIcon(NIM_MODIFY, Notice);
+    View.NotifyIcon(TNotifyIconMessage::Modify, Notice);
 }
 
 void TMainForm::FormDestroy(TSender) {
@@ -94,7 +107,8 @@ void TMainForm::FormDestroy(TSender) {
         SetWakeOnPost(false);
     }
     KeyNotify.SetEnabled(false);
-    View.NotifyIcon(NIM_DELETE, IconData);
+    History.Stop();
+    View.NotifyIcon(TNotifyIconMessage::Delete, IconData);
     WriteSettingsFile();
 }
 
@@ -112,6 +126,7 @@ void TMainForm::WriteSettingsFile() {
 }
 
 void TMainForm::SaveSettingsOnExit() noexcept {
+    History.Stop();
     try {
         WriteSettingsFile();
     } catch (...) {
@@ -161,7 +176,11 @@ void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int
     // counts at its own time, however late the message was delivered.
     const uint32_t Time = GetMessageTime();
     if (Asleep) WakeUp(Time);
-    Meter.KeyboardMessage(Key, lParam, Time);
+    if (Meter.KeyboardMessage(Key, lParam, Time) && History.Recording()) {
+        // Dated by the wall clock, as long ago as the message is old.
+        const uint32_t Age = std::min<uint32_t>(GetTickCount() - Time, 60000);
+        History.Keystroke(WallClockMs() - Age);
+    }
 }
 
 void TMainForm::UpdateTimerTimer(TSender) {
@@ -174,8 +193,12 @@ void TMainForm::UpdateTimerTimer(TSender) {
     if (Sample.Max60Changed) ShowLabel(TFormLabel::M60, Meter.Max60);
     BuildTrayTip(IconData.szTip, Sample.Rate01, Sample.Rate10, Sample.Rate60, Meter.Max01,
                  Meter.Max10, Meter.Max60);
-    View.NotifyIcon(NIM_MODIFY, IconData);
+    View.NotifyIcon(TNotifyIconMessage::Modify, IconData);
     CheckCoverage();
+    if (History.Recording()) {
+        History.Sample(WallClockMs(), Sample.Rate01, Sample.Rate10, Sample.Rate60);
+        ShowHistoryNotice();
+    }
     if (View.WindowVisible()) {
         View.RepaintBox();
     } else if (!Meter.AnyWithinMinute(Meter.LastTick())) {
@@ -212,9 +235,9 @@ void TMainForm::BoxPaint(TSender, TCanvas& Canvas) {
 }
 
 void TMainForm::WMTrayIcon(uint32_t, uint32_t lParam) {
-    if (lParam == WM_LBUTTONDBLCLK)
+    if (lParam == MouseMessage(TTrayMouse::LeftButtonDoubleClick))
         BMinimizeClick(this);
-    else if (lParam == WM_RBUTTONUP)
+    else if (lParam == MouseMessage(TTrayMouse::RightButtonUp))
         View.PopupTrayMenu();
 }
 
@@ -225,6 +248,36 @@ void TMainForm::AnotherStartHere(TSender) {
 
 void TMainForm::IconPopupPopup(TSender) {
     View.SetShowWindowChecked(View.WindowShown());
+    View.SetRecordHistoryChecked(History.Recording());
+}
+
+void TMainForm::MShowHistoryClick(TSender) {
+    std::error_code Error;
+    std::filesystem::create_directories(History.Folder(), Error);
+    const std::u8string Folder = History.Folder().u8string();
+    View.ShowHistory(std::string(Folder.begin(), Folder.end()));
+}
+
+void TMainForm::MRecordHistoryClick(TSender) {
+    History.SetRecording(!History.Recording(), WallClockMs());
+    View.SetRecordHistoryChecked(History.Recording());
+    ShowHistoryNotice();
+}
+
+void TMainForm::MDeleteHistoryClick(TSender) {
+    if (!View.ConfirmDeleteHistory()) return;
+    History.DeleteHistory();
+    ShowHistoryNotice();
+}
+
+void TMainForm::ShowHistoryNotice() {
+    const std::string Text = History.TakeNotice();
+    if (Text.empty()) return;
+    TNotifyIconData Notice = IconData;
+    Notice.uFlags = TNotifyIconFlags::Info;
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise: Verlauf");
+    CopyText(Notice.szInfo, sizeof Notice.szInfo, Text.c_str());
+    View.NotifyIcon(TNotifyIconMessage::Modify, Notice);
 }
 
 }  // namespace clackwise

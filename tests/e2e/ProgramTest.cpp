@@ -174,7 +174,7 @@ TEST_F(ProgramTest, SignalWithAnUnwritableSettingsFileEndsWithoutAClick) {
     EXPECT_EQ(Code, std::optional<int>(0)) << "it must not wait for a click";
     if (!Code) Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_THAT(Program->Stderr(),
-                HasSubstr("Clackwise: In ./Clackwise.ini kann nicht geschrieben werden"));
+                HasSubstr("\nclackwise: In ./Clackwise.ini kann nicht geschrieben werden"));
     EXPECT_EQ(Notifications.ReadLine(5s),
               std::optional<std::string>(
                   "notify\tClackwise\tIn ./Clackwise.ini kann nicht geschrieben werden"));
@@ -246,9 +246,10 @@ TEST_F(ProgramTest, TheCommandLineAnswersOrRefusesAndNothingElse) {
     }
 }
 
-// The options the manual page and the README name, one by one, are the ones
-// the program takes (each answered here by the --version after it, so no
-// display is needed), and the README names none that the page does not.
+// The options the manual page and the README name, one by one, are ones the
+// program knows (tried with a value, without, and after a history export,
+// none of which needs a display), and the README names none that the page
+// does not.
 TEST_F(ProgramTest, TheManualPageAndTheReadmeNameTheOptionsTheProgramTakes) {
     const auto Read = [](const QString& Path) {
         QFile File(Path);
@@ -259,29 +260,35 @@ TEST_F(ProgramTest, TheManualPageAndTheReadmeNameTheOptionsTheProgramTakes) {
     QString Options = Page.section(QStringLiteral(".SH OPTIONS"), 1).section(".SH ", 0, 0);
     Options.replace(QStringLiteral("\\-"), QStringLiteral("-"));
     QStringList Named;
-    const QRegularExpression Option(QStringLiteral(R"((?<![\w-])(--?[a-z]+=?))"));
-    for (const auto& Match : Option.globalMatch(Options)) Named << Match.captured(1);
+    const QRegularExpression OptionName(QStringLiteral(R"((?<![\w-])(--?[a-z][a-z-]*=?))"));
+    for (const auto& Match : OptionName.globalMatch(Options)) Named << Match.captured(1);
     Named.removeDuplicates();
     ASSERT_GE(Named.size(), 5) << Options.toStdString();
     for (const QString& Name : Named) {
         SCOPED_TRACE(Name.toStdString());
         const std::string Program = (BinDir() + "/clackwise").toStdString();
+        const std::string Option = Name.toStdString();
+        const std::string Csv = (Dir() + "/history.csv").toStdString();
         bool Taken = false;
         for (const std::vector<std::string>& Argv :
-             {std::vector<std::string>{Program, Name.toStdString(), "--version"},
-              {Program, Name.toStdString(), "x", "--version"},
-              {Program, Name.toStdString() + "x", "--version"}}) {
-            TChild Run(Argv, TChildOptions{.Env = {{"DISPLAY", std::nullopt}},
+             {std::vector<std::string>{Program, Option, "--version"},
+              {Program, Option, "x", "--version"},
+              {Program, Option + "x", "--version"},
+              {Program, "--export-history=" + Csv, Option}}) {
+            TChild Run(Argv, TChildOptions{.Env = {{"DISPLAY", std::nullopt},
+                                                   {"HOME", Dir().toStdString()},
+                                                   {"XDG_DATA_HOME", std::nullopt}},
                                            .Dir = Dir().toStdString(),
                                            .CaptureStdout = true,
                                            .CaptureStderr = true});
             Run.ReadAll(15s);
-            Taken = Taken || Run.Wait() == std::optional<int>(0);
+            Run.Wait();
+            Taken = Taken || Run.Stderr().find("unknown option '" + Option) == std::string::npos;
         }
         EXPECT_TRUE(Taken);
     }
     const QString Readme = Read(CLACKWISE_SOURCE_DIR "/README.md");
-    const QRegularExpression Quoted(QStringLiteral("`(--?[a-z]+)`"));
+    const QRegularExpression Quoted(QStringLiteral("`(--?[a-z][a-z-]*=?)[^`]*`"));
     const QString Usage =
         Readme.section(QStringLiteral("Its options are"), 1).section("\n\n", 0, 0);
     ASSERT_FALSE(Usage.isEmpty());

@@ -10,8 +10,9 @@ namespace clackwise::test {
 inline constexpr uid_t NobodyId = 65534;
 
 // In a process running as root: become "nobody" (no supplementary groups),
-// so that file permissions apply. True when already unprivileged; false when
-// the change failed.
+// so that file permissions apply, in the root folder (one nobody may enter).
+// A process that changes folder afterwards never goes back. True when
+// already unprivileged; false when the change failed.
 bool DropRootPrivileges();
 
 }  // namespace clackwise::test

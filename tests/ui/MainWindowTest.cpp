@@ -173,13 +173,13 @@ TEST_F(MainWindowTest, TabWalksTheControlsInOrder) {
     ShowAndActivate();
     Control<QWidget>(Form.get(), "CIgnoreModifiers")->setFocus(Qt::TabFocusReason);
     std::vector<std::string> Visited;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         Visited.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
-    // The graph panel takes the focus at start and on a click, but Tab passes it.
-    EXPECT_THAT(Visited, ElementsAre("C01", "C10", "C60", "BReset", "CZoom", "BMinimize", "BClose",
-                                     "CIgnoreModifiers"));
+    // All nine stops, the graph panel among them, and round to the first.
+    EXPECT_THAT(Visited, ElementsAre("C01", "C10", "C60", "BReset", "PBox", "CZoom", "BMinimize",
+                                     "BClose", "CIgnoreModifiers"));
 }
 
 TEST_F(MainWindowTest, AnchoredControlsFollowTheWindow) {
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
     EXPECT_EQ(Icon.cbSize, 88u);
     EXPECT_EQ(Icon.hWnd, static_cast<uintptr_t>(Form->winId()));
     EXPECT_EQ(Icon.uID, 2069u);
-    EXPECT_EQ(Icon.uFlags, 7u);
+    EXPECT_EQ(static_cast<uint32_t>(Icon.uFlags), 7u);
     EXPECT_EQ(Icon.uCallbackMessage, 3093u);
     EXPECT_FALSE(Form->Form().GetKeyNotify().GetEnabled());
     EXPECT_FALSE(Control<QTimer>(Form.get(), "UpdateTimer")->isActive());
@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     Create();
     auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
     const QList<QAction*> Items = Menu->actions();
-    ASSERT_EQ(Items.size(), 4);
+    ASSERT_EQ(Items.size(), 8);
     EXPECT_EQ(Items[0]->objectName(), QStringLiteral("MShowWindow"));
     EXPECT_EQ(Items[0]->text(), QStringLiteral("Clackwise &anzeigen"));
     EXPECT_TRUE(Items[0]->isCheckable());
@@ -499,6 +499,13 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     EXPECT_TRUE(Items[2]->isSeparator());
     EXPECT_EQ(Items[3]->objectName(), QStringLiteral("MQuit"));
     EXPECT_EQ(Items[3]->text(), QStringLiteral("&Beenden"));
+    // The typing history's items, below a separator of their own.
+    EXPECT_TRUE(Items[4]->isSeparator());
+    EXPECT_EQ(Items[5]->text(), QStringLiteral("Verlauf anzeigen…"));
+    EXPECT_EQ(Items[6]->text(), QStringLiteral("Verlauf aufzeichnen"));
+    EXPECT_TRUE(Items[6]->isCheckable());
+    EXPECT_FALSE(Items[6]->isChecked()) << "off until the user turns it on";
+    EXPECT_EQ(Items[7]->text(), QStringLiteral("Verlauf löschen…"));
     EXPECT_FALSE(Menu->isVisible()) << "opens only when asked";
 }
 

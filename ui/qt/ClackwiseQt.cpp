@@ -8,10 +8,15 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture/plonqkhlib.h"
+#include "history/HistoryCommand.h"
+#include "platform/DataFolder.h"
 #include "platform/Guard.h"
+#include "platform/WallClock.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/x11/X11Platform.h"
@@ -56,14 +61,28 @@ bool IsOneOf(std::string_view Option, std::span<const std::string_view> Names) {
 // means an unknown option. Qt's choices of platform and display are made the
 // environment's here, for the checks that come before Qt. -1: go on.
 int CommandLine(int argc, char** argv) {
+    if (const std::vector<std::string> Args(argv + 1, argv + argc);
+        clackwise::history::IsHistoryCommand(Args)) {
+        std::string Message;
+        const int Code = clackwise::history::RunHistoryCommand(
+            Args, clackwise::UserDataFolder(), clackwise::MachineName(),
+            clackwise::WallClockMs() / 1000, Message);
+        if (!Message.empty()) std::fprintf(stderr, "clackwise: %s\n", Message.c_str());
+        return Code;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view Arg = argv[i];
         if (Arg == "--help" || Arg == "-h") {
             std::puts(
                 "Usage: clackwise [--help] [--version]\n"
+                "       clackwise --export-history=FILE.csv [--days|--minutes]\n"
+                "       clackwise --fold-history=DAYS\n"
                 "Shows how fast you type, in characters per minute. Settings are kept in\n"
-                "./Clackwise.ini in the current directory. Qt's own options (-platform,\n"
-                "-display, -session, ...) are accepted as well.");
+                "./Clackwise.ini in the current directory; the typing history, when it is\n"
+                "recorded, in the user's data folder (see the tray menu).\n"
+                "--export-history writes every machine's history as CSV, one row a day\n"
+                "or a minute; --fold-history keeps only hours for days older than DAYS.\n"
+                "Qt's own options (-platform, -display, -session, ...) are accepted as well.");
             return 0;
         }
         if (Arg == "--version") {
