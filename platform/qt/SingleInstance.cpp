@@ -128,8 +128,7 @@ TSingleInstance::TClaim TSingleInstance::Claim(const QString& Folder) {
         return TClaim::Unguarded;
     }
     const QString Socket = SocketPath(*Private, Real);
-    QString LockName = Socket;
-    LockName.replace(QStringLiteral(".socket"), QStringLiteral(".lock"));
+    const QString LockName = Socket.chopped(QStringLiteral(".socket").size()) + ".lock";
     Lock_ = open(QFile::encodeName(LockName).constData(),
                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     if (Lock_ < 0) {
