@@ -346,8 +346,8 @@ void TKeyHelper::Flush(TClient& Client) {
 void TKeyHelper::Watch(TClient& Client) {
     // What is left of a released batch goes as the socket takes it; records
     // of the tick that has not come yet wait for it.
-    const uint32_t Events =
-        (Client.ReadShut ? 0u : uint32_t{EPOLLIN}) | (Client.Released > 0 ? uint32_t{EPOLLOUT} : 0u);
+    const uint32_t Events = (Client.ReadShut ? 0u : uint32_t{EPOLLIN}) |
+                            (Client.Released > 0 ? uint32_t{EPOLLOUT} : 0u);
     sd_event_source_set_io_events(Client.Source, Events);
 }
 

@@ -60,8 +60,8 @@ int TKeyboards::Start(sd_event* Event, const TWays& Ways) {
     if (Ways.Monitor) {
         Monitor_ = udev_monitor_new_from_netlink(Udev_, "udev");
         if (!Monitor_) return LogErrorErrno(errno, "cannot follow udev's device events: %m");
-        if (const int Rc = udev_monitor_filter_add_match_subsystem_devtype(Monitor_, "input",
-                                                                           nullptr);
+        if (const int Rc =
+                udev_monitor_filter_add_match_subsystem_devtype(Monitor_, "input", nullptr);
             Rc < 0)
             return LogErrorErrno(Rc, "cannot filter udev's device events: %m");
         if (const int Rc = udev_monitor_enable_receiving(Monitor_); Rc < 0)
@@ -82,7 +82,8 @@ int TKeyboards::Start(sd_event* Event, const TWays& Ways) {
         Inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (Inotify_ >= 0 && inotify_add_watch(Inotify_, Ways.DatabaseDir.c_str(),
                                                IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
-            if (errno != ENOENT) LogErrorErrno(errno, "cannot watch %s: %m", Ways.DatabaseDir.c_str());
+            if (errno != ENOENT)
+                LogErrorErrno(errno, "cannot watch %s: %m", Ways.DatabaseDir.c_str());
             close(Inotify_);
             Inotify_ = -1;
         }

@@ -45,10 +45,9 @@ int TSdLoginSession::Attach(sd_event* Event, std::function<void()> OnChange) {
             Self->Refresh();
             return 0;
         };
-        if (const int Added = sd_event_add_io(Event_, &MonitorSource_,
-                                           sd_login_monitor_get_fd(Monitor_),
-                                           static_cast<uint32_t>(sd_login_monitor_get_events(Monitor_)),
-                                           OnLogins, this);
+        if (const int Added = sd_event_add_io(
+                Event_, &MonitorSource_, sd_login_monitor_get_fd(Monitor_),
+                static_cast<uint32_t>(sd_login_monitor_get_events(Monitor_)), OnLogins, this);
             Added < 0)
             return LogErrorErrno(Added, "cannot watch logins: %m");
         sd_event_source_set_priority(MonitorSource_, Priority::Session);
@@ -123,9 +122,8 @@ int TSdLoginSession::Locked() {
     if (!Bus_ || BusLost_) return -ENOTCONN;
     sd_bus_error Error = SD_BUS_ERROR_NULL;
     int Value = 0;
-    const int Rc =
-        sd_bus_get_property_trivial(Bus_, Logind, SessionPath_.c_str(), SessionInterface,
-                                    "LockedHint", &Error, 'b', &Value);
+    const int Rc = sd_bus_get_property_trivial(Bus_, Logind, SessionPath_.c_str(), SessionInterface,
+                                               "LockedHint", &Error, 'b', &Value);
     if (Rc < 0) {
         if (Rc != LastError_)
             LogErrorErrno(Rc, "cannot ask logind whether session %s is locked (%s): nothing passes",

@@ -1,17 +1,17 @@
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 
-#include <poll.h>
 #include <grp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -184,8 +184,7 @@ int TFakeSession::Attach(sd_event* Event, std::function<void()> OnChange) {
     return Rc;
 }
 
-TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug,
-                 std::chrono::microseconds Tick)
+TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug, std::chrono::microseconds Tick)
     : Socket_(Dir_ / "socket") {
     // Other users must reach the socket to be refused by the daemon itself.
     std::filesystem::permissions(Dir_.Path(), std::filesystem::perms::owner_all |

@@ -76,9 +76,9 @@ class TLogindStandIn {
         ASSERT_TRUE(clackwise::test::WaitUntil([&] {
             sd_bus_error Error = SD_BUS_ERROR_NULL;
             sd_bus_message* Reply = nullptr;
-            const int Rc = sd_bus_call_method(Control_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                              "org.freedesktop.DBus", "NameHasOwner", &Error, &Reply,
-                                              "s", "org.freedesktop.login1");
+            const int Rc = sd_bus_call_method(
+                Control_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "NameHasOwner", &Error, &Reply, "s", "org.freedesktop.login1");
             int Has = 0;
             if (Rc >= 0) sd_bus_message_read(Reply, "b", &Has);
             sd_bus_message_unref(Reply);
@@ -114,7 +114,9 @@ class TLogindStandIn {
     }
 
   private:
-    static std::string Path(const std::string& Id) { return "/org/freedesktop/login1/session/" + Id; }
+    static std::string Path(const std::string& Id) {
+        return "/org/freedesktop/login1/session/" + Id;
+    }
     template <typename... TArgs>
     void Call(const std::string& Object, const char* Interface, const char* Member,
               const char* Types, TArgs... Args) {
@@ -176,8 +178,7 @@ TEST_F(SdLoginSessionTest, LockedHintAndLockSignalsStopTheKeys) {
     } Table[] = {
         {"hint", [&] { Logind->SetLockedHint("c1", true); },
          [&] { Logind->SetLockedHint("c1", false); }},
-        {"signals", [&] { Logind->Signal("c1", "Lock"); },
-         [&] { Logind->Signal("c1", "Unlock"); }},
+        {"signals", [&] { Logind->Signal("c1", "Lock"); }, [&] { Logind->Signal("c1", "Unlock"); }},
         // A locker that answers logind's Lock by setting the hint, and
         // clears the hint when the user unlocks, without an Unlock.
         {"signal, then hint",
@@ -247,8 +248,9 @@ TEST_F(SdLoginSessionTest, BusThatGoesAwaySendsNothingUntilItIsBack) {
     Logind->StartBus();
     Logind->AddSession("c1", getuid());
     EXPECT_EQ(Client->Next(), Status(1, true));
-    // And it follows the locks on the new bus.
+    // And it follows the locks on the new bus; A is still held from above.
     Logind->Signal("c1", "Lock");
+    EXPECT_EQ(Client->Next(), Key(Release, Other, 0));
     EXPECT_EQ(Client->Next(), Status(1, false));
 }
 
