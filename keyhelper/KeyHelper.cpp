@@ -304,6 +304,7 @@ void TKeyHelper::Send(TClient& Client, const KeyHelperRecord& Record) {
 }
 
 void TKeyHelper::ArmTick() {
+    if (!TickSource_) return;  // not started yet: nobody to send to
     int Enabled = SD_EVENT_OFF;
     if (sd_event_source_get_enabled(TickSource_, &Enabled) >= 0 && Enabled != SD_EVENT_OFF) return;
     // The next multiple of the tick on the monotonic clock, not a tick after
