@@ -397,7 +397,7 @@ TEST_F(KeyHelperTest, RecordsLeaveOnlyOnTheTick) {
     const auto Start = std::chrono::steady_clock::now();
     for (int I = 0; I < Keys; ++I) {
         Testbed.Type(0, {{KEY_A, I % 2 == 0 ? 1 : 0}});
-        std::this_thread::sleep_for(5ms);  // the spacing is what is tested: finer than the tick
+        Client->Listen(5ms);  // the spacing is what is tested: finer than the tick
     }
     for (int I = 0; I < Keys; ++I) ASSERT_TRUE(Client->Next()) << "record " << I;
     const auto Took = std::chrono::steady_clock::now() - Start;

@@ -287,6 +287,16 @@ std::string TClient::Drain(std::chrono::milliseconds Quiet) {
     return std::exchange(Buffer_, {});
 }
 
+void TClient::Listen(std::chrono::milliseconds For) {
+    const auto Deadline = std::chrono::steady_clock::now() + For;
+    for (;;) {
+        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            Deadline - std::chrono::steady_clock::now());
+        if (Left.count() <= 0) return;
+        Fill(Left);
+    }
+}
+
 void TClient::ShutWrite() {
     shutdown(Fd_, SHUT_WR);
 }

@@ -104,6 +104,8 @@ class TClient {
     // Every byte received so far that was not taken as a record yet, and what comes within Quiet.
     std::string Drain(std::chrono::milliseconds Quiet = 300ms);
     bool Closed() const { return Closed_; }
+    // Takes in whatever arrives during For, as it arrives (for TakeArrivals).
+    void Listen(std::chrono::milliseconds For);
     // Shuts down the sending side only: the client goes on listening.
     void ShutWrite();
     // Writes to the daemon as fast as it takes bytes, until it closes the
