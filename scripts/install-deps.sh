@@ -38,8 +38,9 @@ virtual_display=(
 # The Debian package: its build flags and dependencies.
 deb=(dpkg-dev file)
 
-# The Windows build: the cross-compiler and the .ico made from the PNGs.
-windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils)
+# The Windows build: the cross-compiler, the .ico made from the PNGs and the
+# installer (wixl, and msitools to look into it).
+windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils wixl msitools)
 
 tests=(
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev

@@ -67,7 +67,8 @@ TEnv TWineSession::WineEnvironment() const {
             {"WINEPREFIX", Prefix_},
             {"WINEARCH", "win64"},
             {"WINEDEBUG", "-all"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+            // No menu entries for the installer's shortcuts on the developer's desktop.
+            {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}};
 }
 
 TWineSession::TProgram::TProgram(const TWineSession& Session, const std::string& Program,
