@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "platform/Autostart.h"
 #include "platform/Guard.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
@@ -225,6 +227,13 @@ void TMainForm::AnotherStartHere(TSender) {
 
 void TMainForm::IconPopupPopup(TSender) {
     View.SetShowWindowChecked(View.WindowShown());
+    View.SetAutostartChecked(AutostartEnabled());
+}
+
+void TMainForm::MAutostartClick(TSender) {
+    // The current folder, where the settings file is: the login starts it there.
+    SetAutostart(!AutostartEnabled(), std::filesystem::current_path());
+    View.SetAutostartChecked(AutostartEnabled());
 }
 
 }  // namespace clackwise

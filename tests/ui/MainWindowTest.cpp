@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     Create();
     auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
     const QList<QAction*> Items = Menu->actions();
-    ASSERT_EQ(Items.size(), 4);
+    ASSERT_EQ(Items.size(), 5);
     EXPECT_EQ(Items[0]->objectName(), QStringLiteral("MShowWindow"));
     EXPECT_EQ(Items[0]->text(), QStringLiteral("Clackwise &anzeigen"));
     EXPECT_TRUE(Items[0]->isCheckable());
@@ -495,10 +495,13 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     EXPECT_EQ(Menu->defaultAction(), Items[0]);
     EXPECT_EQ(Items[1]->objectName(), QStringLiteral("MReset"));
     EXPECT_EQ(Items[1]->text(), QStringLiteral("&Zurücksetzen"));
-    EXPECT_EQ(Items[2]->objectName(), QStringLiteral("N1"));
-    EXPECT_TRUE(Items[2]->isSeparator());
-    EXPECT_EQ(Items[3]->objectName(), QStringLiteral("MQuit"));
-    EXPECT_EQ(Items[3]->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(Items[2]->objectName(), QStringLiteral("MAutostart"));
+    EXPECT_EQ(Items[2]->text(), QStringLiteral("Beim Anmelden &starten"));
+    EXPECT_TRUE(Items[2]->isCheckable());
+    EXPECT_EQ(Items[3]->objectName(), QStringLiteral("N1"));
+    EXPECT_TRUE(Items[3]->isSeparator());
+    EXPECT_EQ(Items[4]->objectName(), QStringLiteral("MQuit"));
+    EXPECT_EQ(Items[4]->text(), QStringLiteral("&Beenden"));
     EXPECT_FALSE(Menu->isVisible()) << "opens only when asked";
 }
 

@@ -223,6 +223,9 @@ void TMainWindow::CreateMenu() {
     IconPopup->setDefaultAction(MShowWindow);
     MReset = IconPopup->addAction(QStringLiteral("&Zurücksetzen"));
     MReset->setObjectName(QStringLiteral("MReset"));
+    MAutostart = IconPopup->addAction(QStringLiteral("Beim Anmelden &starten"));
+    MAutostart->setObjectName(QStringLiteral("MAutostart"));
+    MAutostart->setCheckable(true);
     N1 = IconPopup->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MQuit = IconPopup->addAction(QStringLiteral("&Beenden"));
@@ -249,6 +252,7 @@ void TMainWindow::WireEvents() {
     });
     connect(MShowWindow, &QAction::triggered, this, Wire(&TMainForm::BMinimizeClick, MShowWindow));
     connect(MReset, &QAction::triggered, this, Wire(&TMainForm::BResetClick, MReset));
+    connect(MAutostart, &QAction::triggered, this, Wire(&TMainForm::MAutostartClick, MAutostart));
     connect(MQuit, &QAction::triggered, this, Wire(&TMainForm::BCloseClick, MQuit));
     connect(IconPopup, &QMenu::aboutToShow, this, Wire(&TMainForm::IconPopupPopup, IconPopup));
 
@@ -439,6 +443,10 @@ void TMainWindow::PopupTrayMenu() {
 
 void TMainWindow::SetShowWindowChecked(bool On) {
     MShowWindow->setChecked(On);
+}
+
+void TMainWindow::SetAutostartChecked(bool On) {
+    MAutostart->setChecked(On);
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

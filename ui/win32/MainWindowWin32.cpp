@@ -34,6 +34,7 @@ enum : int {
     IdMShowWindow = 201,
     IdMReset,
     IdMQuit,
+    IdMAutostart,
 };
 
 constexpr DWORD MainStyle =
@@ -232,6 +233,7 @@ void TWin32MainWindow::CreateMenu() {
     IconPopup_ = CreatePopupMenu();
     AppendMenuW(IconPopup_, MF_STRING, IdMShowWindow, L"Clackwise &anzeigen");
     AppendMenuW(IconPopup_, MF_STRING, IdMReset, L"&Zurücksetzen");
+    AppendMenuW(IconPopup_, MF_STRING, IdMAutostart, L"Beim Anmelden &starten");
     AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(IconPopup_, MF_STRING, IdMQuit, L"&Beenden");
     SetMenuDefaultItem(IconPopup_, IdMShowWindow, FALSE);
@@ -413,6 +415,9 @@ void TWin32MainWindow::OnCommand(int Id, int Code) {
         case IdBReset:
         case IdMReset:
             Guarded([this] { Form_->BResetClick(this); });
+            break;
+        case IdMAutostart:
+            Guarded([this] { Form_->MAutostartClick(this); });
             break;
         case IdBClose:
         case IdMQuit:
@@ -609,6 +614,10 @@ void TWin32MainWindow::PopupTrayMenu() {
 
 void TWin32MainWindow::SetShowWindowChecked(bool On) {
     CheckMenuItem(IconPopup_, IdMShowWindow, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TWin32MainWindow::SetAutostartChecked(bool On) {
+    CheckMenuItem(IconPopup_, IdMAutostart, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void TWin32MainWindow::SetTimerEnabled(bool Enabled) {

@@ -58,6 +58,7 @@ class TWin32MainWindow final : public TMainFormView {
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
+    void SetAutostartChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
 
   private:
