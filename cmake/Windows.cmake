@@ -23,6 +23,7 @@ if(CLACKWISE_TESTS)
 endif()
 
 add_subdirectory(meter)
+add_subdirectory(i18n)
 add_subdirectory(platform)
 add_subdirectory(settings)
 add_subdirectory(capture)

@@ -14,6 +14,8 @@ set -euo pipefail
 
 build_run=(
   cmake ninja-build g++ pkg-config make
+  # the catalogues of translations, compiled into the program (msgfmt)
+  gettext
   qt6-base-dev libgl-dev
   libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "i18n/Translate.h"
 #include "platform/Autostart.h"
 #include "platform/Guard.h"
 #include "platform/MessageWindow.h"
@@ -78,14 +79,14 @@ void TMainForm::CheckCoverage() {
     if (Coverage == 0) return;
     TNotifyIconData Notice = IconData;
     Notice.uFlags = NIF_INFO;
-    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise sieht nicht jede Taste");
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, Tr("Clackwise sieht nicht jede Taste"));
     CopyText(Notice.szInfo, sizeof Notice.szInfo,
              Coverage == 1
-                 ? "In dieser Wayland-Sitzung zählt Clackwise nur, was in X11-Programme getippt "
-                   "wird. Alle Tasten zählt es mit dem Tastenhelfer clackwise-keyhelper: siehe "
-                   "README, Abschnitt „Wayland“."
-                 : "Der Tastenhelfer clackwise-keyhelper findet keine Tastatur, also zählt "
-                   "Clackwise nichts. Siehe README, Abschnitt „Wayland“.");
+                 ? Tr("In dieser Wayland-Sitzung zählt Clackwise nur, was in X11-Programme getippt "
+                      "wird. Alle Tasten zählt es mit dem Tastenhelfer clackwise-keyhelper: siehe "
+                      "README, Abschnitt „Wayland“.")
+                 : Tr("Der Tastenhelfer clackwise-keyhelper findet keine Tastatur, also zählt "
+                      "Clackwise nichts. Siehe README, Abschnitt „Wayland“."));
     View.NotifyIcon(NIM_MODIFY, Notice);
 }
 

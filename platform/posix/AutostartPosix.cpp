@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "i18n/Translate.h"
 #include "platform/Autostart.h"
 
 namespace clackwise {
@@ -24,7 +25,7 @@ fs::path AutostartFolder() {
     if (Config != nullptr && Config[0] == '/') return fs::path(Config) / "autostart";
     const char* Home = std::getenv("HOME");
     if (Home == nullptr || Home[0] != '/')
-        throw std::runtime_error("No home folder (HOME) to keep the autostart entry in");
+        throw std::runtime_error(Tr("Kein Home-Ordner (HOME) für den Autostart-Eintrag"));
     return fs::path(Home) / ".config" / "autostart";
 }
 
@@ -74,7 +75,9 @@ std::string ExecArgument(const std::string& Argument) {
 std::string Program() {
     std::error_code Error;
     const fs::path Exe = fs::read_symlink("/proc/self/exe", Error);
-    if (Error) throw std::runtime_error("Cannot tell where the program is: " + Error.message());
+    if (Error)
+        throw std::runtime_error(std::string(Tr("Wo das Programm liegt, ist nicht festzustellen")) +
+                                 ": " + Error.message());
     return Exe.string();
 }
 
@@ -95,18 +98,21 @@ void SetAutostart(bool On, const fs::path& Folder) {
     if (!On) {
         fs::remove(File, Error);
         if (Error)
-            throw std::runtime_error("Cannot remove " + File.string() + ": " + Error.message());
+            throw std::runtime_error(TrFormat("%s kann nicht entfernt werden", File.string()) +
+                                     ": " + Error.message());
         return;
     }
     fs::create_directories(File.parent_path(), Error);
     if (Error)
-        throw std::runtime_error("Cannot create " + File.parent_path().string() + ": " +
-                                 Error.message());
+        throw std::runtime_error(
+            TrFormat("%s kann nicht angelegt werden", File.parent_path().string()) + ": " +
+            Error.message());
     const std::string Text =
         "[Desktop Entry]\n"
         "Type=Application\n"
         "Name=Clackwise\n"
-        "Comment=Typing speed in characters per minute\n"
+        "Comment=Shows how fast you type in every application, in characters per minute\n"
+        "Comment[de]=Zeigt, wie schnell Sie in allen Programmen tippen, in Zeichen pro Minute\n"
         "Exec=" +
         ExecArgument(Program()) +
         "\n"
@@ -126,14 +132,17 @@ void SetAutostart(bool On, const fs::path& Folder) {
         if (!Out) {
             const int Cause = errno;
             fs::remove(Temporary, Error);
-            throw std::runtime_error("Cannot write " + File.string() + ": " + std::strerror(Cause));
+            throw std::runtime_error(
+                TrFormat("In %s kann nicht geschrieben werden", File.string()) + ": " +
+                std::strerror(Cause));
         }
     }
     fs::rename(Temporary, File, Error);
     if (Error) {
         const std::string Cause = Error.message();
         fs::remove(Temporary, Error);
-        throw std::runtime_error("Cannot write " + File.string() + ": " + Cause);
+        throw std::runtime_error(TrFormat("In %s kann nicht geschrieben werden", File.string()) +
+                                 ": " + Cause);
     }
 }
 

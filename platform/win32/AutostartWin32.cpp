@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "i18n/Translate.h"
 #include "platform/win32/Text.h"
 
 namespace clackwise {
@@ -27,8 +28,8 @@ fs::path ShortcutFile() {
     const HRESULT Result = SHGetKnownFolderPath(FOLDERID_Startup, KF_FLAG_CREATE, nullptr, &Folder);
     if (FAILED(Result)) {
         CoTaskMemFree(Folder);
-        throw std::runtime_error("Cannot find the Startup folder: " +
-                                 win32::ErrorText(static_cast<unsigned long>(Result)));
+        throw std::runtime_error(std::string(Tr("Der Autostart-Ordner ist nicht zu finden")) +
+                                 ": " + win32::ErrorText(static_cast<unsigned long>(Result)));
     }
     fs::path File = fs::path(Folder) / L"Clackwise.lnk";
     CoTaskMemFree(Folder);
@@ -67,8 +68,9 @@ class TComPtr {
 
 void Check(HRESULT Result, const fs::path& File) {
     if (FAILED(Result))
-        throw std::runtime_error("Cannot write " + win32::Narrow(File.wstring()) + ": " +
-                                 win32::ErrorText(static_cast<unsigned long>(Result)));
+        throw std::runtime_error(
+            TrFormat("In %s kann nicht geschrieben werden", win32::Narrow(File.wstring())) + ": " +
+            win32::ErrorText(static_cast<unsigned long>(Result)));
 }
 
 std::wstring Program() {
@@ -76,7 +78,8 @@ std::wstring Program() {
     for (;;) {
         const DWORD Length =
             GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
-        if (Length == 0) throw std::runtime_error("Cannot tell where the program is");
+        if (Length == 0)
+            throw std::runtime_error(Tr("Wo das Programm liegt, ist nicht festzustellen"));
         if (Length < Path.size()) {
             Path.resize(Length);
             return Path;
@@ -102,8 +105,9 @@ void SetAutostart(bool On, const fs::path& Folder) {
         std::error_code Error;
         fs::remove(File, Error);
         if (Error)
-            throw std::runtime_error("Cannot remove " + win32::Narrow(File.wstring()) + ": " +
-                                     Error.message());
+            throw std::runtime_error(
+                TrFormat("%s kann nicht entfernt werden", win32::Narrow(File.wstring())) + ": " +
+                Error.message());
         return;
     }
     TComScope Com;
