@@ -13,9 +13,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "settings/Settings.h"
 #include "tests/support/ProgramDriver.h"
@@ -80,16 +82,28 @@ std::map<QString, std::set<std::string>> PackagesHolding(const std::set<QString>
     return Holders;
 }
 
+// The PATH with the sbin folders after it: dpkg wants ldconfig and
+// start-stop-daemon on it, and an ordinary user's PATH has no sbin.
+std::string PathWithSbin() {
+    const char* Own = std::getenv("PATH");
+    std::string Path = Own && *Own ? Own : "/usr/bin:/bin";
+    for (const std::string Dir : {"/usr/local/sbin", "/usr/sbin", "/sbin"})
+        if ((":" + Path + ":").find(":" + Dir + ":") == std::string::npos) Path += ":" + Dir;
+    return Path;
+}
+
 // dpkg on a root of its own: as root it needs nothing else, otherwise it runs
 // under fakeroot. The maintainer scripts run outside a chroot with DPKG_ROOT
 // set, as they do when a system is bootstrapped.
 TRun Dpkg(const QString& Root, QStringList Args) {
+    TEnv Env = ProgramEnvironment(CurrentDisplay());
+    Env["PATH"] = PathWithSbin();
     Args.prepend(QStringLiteral("--force-script-chrootless"));
     Args.prepend(QStringLiteral("--root=") + Root);
-    if (geteuid() == 0) return Execute(QStringLiteral("dpkg"), Args);
+    if (geteuid() == 0) return Execute(QStringLiteral("dpkg"), Args, Env);
     Args.prepend(QStringLiteral("--force-not-root"));
     Args.prepend(QStringLiteral("dpkg"));
-    return Execute(QStringLiteral("fakeroot"), Args);
+    return Execute(QStringLiteral("fakeroot"), Args, Env);
 }
 
 QString InstalledStatus(const QString& Root) {
