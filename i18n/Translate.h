@@ -20,6 +20,12 @@ namespace clackwise {
 // as the program.
 const char* Tr(const char* German);
 
+// Marks a German text for the catalogues where it is written down (a table of
+// captions) and translated later, where it is shown, with Tr.
+constexpr const char* TrNoop(const char* German) {
+    return German;
+}
+
 // Tr(German) with its "%s" replaced by Argument, which is never read as a
 // format.
 std::string TrFormat(const char* German, std::string_view Argument);

@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$root" && find . \( -path ./build -o -path ./tests -o -path ./bench -o -path ./fuzz -o -path ./.git \) -prune \
   -o \( -name '*.cpp' -o -name '*.h' \) -print | sort) >"$work/sources"
 [ -s "$work/sources" ] || { echo "no sources under $root" >&2; exit 1; }
-(cd "$root" && xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TrFormat:1 \
+(cd "$root" && xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TrFormat:1 --keyword=TrNoop \
   --no-wrap --files-from="$work/sources" --output="$work/clackwise.pot") 2>"$work/xgettext.log" || {
   cat "$work/xgettext.log" >&2
   exit 1

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "i18n/Translate.h"
 #include "platform/MessageWindow.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SpinEdit.h"
@@ -78,7 +79,7 @@ Qt::Alignment AlignmentOf(const TControlDesign& Row) {
 
 // The widget of one row of the design, in its parent.
 QWidget* MakeControl(const TControlDesign& Row, QWidget* Parent) {
-    const QString Caption = QString::fromUtf8(Row.Caption);
+    const QString Caption = QString::fromUtf8(Tr(Row.Caption));
     switch (Row.Kind) {
         case TControlKind::GraphPanel: {
             auto* Panel = new QFrame(Parent);
@@ -202,21 +203,21 @@ void TMainWindow::CreateControls() {
 void TMainWindow::CreateMenu() {
     IconPopup = new QMenu(this);
     IconPopup->setObjectName(QStringLiteral("IconPopup"));
-    MShowWindow = IconPopup->addAction(QStringLiteral("Clackwise &anzeigen"));
+    MShowWindow = IconPopup->addAction(QString::fromUtf8(Tr("Clackwise &anzeigen")));
     MShowWindow->setObjectName(QStringLiteral("MShowWindow"));
     MShowWindow->setCheckable(true);
     QFont Bold = MShowWindow->font();
     Bold.setBold(true);
     MShowWindow->setFont(Bold);
     IconPopup->setDefaultAction(MShowWindow);
-    MReset = IconPopup->addAction(QStringLiteral("&Zurücksetzen"));
+    MReset = IconPopup->addAction(QString::fromUtf8(Tr("&Zurücksetzen")));
     MReset->setObjectName(QStringLiteral("MReset"));
-    MAutostart = IconPopup->addAction(QStringLiteral("Beim Anmelden &starten"));
+    MAutostart = IconPopup->addAction(QString::fromUtf8(Tr("Beim Anmelden &starten")));
     MAutostart->setObjectName(QStringLiteral("MAutostart"));
     MAutostart->setCheckable(true);
     N1 = IconPopup->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    MQuit = IconPopup->addAction(QStringLiteral("&Beenden"));
+    MQuit = IconPopup->addAction(QString::fromUtf8(Tr("&Beenden")));
     MQuit->setObjectName(QStringLiteral("MQuit"));
     TrayIcon.SetHostMenu(IconPopup);
 }

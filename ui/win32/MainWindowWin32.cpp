@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "i18n/Translate.h"
 #include "platform/Guard.h"
 
 namespace clackwise {
@@ -175,7 +176,7 @@ void TMainWindow::CreateControls() {
         DWORD Style = WS_CHILD | WS_VISIBLE;
         DWORD ExStyle = 0;
         const wchar_t* Class = WC_STATICW;
-        std::wstring Text = Widen(Row.Caption);
+        std::wstring Text = Widen(Tr(Row.Caption));
         if (Row.TabOrder > 0) {
             Style |= WS_TABSTOP;
             if (PreviousStop == nullptr || Row.Parent == 0 || Row.Parent != PreviousStop->Parent)
@@ -255,11 +256,11 @@ HWND TMainWindow::CheckBoxOf(TFormCheck Check) const {
 
 void TMainWindow::CreateMenu() {
     IconPopup_ = CreatePopupMenu();
-    AppendMenuW(IconPopup_, MF_STRING, IdMShowWindow, L"Clackwise &anzeigen");
-    AppendMenuW(IconPopup_, MF_STRING, IdMReset, L"&Zurücksetzen");
-    AppendMenuW(IconPopup_, MF_STRING, IdMAutostart, L"Beim Anmelden &starten");
+    AppendMenuW(IconPopup_, MF_STRING, IdMShowWindow, Widen(Tr("Clackwise &anzeigen")).c_str());
+    AppendMenuW(IconPopup_, MF_STRING, IdMReset, Widen(Tr("&Zurücksetzen")).c_str());
+    AppendMenuW(IconPopup_, MF_STRING, IdMAutostart, Widen(Tr("Beim Anmelden &starten")).c_str());
     AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(IconPopup_, MF_STRING, IdMQuit, L"&Beenden");
+    AppendMenuW(IconPopup_, MF_STRING, IdMQuit, Widen(Tr("&Beenden")).c_str());
     SetMenuDefaultItem(IconPopup_, IdMShowWindow, FALSE);
 }
 
