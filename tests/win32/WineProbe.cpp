@@ -11,6 +11,7 @@
 //                       box, "Minimieren", "Reset" and "Schliessen" in the client area
 //   probe zoom          the text of the zoom field
 //   probe endsession    logs off as Windows asks: WM_QUERYENDSESSION, then WM_ENDSESSION
+//   probe texts         "id text" of every control of the main window, a line each
 //   probe shortcut LNK  the shortcut's target, then its "Start in" folder, a line each
 //   probe folder NAME   the path of the known folder documents, programs (the Start
 //                       menu's) or startup
@@ -83,6 +84,15 @@ int PrintTooltip() {
     if (Remote != nullptr) VirtualFreeEx(Process, Remote, 0, MEM_RELEASE);
     CloseHandle(Process);
     return Result;
+}
+
+BOOL CALLBACK PrintControlText(HWND Control, LPARAM) {
+    wchar_t Text[256] = {};
+    GetWindowTextW(Control, Text, 256);
+    char Utf8[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, Text, -1, Utf8, sizeof Utf8, nullptr, nullptr);
+    std::printf("%d %s\n", GetDlgCtrlID(Control), Utf8);
+    return TRUE;
 }
 
 int PrintShortcut(const wchar_t* Path) {
@@ -173,11 +183,14 @@ int wmain(int argc, wchar_t** argv) {
         char Text[32] = {};
         GetDlgItemTextA(Window, 105, Text, sizeof Text);
         std::printf("%s\n", Text);
+    } else if (Command == L"texts") {
+        EnumChildWindows(Window, &PrintControlText, 0);
     } else if (Command == L"close") {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
         std::fputs(
-            "usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession\n",
+            "usage: probe window|labels|type N|close|tip|resize W "
+            "H|controls|zoom|endsession|texts|shortcut LNK|folder NAME\n",
             stderr);
         return 2;
     }
