@@ -141,10 +141,20 @@ const char* Tr(const char* German) {
 }
 
 std::string TrFormat(const char* German, std::string_view Argument) {
-    std::string Text = Tr(German);
-    const size_t At = Text.find("%s");
-    if (At != std::string::npos) Text.replace(At, 2, Argument);
-    return Text;
+    return TrFormat(German, {Argument});
+}
+
+std::string TrFormat(const char* German, std::initializer_list<std::string_view> Arguments) {
+    const std::string_view Format = Tr(German);
+    std::string Text;
+    size_t From = 0;
+    for (std::string_view Argument : Arguments) {
+        const size_t At = Format.find("%s", From);
+        if (At == std::string_view::npos) break;
+        Text.append(Format.substr(From, At - From)).append(Argument);
+        From = At + 2;
+    }
+    return Text.append(Format.substr(From));
 }
 
 bool SetLanguage(std::string_view Locale) {

@@ -10,6 +10,7 @@
 // LC_ALL, LC_MESSAGES, LANG; on Windows the user's display language).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,10 @@ constexpr const char* TrNoop(const char* German) {
 }
 
 // Tr(German) with its "%s" replaced by Argument, which is never read as a
-// format.
+// format. With a list, each "%s" in turn by the next argument (a translation
+// keeps their order).
 std::string TrFormat(const char* German, std::string_view Argument);
+std::string TrFormat(const char* German, std::initializer_list<std::string_view> Arguments);
 
 // Chooses the catalogue for a locale name ("en_US.UTF-8", "en-GB", "C"):
 // the language with its region if there is a catalogue for that, else the

@@ -17,6 +17,8 @@ build_run=(
   # the catalogues of translations, compiled into the program (msgfmt)
   gettext
   qt6-base-dev libgl-dev
+  # the typing history
+  libsqlite3-dev
   libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev
   # the key helper for Wayland sessions
@@ -40,9 +42,12 @@ virtual_display=(
 # The Debian package: its build flags and dependencies.
 deb=(dpkg-dev file)
 
-# The Windows build: the cross-compiler, the .ico made from the PNGs and the
-# installer (wixl, and msitools to look into it).
-windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils wixl msitools)
+# The Windows build: the cross-compiler and the .ico made from the PNGs; the
+# installer (wixl, and msitools to look into it); and SQLite's amalgamation
+# made from Debian's own source package, of the version libsqlite3-dev has
+# (apt-get source unpacks with dpkg-dev, the amalgamation is generated with
+# tclsh).
+windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils wixl msitools libsqlite3-dev dpkg-dev tcl gcc make)
 
 tests=(
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
@@ -58,11 +63,13 @@ tests=(
   openbox "${windows[@]}" wine wine64
   # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
   desktop-file-utils librsvg2-bin
+  # reading the history files back as a user would
+  sqlite3
 )
 
 # The tools Clackwise is measured beside, and profilers.
 bench=(
-  libbenchmark-dev libxcb-xtest0-dev "${virtual_display[@]}"
+  sqlite3 libbenchmark-dev libxcb-xtest0-dev "${virtual_display[@]}"
   xinput workrave screenkey linux-perf valgrind heaptrack
 )
 

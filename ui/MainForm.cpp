@@ -7,9 +7,11 @@
 
 #include "i18n/Translate.h"
 #include "platform/Autostart.h"
+#include "platform/DataFolder.h"
 #include "platform/Guard.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
+#include "platform/WallClock.h"
 #include "plonqkhlib/HookInterface.h"
 #include "settings/Settings.h"
 #include "ui/Graph.h"
@@ -29,7 +31,8 @@ void CopyText(char* To, size_t Size, const char* Text) {
 
 }  // namespace
 
-TMainForm::TMainForm(TMainFormView& FormView) : View(FormView) {
+TMainForm::TMainForm(TMainFormView& FormView)
+    : View(FormView), History(UserDataFolder(), MachineName(), LocalUtcOffsetMinutes) {
     KeyNotify.OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
                                          bool& fDiscard) {
         Guarded([&] { KeyNotifyKeyboardMessage(Sender, Key, lParam, fDiscard); });
@@ -71,6 +74,10 @@ void TMainForm::FormCreate(TSender) {
     InitTrayTip(IconData.szTip);
     View.NotifyIcon(TNotifyIconMessage::Add, IconData);
 
+    History.Start(WallClockMs());
+    View.SetRecordHistoryChecked(History.Recording());
+    ShowHistoryNotice();
+
     KeyNotify.SetEnabled(true);
     CheckCoverage();
 
@@ -102,6 +109,7 @@ void TMainForm::FormDestroy(TSender) {
         SetWakeOnPost(false);
     }
     KeyNotify.SetEnabled(false);
+    History.Stop();
     View.NotifyIcon(TNotifyIconMessage::Delete, IconData);
     WriteSettingsFile();
 }
@@ -120,6 +128,7 @@ void TMainForm::WriteSettingsFile() {
 }
 
 void TMainForm::SaveSettingsOnExit() noexcept {
+    History.Stop();
     try {
         WriteSettingsFile();
     } catch (...) {
@@ -169,7 +178,11 @@ void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int
     // counts at its own time, however late the message was delivered.
     const uint32_t Time = GetMessageTime();
     if (Asleep) WakeUp(Time);
-    Meter.KeyboardMessage(Key, lParam, Time);
+    if (Meter.KeyboardMessage(Key, lParam, Time) && History.Recording()) {
+        // Dated by the wall clock, as long ago as the message is old.
+        const uint32_t Age = std::min<uint32_t>(GetTickCount() - Time, 60000);
+        History.Keystroke(WallClockMs() - Age);
+    }
 }
 
 void TMainForm::UpdateTimerTimer(TSender) {
@@ -184,6 +197,10 @@ void TMainForm::UpdateTimerTimer(TSender) {
                  Meter.Max10, Meter.Max60);
     View.NotifyIcon(TNotifyIconMessage::Modify, IconData);
     CheckCoverage();
+    if (History.Recording()) {
+        History.Sample(WallClockMs(), Sample.Rate01, Sample.Rate10, Sample.Rate60);
+        ShowHistoryNotice();
+    }
     if (View.WindowVisible()) {
         View.RepaintBox();
     } else if (!Meter.AnyWithinMinute(Meter.LastTick())) {
@@ -234,12 +251,42 @@ void TMainForm::AnotherStartHere(TSender) {
 void TMainForm::IconPopupPopup(TSender) {
     View.SetShowWindowChecked(View.WindowShown());
     View.SetAutostartChecked(AutostartEnabled());
+    View.SetRecordHistoryChecked(History.Recording());
 }
 
 void TMainForm::MAutostartClick(TSender) {
     // The current folder, where the settings file is: the login starts it there.
     SetAutostart(!AutostartEnabled(), std::filesystem::current_path());
     View.SetAutostartChecked(AutostartEnabled());
+}
+
+void TMainForm::MShowHistoryClick(TSender) {
+    std::error_code Error;
+    std::filesystem::create_directories(History.Folder(), Error);
+    const std::u8string Folder = History.Folder().u8string();
+    View.ShowHistory(std::string(Folder.begin(), Folder.end()));
+}
+
+void TMainForm::MRecordHistoryClick(TSender) {
+    History.SetRecording(!History.Recording(), WallClockMs());
+    View.SetRecordHistoryChecked(History.Recording());
+    ShowHistoryNotice();
+}
+
+void TMainForm::MDeleteHistoryClick(TSender) {
+    if (!View.ConfirmDeleteHistory()) return;
+    History.DeleteHistory();
+    ShowHistoryNotice();
+}
+
+void TMainForm::ShowHistoryNotice() {
+    const std::string Text = History.TakeNotice();
+    if (Text.empty()) return;
+    TNotifyIconData Notice = IconData;
+    Notice.uFlags = TNotifyIconFlags::Info;
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, Tr("Clackwise: Verlauf"));
+    CopyText(Notice.szInfo, sizeof Notice.szInfo, Text.c_str());
+    View.NotifyIcon(TNotifyIconMessage::Modify, Notice);
 }
 
 }  // namespace clackwise

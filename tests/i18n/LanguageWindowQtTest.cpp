@@ -49,6 +49,9 @@ const TCaption Captions[] = {
     {"MReset", "&Zurücksetzen", "&Reset"},
     {"MAutostart", "Beim Anmelden &starten", "Start at &login"},
     {"MQuit", "&Beenden", "&Quit"},
+    {"MShowHistory", "Verlauf anzeigen…", "Show history…"},
+    {"MRecordHistory", "Verlauf aufzeichnen", "Record history"},
+    {"MDeleteHistory", "Verlauf löschen…", "Delete history…"},
 };
 
 QString TextOf(QObject* Control) {

@@ -44,6 +44,13 @@ TEST(Translate, TheArgumentOfAMessageIsPutInAsItIs) {
                             ? "Cannot write to ./%s %n.ini"
                             : "In ./%s %n.ini kann nicht geschrieben werden");
     }
+    // Each %s in turn, and none read again in what was put in.
+    SetLanguage("en");
+    EXPECT_EQ(TrFormat("Der Verlauf kann nicht nach %s geschrieben werden (%s). Clackwise misst "
+                       "weiter und versucht es jede Minute wieder.",
+                       {"/h/%s.db", "disk I/O error"}),
+              "Cannot write the history to /h/%s.db (disk I/O error). Clackwise goes on measuring "
+              "and tries again every minute.");
     EXPECT_EQ(Languages(), std::vector<std::string>{"en"});
 }
 

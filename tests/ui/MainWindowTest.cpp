@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     Create();
     auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
     const QList<QAction*> Items = Menu->actions();
-    ASSERT_EQ(Items.size(), 5);
+    ASSERT_EQ(Items.size(), 9);
     EXPECT_EQ(Items[0]->objectName(), QStringLiteral("MShowWindow"));
     EXPECT_EQ(Items[0]->text(), QStringLiteral("Clackwise &anzeigen"));
     EXPECT_TRUE(Items[0]->isCheckable());
@@ -502,6 +502,13 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     EXPECT_TRUE(Items[3]->isSeparator());
     EXPECT_EQ(Items[4]->objectName(), QStringLiteral("MQuit"));
     EXPECT_EQ(Items[4]->text(), QStringLiteral("&Beenden"));
+    // The typing history's items, below a separator of their own.
+    EXPECT_TRUE(Items[5]->isSeparator());
+    EXPECT_EQ(Items[6]->text(), QStringLiteral("Verlauf anzeigen…"));
+    EXPECT_EQ(Items[7]->text(), QStringLiteral("Verlauf aufzeichnen"));
+    EXPECT_TRUE(Items[7]->isCheckable());
+    EXPECT_FALSE(Items[7]->isChecked()) << "off until the user turns it on";
+    EXPECT_EQ(Items[8]->text(), QStringLiteral("Verlauf löschen…"));
     EXPECT_FALSE(Menu->isVisible()) << "opens only when asked";
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -9,11 +10,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -219,7 +222,26 @@ void TMainWindow::CreateMenu() {
     N1->setObjectName(QStringLiteral("N1"));
     MQuit = IconPopup->addAction(QString::fromUtf8(Tr("&Beenden")));
     MQuit->setObjectName(QStringLiteral("MQuit"));
+    CreateHistoryMenu();
     TrayIcon.SetHostMenu(IconPopup);
+}
+
+void TMainWindow::CreateHistoryMenu() {
+    IconPopup->addSeparator()->setObjectName(QStringLiteral("N2"));
+    MShowHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf anzeigen…")));
+    MShowHistory->setObjectName(QStringLiteral("MShowHistory"));
+    MRecordHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf aufzeichnen")));
+    MRecordHistory->setObjectName(QStringLiteral("MRecordHistory"));
+    MRecordHistory->setCheckable(true);
+    MDeleteHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf löschen…")));
+    MDeleteHistory->setObjectName(QStringLiteral("MDeleteHistory"));
+    const auto Wire = [this](void (TMainForm::*Handler)(TSender), QAction* Sender) {
+        connect(Sender, &QAction::triggered, this,
+                [this, Handler, Sender] { Guarded([&] { (Form_.*Handler)(Sender); }); });
+    };
+    Wire(&TMainForm::MShowHistoryClick, MShowHistory);
+    Wire(&TMainForm::MRecordHistoryClick, MRecordHistory);
+    Wire(&TMainForm::MDeleteHistoryClick, MDeleteHistory);
 }
 
 void TMainWindow::WireEvents() {
@@ -416,6 +438,22 @@ void TMainWindow::SetShowWindowChecked(bool On) {
 
 void TMainWindow::SetAutostartChecked(bool On) {
     MAutostart->setChecked(On);
+}
+
+void TMainWindow::SetRecordHistoryChecked(bool On) {
+    MRecordHistory->setChecked(On);
+}
+
+bool TMainWindow::ConfirmDeleteHistory() {
+    return QMessageBox::question(
+               nullptr, QStringLiteral("Clackwise"),
+               QString::fromUtf8(Tr("Den Verlauf dieses Computers löschen? Alle aufgezeichneten "
+                                    "Tage und ihre Sicherungen gehen verloren.")),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TMainWindow::ShowHistory(const std::string& Folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

@@ -26,6 +26,9 @@ enum : int {
     IdMShowWindow = 201,
     IdMReset,
     IdMQuit,
+    IdMShowHistory,
+    IdMRecordHistory,
+    IdMDeleteHistory,
     IdMAutostart,
 };
 
@@ -262,6 +265,14 @@ void TMainWindow::CreateMenu() {
     AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(IconPopup_, MF_STRING, IdMQuit, Widen(Tr("&Beenden")).c_str());
     SetMenuDefaultItem(IconPopup_, IdMShowWindow, FALSE);
+    CreateHistoryMenu();
+}
+
+void TMainWindow::CreateHistoryMenu() {
+    AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(IconPopup_, MF_STRING, IdMShowHistory, Widen(Tr("Verlauf anzeigen…")).c_str());
+    AppendMenuW(IconPopup_, MF_STRING, IdMRecordHistory, Widen(Tr("Verlauf aufzeichnen")).c_str());
+    AppendMenuW(IconPopup_, MF_STRING, IdMDeleteHistory, Widen(Tr("Verlauf löschen…")).c_str());
 }
 
 void TMainWindow::ApplyFont() {
@@ -444,6 +455,15 @@ void TMainWindow::OnCommand(int Id, int Code) {
         case IdOf(BClose):
         case IdMQuit:
             Guarded([this] { Form_->BCloseClick(this); });
+            break;
+        case IdMShowHistory:
+            Guarded([this] { Form_->MShowHistoryClick(this); });
+            break;
+        case IdMRecordHistory:
+            Guarded([this] { Form_->MRecordHistoryClick(this); });
+            break;
+        case IdMDeleteHistory:
+            Guarded([this] { Form_->MDeleteHistoryClick(this); });
             break;
         default:
             break;
@@ -643,6 +663,22 @@ void TMainWindow::SetShowWindowChecked(bool On) {
 
 void TMainWindow::SetAutostartChecked(bool On) {
     CheckMenuItem(IconPopup_, IdMAutostart, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TMainWindow::SetRecordHistoryChecked(bool On) {
+    CheckMenuItem(IconPopup_, IdMRecordHistory, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
+}
+
+bool TMainWindow::ConfirmDeleteHistory() {
+    return MessageBoxW(Window_,
+                       Widen(Tr("Den Verlauf dieses Computers löschen? Alle aufgezeichneten Tage "
+                                "und ihre Sicherungen gehen verloren."))
+                           .c_str(),
+                       L"Clackwise", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void TMainWindow::ShowHistory(const std::string& Folder) {
+    ShellExecuteW(Window_, L"open", Widen(Folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

@@ -61,6 +61,9 @@ class TMainWindow final : private TMainFormView {
     void SetShowWindowChecked(bool On) override;
     void SetAutostartChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
+    void SetRecordHistoryChecked(bool On) override;
+    bool ConfirmDeleteHistory() override;
+    void ShowHistory(const std::string& Folder) override;
 
     static LRESULT CALLBACK MainProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK BoxProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -69,6 +72,8 @@ class TMainWindow final : private TMainFormView {
 
     void CreateControls();
     void CreateMenu();
+    // The typing history's items, below a separator after the four.
+    void CreateHistoryMenu();
     // Every control at its anchored place for the window's size and DPI.
     void Layout();
     HWND ControlOf(TMainControl Control) const;
