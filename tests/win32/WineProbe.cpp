@@ -11,8 +11,6 @@
 //                       box, "Minimieren", "Reset" and "Schliessen" in the client area
 //   probe zoom          the text of the zoom field
 //   probe endsession    logs off as Windows asks: WM_QUERYENDSESSION, then WM_ENDSESSION
-//   probe menuitem TEXT the screen position (x y) of the middle of the open popup
-//                       menu's item TEXT ("&Beenden")
 //   probe texts         "id text" of every control of the main window, a line each
 //   probe shortcut LNK  the shortcut's target, then its "Start in" folder, a line each
 //   probe folder NAME   the path of the known folder documents, programs (the Start
@@ -97,34 +95,6 @@ BOOL CALLBACK PrintControlText(HWND Control, LPARAM) {
     return TRUE;
 }
 
-BOOL CALLBACK FindShownMenu(HWND Window, LPARAM Found) {
-    wchar_t Class[16] = {};
-    GetClassNameW(Window, Class, 16);
-    if (IsWindowVisible(Window) && std::wcscmp(Class, L"#32768") == 0) {
-        *reinterpret_cast<HWND*>(Found) = Window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-int PrintMenuItem(const wchar_t* Wanted) {
-    HWND Popup = nullptr;
-    EnumWindows(&FindShownMenu, reinterpret_cast<LPARAM>(&Popup));
-    if (Popup == nullptr) return 1;
-    HMENU Menu = reinterpret_cast<HMENU>(SendMessageW(Popup, MN_GETHMENU, 0, 0));
-    for (int I = 0; Menu != nullptr && I < GetMenuItemCount(Menu); ++I) {
-        wchar_t Text[128] = {};
-        RECT Place{};
-        if (GetMenuStringW(Menu, I, Text, 128, MF_BYPOSITION) > 0 &&
-            std::wcscmp(Text, Wanted) == 0 && GetMenuItemRect(nullptr, Menu, I, &Place)) {
-            std::printf("%ld %ld\n", (Place.left + Place.right) / 2,
-                        (Place.top + Place.bottom) / 2);
-            return 0;
-        }
-    }
-    return 1;
-}
-
 int PrintShortcut(const wchar_t* Path) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     IShellLinkW* Link = nullptr;
@@ -164,7 +134,6 @@ int PrintFolder(const std::wstring& Name) {
 int wmain(int argc, wchar_t** argv) {
     const std::wstring Command = argc > 1 ? argv[1] : L"";
     if (Command == L"shortcut" && argc > 2) return PrintShortcut(argv[2]);
-    if (Command == L"menuitem" && argc > 2) return PrintMenuItem(argv[2]);
     if (Command == L"folder" && argc > 2) return PrintFolder(argv[2]);
     if (Command == L"type") {
         const int Count = argc > 2 ? _wtoi(argv[2]) : 1;
@@ -221,7 +190,7 @@ int wmain(int argc, wchar_t** argv) {
     } else {
         std::fputs(
             "usage: probe window|labels|type N|close|tip|resize W "
-            "H|controls|zoom|endsession|texts|menuitem TEXT|shortcut LNK|folder NAME\n",
+            "H|controls|zoom|endsession|texts|shortcut LNK|folder NAME\n",
             stderr);
         return 2;
     }
