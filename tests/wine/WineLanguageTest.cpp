@@ -47,8 +47,10 @@ TEST_P(WineLanguage, TheControlsSpeakTheChosenLanguage) {
     TWineSession Session(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, false);
     auto Running = Session.Start(Bin + "/Clackwise.exe", {}, Session.Scratch(), Case.Env);
     std::map<int, std::string> Texts;
+    // The window is being made while the probe looks: every caption there first.
     ASSERT_TRUE(WaitUntil(
         [&] {
+            Texts.clear();
             std::istringstream Lines(Session.Run(Probe, {"texts"}).value_or(""));
             for (std::string Line; std::getline(Lines, Line);) {
                 if (!Line.empty() && Line.back() == '\r') Line.pop_back();
@@ -56,7 +58,9 @@ TEST_P(WineLanguage, TheControlsSpeakTheChosenLanguage) {
                 if (Space != std::string::npos)
                     Texts[std::stoi(Line.substr(0, Space))] = Line.substr(Space + 1);
             }
-            return Texts.size() > 10;
+            for (const auto& Caption : Captions)
+                if (Texts[Caption.Id].empty()) return false;
+            return true;
         },
         60s))
         << Running->Errors();
