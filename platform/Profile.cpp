@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "i18n/Translate.h"
+
 namespace clackwise {
 
 namespace {
@@ -429,7 +431,7 @@ bool TMemIniFile::ReadBool(std::string_view Section, std::string_view Ident, boo
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
                            std::string_view Value) {
     if (!WritePrivateProfileString(Section, Ident, Value, FileName_)) {
-        throw EIniFileException("In " + FileName_ + " kann nicht geschrieben werden");
+        throw EIniFileException(TrFormat("In %s kann nicht geschrieben werden", FileName_));
     }
 }
 

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "i18n/Translate.h"
+
 namespace clackwise {
 
 namespace {
@@ -53,9 +55,11 @@ void SayNoTrayOnce() {
     static bool said = false;
     if (said) return;
     said = true;
+    // The button by the name the window shows it under.
     std::fprintf(stderr,
                  "clackwise: no system tray available; the window stays on the screen and "
-                 "\"Minimieren\" minimises it to the taskbar\n");
+                 "\"%s\" minimises it to the taskbar\n",
+                 Tr("Minimieren"));
 }
 
 }  // namespace
