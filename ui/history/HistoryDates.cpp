@@ -35,6 +35,16 @@ TDayNumber LocalToday() {
     return DayNumber(Local->tm_year + 1900, Local->tm_mon + 1, Local->tm_mday);
 }
 
+int32_t LocalUtcOffset(TUtcMinute Minute) {
+    const std::time_t At = static_cast<std::time_t>(Minute * 60);
+    const std::tm* Local = std::localtime(&At);
+    if (!Local) return 0;
+    const TUtcMinute Clock =
+        TUtcMinute{DayNumber(Local->tm_year + 1900, Local->tm_mon + 1, Local->tm_mday)} * 1440 +
+        Local->tm_hour * 60 + Local->tm_min;
+    return static_cast<int32_t>(Clock - Minute);
+}
+
 int64_t FloorDiv(int64_t A, int64_t B) {
     const int64_t Q = A / B;
     return (A % B != 0 && ((A < 0) != (B < 0))) ? Q - 1 : Q;

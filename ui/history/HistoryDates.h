@@ -20,8 +20,10 @@ TCivilDate CivilDate(TDayNumber Day);
 // Monday 0 .. Sunday 6.
 int WeekdayOf(TDayNumber Day);
 bool IsLeapYear(int Year);
-// The local date now, by the C library's time zone.
+// The local date now, and the UTC offset (minutes east) at a UTC minute,
+// by the C library's time zone.
 TDayNumber LocalToday();
+int32_t LocalUtcOffset(TUtcMinute Minute);
 
 // Floor division and its remainder, for negative minutes and offsets.
 int64_t FloorDiv(int64_t A, int64_t B);

@@ -50,22 +50,23 @@ TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes)
     return Axis;
 }
 
-std::vector<THourTick> DayHourTicks(const TDayAxis& Axis,
-                                    const std::vector<THistoryMinute>& Minutes) {
+std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& OffsetAt) {
     std::vector<THourTick> Ticks;
-    size_t Next = 0;
-    int32_t Offset = Axis.StartOffset;
     for (int32_t Elapsed = 0; Elapsed < Axis.Length; Elapsed += 60) {
-        // The offset of the latest row at or before this time: the rows are
-        // all that is known of the clock, so a change shows from the first
-        // row after it.
         const TUtcMinute At = Axis.Start + Elapsed;
-        while (Next < Minutes.size() && Minutes[Next].Minute <= At)
-            Offset = Minutes[Next++].UtcOffset;
-        const int64_t Local = FloorMod(At + Offset, 1440);
-        Ticks.push_back({Elapsed, static_cast<int>(Local / 60)});
+        Ticks.push_back({Elapsed, static_cast<int>(FloorMod(At + OffsetAt(At), 1440) / 60)});
     }
     return Ticks;
+}
+
+TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes) {
+    return [Rows = std::move(Minutes)](TUtcMinute At) -> int32_t {
+        if (Rows.empty()) return 0;
+        auto It =
+            std::upper_bound(Rows.begin(), Rows.end(), At,
+                             [](TUtcMinute V, const THistoryMinute& M) { return V < M.Minute; });
+        return It == Rows.begin() ? Rows.front().UtcOffset : (It - 1)->UtcOffset;
+    };
 }
 
 TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THistoryDay>& Days) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,10 +49,14 @@ struct THourTick {
     int LocalHour = 0;    // what the clock said then
 };
 TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes);
+// The UTC offset (minutes east) in force at a UTC minute.
+using TOffsetAt = std::function<int32_t(TUtcMinute)>;
 // A tick at every full elapsed hour, labelled with the local hour: on a
 // 25-hour day one hour appears twice, on a 23-hour day one is missing.
-std::vector<THourTick> DayHourTicks(const TDayAxis& Axis,
-                                    const std::vector<THistoryMinute>& Minutes);
+std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& OffsetAt);
+// The offsets as a day's rows tell them: that of the latest row at or before
+// the time, else the first row's. A change shows from the first row after it.
+TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes);
 
 // The ranges of the views below the calendar.
 enum class THistoryRange { FourWeeks, ThreeMonths, Year, Everything };

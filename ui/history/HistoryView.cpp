@@ -97,8 +97,7 @@ void THistoryView::Load(TDayNumber Today) {
         Place(Bests_.Best60, Bests_.Best60Day, &THistoryMinute::Best60);
         ReadRange();
         if (OpenDay_) {
-            DayMinutes_ = Source_.Minutes(*OpenDay_, Machine_);
-            DayAxis_ = MakeDayAxis(*OpenDay_, DayMinutes_);
+            ReadDay(*OpenDay_);
             MinuteIndex_ =
                 std::clamp(MinuteIndex_, 0, std::max(0, static_cast<int>(DayMinutes_.size()) - 1));
         }
@@ -556,7 +555,7 @@ void THistoryView::PaintDay(TCanvas& C) const {
     }
     // Hour ticks every three elapsed hours, with the clock's hour then.
     Line(C, P.X, P.Y + P.H, P.X + P.W, P.Y + P.H, palette::Axis);
-    for (const THourTick& T : DayHourTicks(DayAxis_, DayMinutes_)) {
+    for (const THourTick& T : DayTicks_) {
         if (T.Elapsed % 180 != 0) continue;
         const int X = P.X + static_cast<int>(int64_t{T.Elapsed} * P.W / DayAxis_.Length);
         Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
@@ -595,15 +594,27 @@ void THistoryView::Select(TDayNumber Day) {
     if (Year != Year_) ShowYear(Year);
 }
 
+void THistoryView::ReadDay(TDayNumber Day) {
+    DayMinutes_ = Source_.Minutes(Day, Machine_);
+    OpenDay_ = Day;
+    DayAxis_ = MakeDayAxis(Day, DayMinutes_);
+    // The clock's hours by this machine's time zone where it agrees with the
+    // rows (it knows when a change happened), else by the rows alone.
+    const bool ZoneAgrees =
+        !DayMinutes_.empty() &&
+        LocalUtcOffset(DayMinutes_.front().Minute) == DayMinutes_.front().UtcOffset &&
+        LocalUtcOffset(DayMinutes_.back().Minute) == DayMinutes_.back().UtcOffset;
+    DayTicks_ =
+        DayHourTicks(DayAxis_, ZoneAgrees ? TOffsetAt(LocalUtcOffset) : RowOffsets(DayMinutes_));
+}
+
 void THistoryView::OpenSelectedDay(TDayNumber Day) {
     try {
-        DayMinutes_ = Source_.Minutes(Day, Machine_);
+        ReadDay(Day);
     } catch (const std::exception& E) {
         Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
         return;
     }
-    OpenDay_ = Day;
-    DayAxis_ = MakeDayAxis(Day, DayMinutes_);
     // The minute with the day's most characters is where one looks first.
     MinuteIndex_ = 0;
     for (size_t I = 0; I < DayMinutes_.size(); ++I)
@@ -612,7 +623,7 @@ void THistoryView::OpenSelectedDay(TDayNumber Day) {
 }
 
 bool THistoryView::Key(THistoryKey K) {
-    if (ShowsSentence()) return false;
+    if (ShowsSentence() || !HasFocus_) return false;
     Hover_.reset();
     const std::vector<THistoryPanel> Order = Panels();
     auto Here = std::find(Order.begin(), Order.end(), Panel_);

@@ -103,6 +103,7 @@ class THistoryView {
 
     void ReadRange();
     void OpenSelectedDay(TDayNumber Day);
+    void ReadDay(TDayNumber Day);
     void Select(TDayNumber Day);
     void ShowYear(int Year);
     std::optional<THit> HitAt(int X, int Y) const;
@@ -138,6 +139,7 @@ class THistoryView {
     std::optional<TDayNumber> OpenDay_;
     std::vector<THistoryMinute> DayMinutes_;
     TDayAxis DayAxis_;
+    std::vector<THourTick> DayTicks_;
 
     int Year_ = 1970;
     TCalendarYear Calendar_;
