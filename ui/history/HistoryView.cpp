@@ -117,7 +117,7 @@ void THistoryView::Load(TDayNumber Today) {
 
 void THistoryView::SetMachine(const std::string& Machine) {
     Machine_ = Machine;
-    Load(Today_);
+    if (Today_ != 0) Load(Today_);
 }
 
 void THistoryView::SetRange(THistoryRange Range) {
@@ -300,8 +300,9 @@ void THistoryView::PaintCalendar(TCanvas& C) const {
     }
     if (HasFocus_ && Panel_ == THistoryPanel::Calendar && SelectedDay_ >= Calendar_.FirstDay &&
         SelectedDay_ < End) {
+        // Outside today's frame, so that both show on the same day.
         const TViewRect R = CalendarCellRect(SelectedDay_);
-        Frame(C, {R.X - 2, R.Y - 2, R.W + 4, R.H + 4}, 2, palette::Selection);
+        Frame(C, {R.X - 3, R.Y - 3, R.W + 6, R.H + 6}, 2, palette::Selection);
     }
     PaintFocus(C, THistoryPanel::Calendar, L_.Calendar);
 }

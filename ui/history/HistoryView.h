@@ -40,8 +40,9 @@ class THistoryView {
     // Reads the day rows and the range's hour sums again; Today is the local
     // date now. Keeps the year and selection where they still make sense.
     void Load(TDayNumber Today);
-    // "" for every machine combined; reloads.
+    // "" for every machine combined; reloads once loaded.
     void SetMachine(const std::string& Machine);
+    const std::string& Machine() const { return Machine_; }
     // Reads the new range's hour sums.
     void SetRange(THistoryRange Range);
     THistoryRange Range() const { return Range_; }

@@ -1,0 +1,70 @@
+// The "Verlauf" window in Qt Widgets: the machine and range choices, the
+// recording button and the history view on one canvas widget. It only hosts
+// THistoryView: input goes to the view, the view's pixels come back. It has
+// no timer; while it is closed nothing of it runs. One window: Open() shows
+// and raises the one that exists.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/history/HistorySource.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace clackwise {
+
+class TCanvasFont;
+class THistoryCanvasQt;
+class THistoryView;
+
+struct THistoryWindowHooks {
+    // Where the window's place is kept ("" to keep it for the session only).
+    std::string PlacementFile;
+    // Whether recording is on, and turning it on from the empty state.
+    std::function<bool()> RecordingOn;
+    std::function<void()> TurnRecordingOn;
+};
+
+class THistoryWindowQt : public QWidget {
+    Q_OBJECT
+  public:
+    THistoryWindowQt(THistorySource& Source, THistoryWindowHooks Hooks, QWidget* Parent = nullptr);
+    ~THistoryWindowQt() override;
+
+    // Reads the history afresh, shows the window where it was last and
+    // gives it the focus.
+    void Open();
+
+    THistoryView& View() { return *View_; }
+    QWidget* Canvas() const;
+    QComboBox* MachineChoice() const { return Machine_; }
+    QComboBox* RangeChoice() const { return Range_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+  private:
+    void Reload();
+    void UpdateControls();
+    void SavePlacement();
+
+    THistorySource& Source_;
+    THistoryWindowHooks Hooks_;
+    std::unique_ptr<TCanvasFont> Font_;
+    std::unique_ptr<THistoryView> View_;
+    THistoryCanvasQt* Canvas_ = nullptr;
+    QLabel* MachineLabel_ = nullptr;
+    QComboBox* Machine_ = nullptr;
+    QComboBox* Range_ = nullptr;
+    QPushButton* Record_ = nullptr;
+    QPushButton* Close_ = nullptr;
+    bool Placed_ = false;
+};
+
+}  // namespace clackwise
