@@ -1,6 +1,7 @@
 #include "ui/history/HistoryView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "platform/CanvasFont.h"
@@ -560,8 +561,9 @@ void THistoryView::PaintDay(TCanvas& C) const {
         if (T.Elapsed % 180 != 0) continue;
         const int X = P.X + static_cast<int>(int64_t{T.Elapsed} * P.W / DayAxis_.Length);
         Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
-        Text(C, X + 2, P.Y + P.H + 2, (T.LocalHour < 10 ? "0" : "") + std::to_string(T.LocalHour),
-             palette::DimText);
+        char Hour[8];
+        std::snprintf(Hour, sizeof Hour, "%02d", T.LocalHour);
+        Text(C, X + 2, P.Y + P.H + 2, Hour, palette::DimText);
     }
     if (HasFocus_ && Panel_ == THistoryPanel::Day && !DayMinutes_.empty()) {
         const int X = XOf(DayMinutes_[static_cast<size_t>(MinuteIndex_)].Minute);
