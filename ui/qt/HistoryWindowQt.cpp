@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "platform/CanvasFont.h"
 #include "platform/Guard.h"
@@ -22,6 +25,7 @@
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryPlacement.h"
 #include "ui/history/HistoryView.h"
+#include "ui/history/HistoryWindowDesign.h"
 #include "ui/qt/PaintBox.h"
 
 namespace clackwise {
@@ -155,39 +159,56 @@ class THistoryCanvasQt : public QWidget {
 THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks Hooks,
                                    QWidget* Parent)
     : QWidget(Parent, Qt::Window), Source_(Source), Hooks_(std::move(Hooks)) {
-    setWindowTitle(QStringLiteral("Clackwise – Verlauf"));
+    const TWindowDesign& Design = HistoryWindowDesign();
+    setObjectName(QString::fromUtf8(Design.Name));
+    setWindowTitle(QString::fromUtf8(Design.Caption));
+    setMinimumSize(Design.MinClient.Width, Design.MinClient.Height);
     Font_ = MakeCanvasFont(12);
     View_ = std::make_unique<THistoryView>(Source_, *Font_);
 
-    MachineLabel_ = new QLabel(QStringLiteral("&Rechner:"), this);
-    Machine_ = new QComboBox(this);
-    MachineLabel_->setBuddy(Machine_);
-    auto* RangeLabel = new QLabel(QStringLiteral("&Zeitraum:"), this);
-    Range_ = new QComboBox(this);
-    for (const char* Name : {"Letzte 4 Wochen", "Letzte 3 Monate", "Letztes Jahr", "Alles"})
-        Range_->addItem(QString::fromUtf8(Name));
-    RangeLabel->setBuddy(Range_);
-    Record_ = new QPushButton(QStringLiteral("Aufzeichnung &einschalten"), this);
-    Close_ = new QPushButton(QStringLiteral("&Schließen"), this);
-    Canvas_ = new THistoryCanvasQt(*View_, this);
+    // The controls from the table, in its order, at their designed places.
+    std::vector<std::pair<int, QWidget*>> Stops;
+    for (const TControlDesign& Row : Design.Controls) {
+        const QString Caption = QString::fromUtf8(Row.Caption);
+        QWidget* Control = nullptr;
+        switch (Row.Kind) {
+            case TControlKind::GraphPanel:
+                Control = Canvas_ = new THistoryCanvasQt(*View_, this);
+                break;
+            case TControlKind::Label:
+                Control = new QLabel(Caption, this);
+                break;
+            case TControlKind::ComboBox:
+                Control = new QComboBox(this);
+                break;
+            case TControlKind::Button: {
+                auto* Button = new QPushButton(Caption, this);
+                Button->setAutoDefault(false);
+                Control = Button;
+                break;
+            }
+            default:
+                Control = new QWidget(this);
+                break;
+        }
+        Control->setObjectName(QString::fromUtf8(Row.Name));
+        if (Row.Kind != TControlKind::Label)
+            Control->setFocusPolicy(Row.TabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
+        if (Row.TabOrder > 0) Stops.emplace_back(Row.TabOrder, Control);
+        Controls_.push_back(Control);
+    }
+    std::sort(Stops.begin(), Stops.end());
+    for (size_t I = 1; I < Stops.size(); ++I) setTabOrder(Stops[I - 1].second, Stops[I].second);
 
-    auto* Controls = new QHBoxLayout;
-    Controls->addWidget(MachineLabel_);
-    Controls->addWidget(Machine_);
-    Controls->addSpacing(12);
-    Controls->addWidget(RangeLabel);
-    Controls->addWidget(Range_);
-    Controls->addStretch(1);
-    Controls->addWidget(Record_);
-    Controls->addWidget(Close_);
-    auto* Layout = new QVBoxLayout(this);
-    Layout->setContentsMargins(8, 8, 8, 8);
-    Layout->addLayout(Controls);
-    Layout->addWidget(Canvas_, 1);
-    setTabOrder(Machine_, Range_);
-    setTabOrder(Range_, Canvas_);
-    setTabOrder(Canvas_, Record_);
-    setTabOrder(Record_, Close_);
+    MachineLabel_ = static_cast<QLabel*>(ControlOf(THistoryControl::LMachine));
+    Machine_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CMachine));
+    Range_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CRange));
+    Record_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BRecord));
+    Close_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BClose));
+    MachineLabel_->setBuddy(Machine_);
+    static_cast<QLabel*>(ControlOf(THistoryControl::LRange))->setBuddy(Range_);
+    for (const char* Name : HistoryRangeCaptions) Range_->addItem(QString::fromUtf8(Name));
+    resize(Design.Client.Width, Design.Client.Height);
 
     connect(Machine_, &QComboBox::activated, this, [this](int Index) {
         Guarded([&] {
@@ -210,6 +231,18 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     connect(Close_, &QPushButton::clicked, this, &QWidget::close);
 }
 
+QWidget* THistoryWindowQt::ControlOf(THistoryControl Control) const {
+    return Controls_[HistoryWindowDesign().IndexOf(IdOf(Control))];
+}
+
+void THistoryWindowQt::resizeEvent(QResizeEvent*) {
+    const TWindowDesign& Design = HistoryWindowDesign();
+    for (size_t I = 0; I < Design.Controls.size(); ++I) {
+        const TBounds B = BoundsInWindow(Design, Design.Controls[I], {width(), height()}, 96);
+        Controls_[I]->setGeometry(B.Left, B.Top, B.Width, B.Height);
+    }
+}
+
 THistoryWindowQt::~THistoryWindowQt() {
     // The canvas speaks to the view: it goes first, before the view and font.
     delete Canvas_;
@@ -229,7 +262,8 @@ void THistoryWindowQt::Open() {
             move(P.X, P.Y);
             resize(P.Width, P.Height);
         } else {
-            resize(sizeHint());
+            const TWindowDesign& Design = HistoryWindowDesign();
+            move(Design.Left, Design.Top);
         }
     }
     show();
@@ -247,7 +281,7 @@ void THistoryWindowQt::Reload() {
     }
     const QString Chosen = Machine_->currentIndex() > 0 ? Machine_->currentText() : QString();
     Machine_->clear();
-    Machine_->addItem(QStringLiteral("alle Rechner"));
+    Machine_->addItem(QString::fromUtf8(AllMachinesCaption));
     for (const std::string& Name : Machines) Machine_->addItem(QString::fromStdString(Name));
     const int Index = Chosen.isEmpty() ? 0 : std::max(Machine_->findText(Chosen), 0);
     Machine_->setCurrentIndex(Index);

@@ -1,5 +1,6 @@
-// The "Verlauf" window in Qt Widgets: the machine and range choices, the
-// recording button and the history view on one canvas widget. It only hosts
+// The "Verlauf" window in Qt Widgets, built from its design table: the
+// machine and range choices, the recording button and the history view on
+// one canvas widget. It only hosts
 // THistoryView: input goes to the view, the view's pixels come back. It has
 // no timer; while it is closed nothing of it runs. One window: Open() shows
 // and raises the one that exists.
@@ -9,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/history/HistorySource.h"
+#include "ui/history/HistoryWindowDesign.h"
 
 class QComboBox;
 class QLabel;
@@ -47,9 +50,11 @@ class THistoryWindowQt : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
   private:
+    QWidget* ControlOf(THistoryControl Control) const;
     void Reload();
     void UpdateControls();
     void SavePlacement();
@@ -58,6 +63,7 @@ class THistoryWindowQt : public QWidget {
     THistoryWindowHooks Hooks_;
     std::unique_ptr<TCanvasFont> Font_;
     std::unique_ptr<THistoryView> View_;
+    std::vector<QWidget*> Controls_;  // in the design's order
     THistoryCanvasQt* Canvas_ = nullptr;
     QLabel* MachineLabel_ = nullptr;
     QComboBox* Machine_ = nullptr;

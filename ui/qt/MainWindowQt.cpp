@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -122,6 +123,8 @@ QWidget* MakeControl(const TControlDesign& Row, QWidget* Parent) {
             Button->setAutoDefault(false);
             return Button;
         }
+        case TControlKind::ComboBox:
+            return new QComboBox(Parent);
     }
     return new QWidget(Parent);
 }
