@@ -65,6 +65,8 @@ class THistorySource {
     virtual THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) = 0;
     // The minutes of one local day, oldest first.
     virtual std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) = 0;
+    // The window has closed: let go of open files until the next call.
+    virtual void Release() {}
 };
 
 // Combining machines: counts add up, peaks take the highest (the earlier

@@ -586,6 +586,14 @@ void THistoryView::SetFocus(bool HasFocus, bool FromEnd) {
     HasFocus_ = HasFocus;
 }
 
+bool THistoryView::TabStaysInside(bool Back) const {
+    if (ShowsSentence() || !HasFocus_) return false;
+    const std::vector<THistoryPanel> Order = Panels();
+    auto Here = std::find(Order.begin(), Order.end(), Panel_);
+    if (Here == Order.end()) return false;
+    return Back ? Here != Order.begin() : Here + 1 != Order.end();
+}
+
 void THistoryView::ShowYear(int Year) {
     Year_ = std::clamp(Year, 1971, 9998);
     Calendar_ = MakeCalendarYear(Year_);

@@ -60,6 +60,8 @@ class THistoryView {
     // where the focus leaves the view.
     bool Key(THistoryKey Key);
     void SetFocus(bool HasFocus, bool FromEnd = false);
+    // Whether Tab (or BackTab) would stay inside the view.
+    bool TabStaysInside(bool Back) const;
     bool MouseMove(int X, int Y);
     bool MouseLeave();
     bool Click(int X, int Y);

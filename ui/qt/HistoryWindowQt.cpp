@@ -314,6 +314,7 @@ void THistoryWindowQt::keyPressEvent(QKeyEvent* Event) {
 
 void THistoryWindowQt::closeEvent(QCloseEvent* Event) {
     SavePlacement();
+    Source_.Release();
     Event->accept();
 }
 

@@ -7,13 +7,13 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/history/HistorySource.h"
 #include "ui/history/HistoryWindowDesign.h"
+#include "ui/history/HistoryWindowHooks.h"
 
 class QComboBox;
 class QLabel;
@@ -24,14 +24,6 @@ namespace clackwise {
 class TCanvasFont;
 class THistoryCanvasQt;
 class THistoryView;
-
-struct THistoryWindowHooks {
-    // Where the window's place is kept ("" to keep it for the session only).
-    std::string PlacementFile;
-    // Whether recording is on, and turning it on from the empty state.
-    std::function<bool()> RecordingOn;
-    std::function<void()> TurnRecordingOn;
-};
 
 class THistoryWindowQt : public QWidget {
     Q_OBJECT

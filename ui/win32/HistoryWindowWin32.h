@@ -1,0 +1,68 @@
+// The "Verlauf" window in Win32 controls, built from its design table: the
+// machine and range choices, the recording button, and a canvas control
+// that shows the history view's pixels and hands it the keys, the mouse and
+// the focus. It has no timer; while it is hidden nothing of it runs. One
+// window: Open() shows and raises the one that exists; closing hides it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "ui/history/HistorySource.h"
+#include "ui/history/HistoryWindowDesign.h"
+#include "ui/history/HistoryWindowHooks.h"
+
+// After the portable headers: <windows.h> makes macros of names they use.
+#include "platform/win32/Windows.h"
+
+namespace clackwise {
+
+class TCanvasFont;
+class THistoryView;
+
+class THistoryWindowWin32 {
+  public:
+    // Creates the window hidden; throws std::runtime_error when Windows refuses.
+    THistoryWindowWin32(THistorySource& Source, THistoryWindowHooks Hooks);
+    ~THistoryWindowWin32();
+    THistoryWindowWin32(const THistoryWindowWin32&) = delete;
+    THistoryWindowWin32& operator=(const THistoryWindowWin32&) = delete;
+
+    // Reads the history afresh, shows the window where it was last and
+    // gives the canvas the focus.
+    void Open();
+    // Hides the window as its close box does, keeping its place.
+    void Close();
+
+    HWND Handle() const { return Window_; }
+    HWND Control(THistoryControl Control) const;
+    THistoryView& View() { return *View_; }
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK CanvasProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnCanvas(HWND Canvas, UINT Msg, WPARAM wParam, LPARAM lParam);
+    void Layout();
+    void Reload();
+    void UpdateControls();
+    void Changed();
+    void PaintCanvas();
+    int Scale(int Value) const;
+
+    THistorySource& Source_;
+    THistoryWindowHooks Hooks_;
+    std::unique_ptr<TCanvasFont> Font_;
+    std::unique_ptr<THistoryView> View_;
+    TCanvas Canvas_;
+    HWND Window_ = nullptr;
+    std::vector<HWND> Controls_;  // in the design's order
+    HFONT ControlFont_ = nullptr;
+    int Dpi_ = 96;
+    int Wheel_ = 0;
+    bool Tracking_ = false;
+    bool Placed_ = false;
+};
+
+}  // namespace clackwise
