@@ -12,7 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "ui/history/HistoryDates.h"
-#include "ui/history/HistoryView.h"
+#include "ui/history/HistoryWindowView.h"
 #include "ui/history/MemoryHistorySource.h"
 #include "ui/history/SyntheticHistory.h"
 #include "ui/qt/HistoryWindowQt.h"

@@ -9,7 +9,7 @@
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/TempDir.h"
 #include "ui/history/HistoryDates.h"
-#include "ui/history/HistoryView.h"
+#include "ui/history/HistoryWindowView.h"
 #include "ui/history/MemoryHistorySource.h"
 #include "ui/history/SyntheticHistory.h"
 #include "ui/win32/HistoryWindowWin32.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ui/history/HistoryView.h"
+#include "ui/history/HistoryWindowView.h"
 
 namespace clackwise {
 
@@ -12,7 +12,8 @@ using enum TControlKind;
 using enum THistoryControl;
 
 constexpr TAnchors AnchorRightTop{.Left = false, .Top = true, .Right = true, .Bottom = false};
-constexpr int Canvas = THistoryView::PreferredWidth, CanvasHeight = THistoryView::PreferredHeight;
+constexpr int Canvas = THistoryWindowView::PreferredWidth,
+              CanvasHeight = THistoryWindowView::PreferredHeight;
 
 // clang-format off
 const std::array<TControlDesign, 7> Controls{{

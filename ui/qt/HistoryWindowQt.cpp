@@ -16,16 +16,19 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "platform/CanvasFont.h"
 #include "platform/Guard.h"
+#include "ui/MainForm.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryPlacement.h"
-#include "ui/history/HistoryView.h"
+#include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowDesign.h"
+#include "ui/history/HistoryWindowView.h"
 #include "ui/qt/PaintBox.h"
 
 namespace clackwise {
@@ -65,7 +68,7 @@ std::optional<THistoryKey> KeyOf(const QKeyEvent& Event) {
 // shows that buffer, as the main window's paint box does.
 class THistoryCanvasQt : public QWidget {
   public:
-    THistoryCanvasQt(THistoryView& View, QWidget* Parent) : QWidget(Parent), View_(View) {
+    THistoryCanvasQt(THistoryWindowView& View, QWidget* Parent) : QWidget(Parent), View_(View) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
@@ -73,7 +76,7 @@ class THistoryCanvasQt : public QWidget {
     }
 
     QSize sizeHint() const override {
-        return {THistoryView::PreferredWidth, THistoryView::PreferredHeight};
+        return {THistoryWindowView::PreferredWidth, THistoryWindowView::PreferredHeight};
     }
     // What the view shows as its status line, for screen readers too.
     void Changed() {
@@ -151,7 +154,7 @@ class THistoryCanvasQt : public QWidget {
     }
 
   private:
-    THistoryView& View_;
+    THistoryWindowView& View_;
     TCanvas Canvas_;
     int Wheel_ = 0;
 };
@@ -164,7 +167,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     setWindowTitle(QString::fromUtf8(Design.Caption));
     setMinimumSize(Design.MinClient.Width, Design.MinClient.Height);
     Font_ = MakeCanvasFont(12);
-    View_ = std::make_unique<THistoryView>(Source_, *Font_);
+    View_ = std::make_unique<THistoryWindowView>(Source_, *Font_);
 
     // The controls from the table, in its order, at their designed places.
     std::vector<std::pair<int, QWidget*>> Stops;
@@ -246,6 +249,22 @@ void THistoryWindowQt::resizeEvent(QResizeEvent*) {
 THistoryWindowQt::~THistoryWindowQt() {
     // The canvas speaks to the view: it goes first, before the view and font.
     delete Canvas_;
+}
+
+THistoryWindowQt* THistoryWindowQt::MakeForProgram(const std::string& Folder, TMainForm& Form,
+                                                   QWidget* Parent) {
+    const std::filesystem::path Path(std::u8string(Folder.begin(), Folder.end()));
+    auto Source = std::make_unique<THistoryReaderSource>(Path);
+    const std::u8string Placement = (Path / "history-window.ini").u8string();
+    THistoryWindowHooks Hooks{std::string(Placement.begin(), Placement.end()),
+                              [&Form] { return Form.GetHistory().Recording(); },
+                              [&Form, Parent] {
+                                  if (!Form.GetHistory().Recording())
+                                      Form.MRecordHistoryClick(Parent);
+                              }};
+    auto* Window = new THistoryWindowQt(*Source, std::move(Hooks), Parent);
+    Window->OwnedSource_ = std::move(Source);
+    return Window;
 }
 
 QWidget* THistoryWindowQt::Canvas() const {

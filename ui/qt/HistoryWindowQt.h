@@ -1,7 +1,7 @@
 // The "Verlauf" window in Qt Widgets, built from its design table: the
 // machine and range choices, the recording button and the history view on
 // one canvas widget. It only hosts
-// THistoryView: input goes to the view, the view's pixels come back. It has
+// THistoryWindowView: input goes to the view, the view's pixels come back. It has
 // no timer; while it is closed nothing of it runs. One window: Open() shows
 // and raises the one that exists.
 #pragma once
@@ -22,8 +22,9 @@ class QPushButton;
 namespace clackwise {
 
 class TCanvasFont;
+class TMainForm;
 class THistoryCanvasQt;
-class THistoryView;
+class THistoryWindowView;
 
 class THistoryWindowQt : public QWidget {
     Q_OBJECT
@@ -35,7 +36,13 @@ class THistoryWindowQt : public QWidget {
     // gives it the focus.
     void Open();
 
-    THistoryView& View() { return *View_; }
+    // The program's history window over the history files in Folder (UTF-8),
+    // with the form's recording behind its button; a child window of
+    // Parent, so that it goes with it.
+    static THistoryWindowQt* MakeForProgram(const std::string& Folder, TMainForm& Form,
+                                            QWidget* Parent);
+
+    THistoryWindowView& View() { return *View_; }
     QWidget* Canvas() const;
     QComboBox* MachineChoice() const { return Machine_; }
     QComboBox* RangeChoice() const { return Range_; }
@@ -51,10 +58,11 @@ class THistoryWindowQt : public QWidget {
     void UpdateControls();
     void SavePlacement();
 
+    std::unique_ptr<THistorySource> OwnedSource_;  // before everything that reads it
     THistorySource& Source_;
     THistoryWindowHooks Hooks_;
     std::unique_ptr<TCanvasFont> Font_;
-    std::unique_ptr<THistoryView> View_;
+    std::unique_ptr<THistoryWindowView> View_;
     std::vector<QWidget*> Controls_;  // in the design's order
     THistoryCanvasQt* Canvas_ = nullptr;
     QLabel* MachineLabel_ = nullptr;

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -17,13 +16,13 @@
 #include <QResizeEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/MessageWindow.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SpinEdit.h"
+#include "ui/qt/HistoryWindowQt.h"
 #include "ui/qt/NumberLabel.h"
 #include "ui/qt/PaintBox.h"
 
@@ -447,7 +446,8 @@ bool TMainWindow::ConfirmDeleteHistory() {
 }
 
 void TMainWindow::ShowHistory(const std::string& Folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
+    if (!HistoryWindow) HistoryWindow = THistoryWindowQt::MakeForProgram(Folder, Form_, this);
+    HistoryWindow->Open();
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

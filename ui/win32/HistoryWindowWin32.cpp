@@ -1,6 +1,7 @@
 #include "ui/win32/HistoryWindowWin32.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,10 +9,12 @@
 #include "platform/CanvasFont.h"
 #include "platform/Guard.h"
 #include "platform/win32/Text.h"
+#include "ui/MainForm.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryPlacement.h"
-#include "ui/history/HistoryView.h"
+#include "ui/history/HistoryReaderSource.h"
+#include "ui/history/HistoryWindowView.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -96,7 +99,7 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
     Dpi_ = static_cast<int>(GetDpiForWindow(Window_));
 
     Font_ = MakeCanvasFont(Scale(12));
-    View_ = std::make_unique<THistoryView>(Source_, *Font_);
+    View_ = std::make_unique<THistoryWindowView>(Source_, *Font_);
 
     NONCLIENTMETRICSW Metrics{};
     Metrics.cbSize = sizeof Metrics;
@@ -149,6 +152,22 @@ THistoryWindowWin32::~THistoryWindowWin32() {
         DestroyWindow(Window_);
     }
     if (ControlFont_) DeleteObject(ControlFont_);
+}
+
+std::unique_ptr<THistoryWindowWin32> THistoryWindowWin32::MakeForProgram(const std::string& Folder,
+                                                                         TMainForm& Form) {
+    const std::filesystem::path Path(std::u8string(Folder.begin(), Folder.end()));
+    auto Source = std::make_unique<THistoryReaderSource>(Path);
+    const std::u8string Placement = (Path / "history-window.ini").u8string();
+    THistoryWindowHooks Hooks{std::string(Placement.begin(), Placement.end()),
+                              [&Form] { return Form.GetHistory().Recording(); },
+                              [&Form] {
+                                  if (!Form.GetHistory().Recording())
+                                      Form.MRecordHistoryClick(nullptr);
+                              }};
+    auto Window = std::make_unique<THistoryWindowWin32>(*Source, std::move(Hooks));
+    Window->OwnedSource_ = std::move(Source);
+    return Window;
 }
 
 int THistoryWindowWin32::Scale(int Value) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -19,7 +20,8 @@
 namespace clackwise {
 
 class TCanvasFont;
-class THistoryView;
+class THistoryWindowView;
+class TMainForm;
 
 class THistoryWindowWin32 {
   public:
@@ -35,9 +37,14 @@ class THistoryWindowWin32 {
     // Hides the window as its close box does, keeping its place.
     void Close();
 
+    // The program's history window over the history files in Folder (UTF-8),
+    // with the form's recording behind its button.
+    static std::unique_ptr<THistoryWindowWin32> MakeForProgram(const std::string& Folder,
+                                                               TMainForm& Form);
+
     HWND Handle() const { return Window_; }
     HWND Control(THistoryControl Control) const;
-    THistoryView& View() { return *View_; }
+    THistoryWindowView& View() { return *View_; }
 
   private:
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -51,10 +58,11 @@ class THistoryWindowWin32 {
     void PaintCanvas();
     int Scale(int Value) const;
 
+    std::unique_ptr<THistorySource> OwnedSource_;  // before everything that reads it
     THistorySource& Source_;
     THistoryWindowHooks Hooks_;
     std::unique_ptr<TCanvasFont> Font_;
-    std::unique_ptr<THistoryView> View_;
+    std::unique_ptr<THistoryWindowView> View_;
     TCanvas Canvas_;
     HWND Window_ = nullptr;
     std::vector<HWND> Controls_;  // in the design's order

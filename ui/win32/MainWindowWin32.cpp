@@ -673,7 +673,8 @@ bool TMainWindow::ConfirmDeleteHistory() {
 }
 
 void TMainWindow::ShowHistory(const std::string& Folder) {
-    ShellExecuteW(Window_, L"open", Widen(Folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (!HistoryWindow_) HistoryWindow_ = THistoryWindowWin32::MakeForProgram(Folder, *Form_);
+    HistoryWindow_->Open();
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

@@ -8,7 +8,7 @@
 #include "tests/support/BlockFont.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
-#include "ui/history/HistoryView.h"
+#include "ui/history/HistoryWindowView.h"
 #include "ui/history/MemoryHistorySource.h"
 
 namespace clackwise {
@@ -16,12 +16,12 @@ namespace {
 
 using test::TBlockFont;
 
-constexpr int W = THistoryView::PreferredWidth, H = THistoryView::PreferredHeight;
+constexpr int W = THistoryWindowView::PreferredWidth, H = THistoryWindowView::PreferredHeight;
 
-struct THistoryViewTest : testing::Test {
+struct THistoryWindowViewTest : testing::Test {
     TMemoryHistorySource Source;
     TBlockFont Font;
-    THistoryView View{Source, Font};
+    THistoryWindowView View{Source, Font};
     TCanvas Canvas;
 
     void Load() {
@@ -38,7 +38,7 @@ struct THistoryViewTest : testing::Test {
     }
 };
 
-TEST_F(THistoryViewTest, WithNoHistoryItSaysSoInOneSentenceAndDrawsNoAxes) {
+TEST_F(THistoryWindowViewTest, WithNoHistoryItSaysSoInOneSentenceAndDrawsNoAxes) {
     for (bool Recording : {false, true}) {
         View.SetRecording(Recording);
         View.Load(test::FixtureToday());
@@ -62,7 +62,7 @@ TEST_F(THistoryViewTest, WithNoHistoryItSaysSoInOneSentenceAndDrawsNoAxes) {
     }
 }
 
-TEST_F(THistoryViewTest, TheCalendarFillsTypedDaysLeavesOthersEmptyAndMarksToday) {
+TEST_F(THistoryWindowViewTest, TheCalendarFillsTypedDaysLeavesOthersEmptyAndMarksToday) {
     Load();
     Paint();
     EXPECT_EQ(View.Year(), 2026);
@@ -88,7 +88,7 @@ TEST_F(THistoryViewTest, TheCalendarFillsTypedDaysLeavesOthersEmptyAndMarksToday
     EXPECT_EQ(Centre(View.CalendarCellRect(DayNumber(2026, 1, 5))), palette::Heat[2]);
 }
 
-TEST_F(THistoryViewTest, ArrowsPageKeysAndTheWheelMoveFromYearToYear) {
+TEST_F(THistoryWindowViewTest, ArrowsPageKeysAndTheWheelMoveFromYearToYear) {
     Load();
     View.SetFocus(true);
     EXPECT_EQ(View.SelectedDay(), test::FixtureToday());
@@ -114,7 +114,7 @@ TEST_F(THistoryViewTest, ArrowsPageKeysAndTheWheelMoveFromYearToYear) {
     EXPECT_EQ(View.SelectedDay(), DayNumber(2025, 2, 28));
 }
 
-TEST_F(THistoryViewTest, TabVisitsEveryPanelAndLeavesTheViewAtBothEnds) {
+TEST_F(THistoryWindowViewTest, TabVisitsEveryPanelAndLeavesTheViewAtBothEnds) {
     Load();
     View.SetFocus(true);
     EXPECT_EQ(View.FocusPanel(), THistoryPanel::Calendar);
@@ -134,7 +134,7 @@ TEST_F(THistoryViewTest, TabVisitsEveryPanelAndLeavesTheViewAtBothEnds) {
     EXPECT_EQ(View.FocusPanel(), THistoryPanel::Day);
 }
 
-TEST_F(THistoryViewTest, TheKeyboardSelectsADayAndItsMinutesAndTheirNumbersAreShownAsText) {
+TEST_F(THistoryWindowViewTest, TheKeyboardSelectsADayAndItsMinutesAndTheirNumbersAreShownAsText) {
     Load();
     View.SetFocus(true);
     Press(THistoryKey::Left);   // a week back: 7 January
@@ -163,7 +163,7 @@ TEST_F(THistoryViewTest, TheKeyboardSelectsADayAndItsMinutesAndTheirNumbersAreSh
     EXPECT_EQ(View.StatusText(), "Montag, 12.01.2026: 7.500 Zeichen, Mittel über 7 Tage 1.071");
 }
 
-TEST_F(THistoryViewTest, PointingAtAnItemShowsItsNumbers) {
+TEST_F(THistoryWindowViewTest, PointingAtAnItemShowsItsNumbers) {
     Load();
     Paint();
     const TViewRect Cell = View.CalendarCellRect(DayNumber(2026, 1, 12));
@@ -181,7 +181,7 @@ TEST_F(THistoryViewTest, PointingAtAnItemShowsItsNumbers) {
     EXPECT_EQ(View.OpenDay(), DayNumber(2026, 1, 12));
 }
 
-TEST_F(THistoryViewTest, EachViewDrawsItsFiguresOnTheFixedHistory) {
+TEST_F(THistoryWindowViewTest, EachViewDrawsItsFiguresOnTheFixedHistory) {
     Load();
     View.Key(THistoryKey::Enter);  // without focus: nothing happens
     View.SetFocus(true);
@@ -231,7 +231,7 @@ TEST_F(THistoryViewTest, EachViewDrawsItsFiguresOnTheFixedHistory) {
     EXPECT_EQ(Canvas.Pixel(MinuteX(12 * 60), DayBottom), palette::Background);
 }
 
-TEST_F(THistoryViewTest, ItReadsAggregatesUntilADayIsOpened) {
+TEST_F(THistoryWindowViewTest, ItReadsAggregatesUntilADayIsOpened) {
     Load();
     EXPECT_EQ(Source.DayQueries, 1);
     EXPECT_EQ(Source.HourQueries, 1);
@@ -252,7 +252,7 @@ TEST_F(THistoryViewTest, ItReadsAggregatesUntilADayIsOpened) {
     EXPECT_EQ(Source.DayQueries, 1);
 }
 
-TEST_F(THistoryViewTest, ADaylightSavingDayIsDrawnWithItsOwnLength) {
+TEST_F(THistoryWindowViewTest, ADaylightSavingDayIsDrawnWithItsOwnLength) {
     Source.Add("a", test::At(2026, 3, 29, 0, 30, 60, 10));
     Source.Add("a", test::At(2026, 3, 29, 23, 30, 120, 10));
     View.Load(DayNumber(2026, 3, 30));
@@ -277,10 +277,10 @@ class TBrokenSource final : public THistorySource {
     std::vector<THistoryMinute> Minutes(TDayNumber, const std::string&) override { return {}; }
 };
 
-TEST(HistoryView, AHistoryThatCannotBeReadIsNamedInOneSentence) {
+TEST(HistoryWindowView, AHistoryThatCannotBeReadIsNamedInOneSentence) {
     TBrokenSource Source;
     TBlockFont Font;
-    THistoryView View(Source, Font);
+    THistoryWindowView View(Source, Font);
     View.Load(test::FixtureToday());
     EXPECT_TRUE(View.ShowsSentence());
     EXPECT_FALSE(View.OffersRecording());

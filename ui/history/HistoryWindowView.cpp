@@ -1,4 +1,4 @@
-#include "ui/history/HistoryView.h"
+#include "ui/history/HistoryWindowView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,10 +74,10 @@ TDayNumber SameDayIn(TDayNumber Day, int Year) {
 
 }  // namespace
 
-THistoryView::THistoryView(THistorySource& Source, const TCanvasFont& Font)
+THistoryWindowView::THistoryWindowView(THistorySource& Source, const TCanvasFont& Font)
     : Source_(Source), Font_(Font) {}
 
-void THistoryView::Load(TDayNumber Today) {
+void THistoryWindowView::Load(TDayNumber Today) {
     const bool First = Today_ == 0 && Days_.empty();
     Today_ = Today;
     Error_.clear();
@@ -116,12 +116,12 @@ void THistoryView::Load(TDayNumber Today) {
     Hover_.reset();
 }
 
-void THistoryView::SetMachine(const std::string& Machine) {
+void THistoryWindowView::SetMachine(const std::string& Machine) {
     Machine_ = Machine;
     if (Today_ != 0) Load(Today_);
 }
 
-void THistoryView::SetRange(THistoryRange Range) {
+void THistoryWindowView::SetRange(THistoryRange Range) {
     Range_ = Range;
     try {
         ReadRange();
@@ -130,14 +130,14 @@ void THistoryView::SetRange(THistoryRange Range) {
     }
 }
 
-void THistoryView::ReadRange() {
+void THistoryWindowView::ReadRange() {
     RangeDays_ = RangeDays(Range_, Today_, Days_);
     Series_ = MakeDailySeries(Days_, RangeDays_);
     Hours_ = Source_.HourSums(RangeDays_.From, RangeDays_.To, Machine_);
     RangeDay_ = std::clamp(RangeDay_, RangeDays_.From, RangeDays_.To);
 }
 
-const THistoryDay* THistoryView::DayRow(TDayNumber Day) const {
+const THistoryDay* THistoryWindowView::DayRow(TDayNumber Day) const {
     auto It = std::lower_bound(Days_.begin(), Days_.end(), Day,
                                [](const THistoryDay& D, TDayNumber V) { return D.Day < V; });
     return It != Days_.end() && It->Day == Day ? &*It : nullptr;
@@ -145,7 +145,7 @@ const THistoryDay* THistoryView::DayRow(TDayNumber Day) const {
 
 // ---- layout
 
-void THistoryView::Resize(int Width, int Height) {
+void THistoryWindowView::Resize(int Width, int Height) {
     TLayout L;
     L.Width = Width;
     L.Height = Height;
@@ -195,7 +195,7 @@ void THistoryView::Resize(int Width, int Height) {
     L_ = L;
 }
 
-TViewRect THistoryView::PanelRect(THistoryPanel Panel) const {
+TViewRect THistoryWindowView::PanelRect(THistoryPanel Panel) const {
     switch (Panel) {
         case THistoryPanel::Calendar:
             return L_.Calendar;
@@ -211,20 +211,20 @@ TViewRect THistoryView::PanelRect(THistoryPanel Panel) const {
     return {};
 }
 
-TViewRect THistoryView::CalendarCellRect(TDayNumber Day) const {
+TViewRect THistoryWindowView::CalendarCellRect(TDayNumber Day) const {
     const TCalendarCell Cell = CalendarCellOf(Calendar_, Day);
     return {L_.CalLeft + Cell.Column * L_.CalPitch, L_.CalTop + Cell.Row * L_.CalPitch, L_.CalCell,
             L_.CalCell};
 }
 
-TViewRect THistoryView::HourCellRect(int Weekday, int Hour) const {
+TViewRect THistoryWindowView::HourCellRect(int Weekday, int Hour) const {
     return {L_.HourLeft + Hour * L_.HourPitchX, L_.HourTop + Weekday * L_.HourPitchY,
             L_.HourPitchX - 2, L_.HourPitchY - 2};
 }
 
 // ---- painting
 
-void THistoryView::Paint(TCanvas& Canvas) {
+void THistoryWindowView::Paint(TCanvas& Canvas) {
     if (Canvas.Width() != L_.Width || Canvas.Height() != L_.Height)
         Resize(Canvas.Width(), Canvas.Height());
     if (Canvas.Width() == 0) return;
@@ -242,7 +242,7 @@ void THistoryView::Paint(TCanvas& Canvas) {
     Text(Canvas, L_.Status.X, L_.Status.Y + 1, StatusText(), palette::Text);
 }
 
-std::string THistoryView::Sentence() const {
+std::string THistoryWindowView::Sentence() const {
     if (!Error_.empty()) return Error_;
     if (!Recording_)
         return "Noch kein Verlauf: Clackwise merkt sich Ihr Tempo erst, wenn Sie die "
@@ -250,18 +250,18 @@ std::string THistoryView::Sentence() const {
     return "Noch kein Verlauf: Ihre Tage erscheinen hier, sobald Sie tippen.";
 }
 
-void THistoryView::PaintSentence(TCanvas& C) const {
+void THistoryWindowView::PaintSentence(TCanvas& C) const {
     const std::string S = Sentence();
     const int X = std::max((L_.Width - Font_.Width(S)) / 2, Margin);
     Text(C, X, L_.Height / 2 - L_.Line, S, palette::Text);
 }
 
-void THistoryView::PaintFocus(TCanvas& C, THistoryPanel Panel, const TViewRect& R) const {
+void THistoryWindowView::PaintFocus(TCanvas& C, THistoryPanel Panel, const TViewRect& R) const {
     if (HasFocus_ && Panel_ == Panel)
         Frame(C, {R.X - 3, R.Y - 3, R.W + 6, R.H + 6}, 1, palette::FocusFrame);
 }
 
-void THistoryView::PaintCalendar(TCanvas& C) const {
+void THistoryWindowView::PaintCalendar(TCanvas& C) const {
     int64_t YearChars = 0, Highest = 0;
     int Typed = 0;
     const TDayNumber End = Calendar_.FirstDay + Calendar_.DayCount;
@@ -308,7 +308,7 @@ void THistoryView::PaintCalendar(TCanvas& C) const {
     PaintFocus(C, THistoryPanel::Calendar, L_.Calendar);
 }
 
-void THistoryView::PaintHours(TCanvas& C) const {
+void THistoryWindowView::PaintHours(TCanvas& C) const {
     Text(C, L_.HoursTitle.X, L_.HoursTitle.Y, "Wann Sie tippen (" + RangeName(Range_) + ")",
          palette::Text);
     int64_t Highest = 0;
@@ -336,7 +336,7 @@ void THistoryView::PaintHours(TCanvas& C) const {
     PaintFocus(C, THistoryPanel::Hours, L_.Hours);
 }
 
-void THistoryView::PaintBests(TCanvas& C) const {
+void THistoryWindowView::PaintBests(TCanvas& C) const {
     const TPersonalBests& B = Bests_;
     const int X = L_.Bests.X, Step = L_.Line + 1;
     int Y = L_.Bests.Y;
@@ -365,7 +365,7 @@ void THistoryView::PaintBests(TCanvas& C) const {
          palette::Text);
 }
 
-void THistoryView::PaintRangeAxis(TCanvas& C, const TViewRect& Plot) const {
+void THistoryWindowView::PaintRangeAxis(TCanvas& C, const TViewRect& Plot) const {
     Line(C, Plot.X, Plot.Y + Plot.H, Plot.X + Plot.W, Plot.Y + Plot.H, palette::Axis);
     const int N = RangeDays_.Count();
     int LastEnd = -1000;
@@ -420,7 +420,7 @@ void Legend(TCanvas& C, const TViewRect& Title,
 
 }  // namespace
 
-void THistoryView::PaintTotals(TCanvas& C) const {
+void THistoryWindowView::PaintTotals(TCanvas& C) const {
     const TViewRect& P = L_.Totals;
     Text(C, L_.TotalsTitle.X, L_.TotalsTitle.Y, "Zeichen pro Tag (" + RangeName(Range_) + ")",
          palette::Text);
@@ -458,7 +458,7 @@ void THistoryView::PaintTotals(TCanvas& C) const {
     PaintFocus(C, THistoryPanel::Totals, P);
 }
 
-void THistoryView::PaintSpeed(TCanvas& C) const {
+void THistoryWindowView::PaintSpeed(TCanvas& C) const {
     const TViewRect& P = L_.Speed;
     Text(C, L_.SpeedTitle.X, L_.SpeedTitle.Y, "Tempo: die besten Werte jedes Tages", palette::Text);
     Legend(C, L_.SpeedTitle, {{palette::Rate10, "10 s"}, {palette::Rate60, "1 min"}}, L_.Line);
@@ -500,7 +500,7 @@ void THistoryView::PaintSpeed(TCanvas& C) const {
     PaintFocus(C, THistoryPanel::Speed, P);
 }
 
-void THistoryView::PaintDay(TCanvas& C) const {
+void THistoryWindowView::PaintDay(TCanvas& C) const {
     const TViewRect& P = L_.Day;
     if (!OpenDay_) {
         Text(C, L_.DayTitle.X, L_.DayTitle.Y,
@@ -574,19 +574,19 @@ void THistoryView::PaintDay(TCanvas& C) const {
 
 // ---- input
 
-std::vector<THistoryPanel> THistoryView::Panels() const {
+std::vector<THistoryPanel> THistoryWindowView::Panels() const {
     std::vector<THistoryPanel> P = {THistoryPanel::Calendar, THistoryPanel::Hours,
                                     THistoryPanel::Totals, THistoryPanel::Speed};
     if (OpenDay_) P.push_back(THistoryPanel::Day);
     return P;
 }
 
-void THistoryView::SetFocus(bool HasFocus, bool FromEnd) {
+void THistoryWindowView::SetFocus(bool HasFocus, bool FromEnd) {
     if (HasFocus && !HasFocus_) Panel_ = FromEnd ? Panels().back() : Panels().front();
     HasFocus_ = HasFocus;
 }
 
-bool THistoryView::TabStaysInside(bool Back) const {
+bool THistoryWindowView::TabStaysInside(bool Back) const {
     if (ShowsSentence() || !HasFocus_) return false;
     const std::vector<THistoryPanel> Order = Panels();
     auto Here = std::find(Order.begin(), Order.end(), Panel_);
@@ -594,18 +594,18 @@ bool THistoryView::TabStaysInside(bool Back) const {
     return Back ? Here != Order.begin() : Here + 1 != Order.end();
 }
 
-void THistoryView::ShowYear(int Year) {
+void THistoryWindowView::ShowYear(int Year) {
     Year_ = std::clamp(Year, 1971, 9998);
     Calendar_ = MakeCalendarYear(Year_);
 }
 
-void THistoryView::Select(TDayNumber Day) {
+void THistoryWindowView::Select(TDayNumber Day) {
     SelectedDay_ = Day;
     const int Year = CivilDate(Day).Year;
     if (Year != Year_) ShowYear(Year);
 }
 
-void THistoryView::ReadDay(TDayNumber Day) {
+void THistoryWindowView::ReadDay(TDayNumber Day) {
     DayMinutes_ = Source_.Minutes(Day, Machine_);
     OpenDay_ = Day;
     DayAxis_ = MakeDayAxis(Day, DayMinutes_);
@@ -619,7 +619,7 @@ void THistoryView::ReadDay(TDayNumber Day) {
         DayHourTicks(DayAxis_, ZoneAgrees ? TOffsetAt(LocalUtcOffset) : RowOffsets(DayMinutes_));
 }
 
-void THistoryView::OpenSelectedDay(TDayNumber Day) {
+void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
     try {
         ReadDay(Day);
     } catch (const std::exception& E) {
@@ -633,7 +633,7 @@ void THistoryView::OpenSelectedDay(TDayNumber Day) {
             MinuteIndex_ = static_cast<int>(I);
 }
 
-bool THistoryView::Key(THistoryKey K) {
+bool THistoryWindowView::Key(THistoryKey K) {
     if (ShowsSentence() || !HasFocus_) return false;
     Hover_.reset();
     const std::vector<THistoryPanel> Order = Panels();
@@ -772,7 +772,7 @@ bool THistoryView::Key(THistoryKey K) {
     return false;
 }
 
-bool THistoryView::Wheel(int Steps) {
+bool THistoryWindowView::Wheel(int Steps) {
     if (ShowsSentence() || Steps == 0) return false;
     ShowYear(Year_ - Steps);
     SelectedDay_ = SameDayIn(SelectedDay_, Year_);
@@ -780,7 +780,7 @@ bool THistoryView::Wheel(int Steps) {
     return true;
 }
 
-std::optional<THistoryView::THit> THistoryView::HitAt(int X, int Y) const {
+std::optional<THistoryWindowView::THit> THistoryWindowView::HitAt(int X, int Y) const {
     if (ShowsSentence()) return std::nullopt;
     if (L_.Calendar.Contains(X, Y) && X >= L_.CalLeft && Y >= L_.CalTop) {
         const TCalendarCell Cell{(X - L_.CalLeft) / L_.CalPitch, (Y - L_.CalTop) / L_.CalPitch};
@@ -810,7 +810,7 @@ std::optional<THistoryView::THit> THistoryView::HitAt(int X, int Y) const {
     return std::nullopt;
 }
 
-bool THistoryView::MouseMove(int X, int Y) {
+bool THistoryWindowView::MouseMove(int X, int Y) {
     const std::optional<THit> Hit = HitAt(X, Y);
     const bool Changed = Hit.has_value() != Hover_.has_value() ||
                          (Hit && (Hit->Panel != Hover_->Panel || Hit->Item != Hover_->Item));
@@ -818,13 +818,13 @@ bool THistoryView::MouseMove(int X, int Y) {
     return Changed;
 }
 
-bool THistoryView::MouseLeave() {
+bool THistoryWindowView::MouseLeave() {
     const bool Changed = Hover_.has_value();
     Hover_.reset();
     return Changed;
 }
 
-bool THistoryView::Click(int X, int Y) {
+bool THistoryWindowView::Click(int X, int Y) {
     const std::optional<THit> Hit = HitAt(X, Y);
     if (!Hit) return false;
     Panel_ = Hit->Panel;
@@ -850,7 +850,7 @@ bool THistoryView::Click(int X, int Y) {
 
 // ---- texts
 
-std::string THistoryView::ItemText(const THit& Hit) const {
+std::string THistoryWindowView::ItemText(const THit& Hit) const {
     switch (Hit.Panel) {
         case THistoryPanel::Calendar:
         case THistoryPanel::Speed: {
@@ -889,7 +889,7 @@ std::string THistoryView::ItemText(const THit& Hit) const {
     return {};
 }
 
-std::string THistoryView::StatusText() const {
+std::string THistoryWindowView::StatusText() const {
     if (ShowsSentence()) return Sentence();
     if (Hover_) return ItemText(*Hover_);
     if (!HasFocus_)

@@ -29,13 +29,13 @@ struct TViewRect {
     bool Contains(int Px, int Py) const { return Px >= X && Px < X + W && Py >= Y && Py < Y + H; }
 };
 
-class THistoryView {
+class THistoryWindowView {
   public:
     // The size the window offers the view at first, in pixels.
     static constexpr int PreferredWidth = 780;
     static constexpr int PreferredHeight = 730;
 
-    THistoryView(THistorySource& Source, const TCanvasFont& Font);
+    THistoryWindowView(THistorySource& Source, const TCanvasFont& Font);
 
     // Reads the day rows and the range's hour sums again; Today is the local
     // date now. Keeps the year and selection where they still make sense.
