@@ -30,16 +30,17 @@ void GenerateHistory(TDayNumber From, TDayNumber To, uint32_t Seed, int MinutesP
         const int Weekday = WeekdayOf(Day);
         const bool Weekend = Weekday >= 5;
         // Days off: a few at random, more at weekends.
-        if (Unit(Rng) < (Weekend ? 0.6 : 0.12)) continue;
+        if (Unit(Rng) < (Weekend ? 0.5 : 0.08)) continue;
         const double Years = (Day - From) / 365.0;
         // A typist who gets a little faster every year, with good and bad days.
         const double Pace = (190.0 + 12.0 * Years) * (0.8 + 0.4 * Unit(Rng));
         const int Minutes =
-            static_cast<int>(MinutesPerDay * (Weekend ? 0.3 : 1.0) * (0.6 + 0.8 * Unit(Rng)));
-        // Sessions of typing between 8 and 19 o'clock, an evening now and then.
+            static_cast<int>(MinutesPerDay * (Weekend ? 0.4 : 1.0) * (0.6 + 0.8 * Unit(Rng)));
+        // Sessions of typing from the morning on, lunch at noon, until the
+        // day's minutes are typed.
         int Done = 0;
         int Clock = 8 * 60 + static_cast<int>(Unit(Rng) * 60);
-        while (Done < Minutes && Clock < 23 * 60) {
+        while (Done < Minutes && Clock < 23 * 60 + 30) {
             const int Session = std::min(Minutes - Done, 5 + static_cast<int>(Unit(Rng) * 40));
             for (int M = 0; M < Session && Clock < 24 * 60; ++M, ++Clock) {
                 const TUtcMinute Guess = TUtcMinute{Day} * 1440 + Clock - 60;
@@ -57,9 +58,8 @@ void GenerateHistory(TDayNumber From, TDayNumber To, uint32_t Seed, int MinutesP
                 Row(R);
             }
             Done += Session;
-            Clock += 10 + static_cast<int>(Unit(Rng) * (Clock < 12 * 60 ? 40 : 90));
+            Clock += 5 + static_cast<int>(Unit(Rng) * 25);
             if (Clock >= 12 * 60 && Clock < 13 * 60) Clock = 13 * 60;  // lunch
-            if (Clock >= 19 * 60 && Unit(Rng) < 0.8) break;
         }
     }
 }
