@@ -82,15 +82,19 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
     });
-    double Everything = 1e300;
-    for (int I = 0; I < 3; ++I) {
+    // The first switch reads every minute row's hour; the source keeps the
+    // sums while the window is open, so switching back and again is cheap.
+    const auto T = Clock::now();
+    View.SetRange(THistoryRange::Everything);
+    Canvas.Reset(W, H, palette::Background);
+    View.Paint(Canvas);
+    const double Everything = MsSince(T);
+    const double EverythingAgain = BestMs(3, [&] {
         View.SetRange(THistoryRange::FourWeeks);
-        const auto T = Clock::now();
         View.SetRange(THistoryRange::Everything);
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
-        Everything = std::min(Everything, MsSince(T));
-    }
+    });
     View.SetFocus(true);
     const double Day = BestMs(5, [&] {
         View.Key(THistoryKey::Left);  // a week back: a working day
@@ -108,6 +112,8 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     std::printf("| open to first full paint, best of 5 | %.1f |\n", Open);
     std::printf("| a repaint | %.2f |\n", Paint);
     std::printf("| switch the range to everything, with its paint | %.1f |\n", Everything);
+    std::printf("| back to 4 weeks and to everything again, with the paint | %.1f |\n",
+                EverythingAgain);
     std::printf("| open one day, with its paint | %.2f |\n", Day);
     std::printf("memory added by the open window: %ld KiB\n", After - Before);
     return 0;

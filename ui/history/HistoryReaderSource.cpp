@@ -23,6 +23,7 @@ const history::THistoryReader& THistoryReaderSource::ReaderFor(const std::string
 
 void THistoryReaderSource::Release() {
     Readers_.clear();
+    Hours_.clear();
 }
 
 std::vector<std::string> THistoryReaderSource::Machines() {
@@ -53,8 +54,10 @@ std::vector<THistoryDay> THistoryReaderSource::Days(const std::string& Machine) 
 
 THourSums THistoryReaderSource::HourSums(TDayNumber From, TDayNumber To,
                                          const std::string& Machine) {
+    const auto Key = std::make_tuple(Machine, From, To);
+    if (auto It = Hours_.find(Key); It != Hours_.end()) return It->second;
     const history::TWeekByHour Week = ReaderFor(Machine).WeekByHour(From, To);
-    THourSums Sums;
+    THourSums& Sums = Hours_[Key];
     for (int Weekday = 0; Weekday < 7; ++Weekday)  // the reader's week starts on Sunday
         for (int Hour = 0; Hour < 24; ++Hour)
             Sums.At((Weekday + 6) % 7, Hour) =

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui/history/HistorySource.h"
@@ -37,6 +38,9 @@ class THistoryReaderSource final : public THistorySource {
 
     std::filesystem::path Folder_;
     std::map<std::string, std::unique_ptr<history::THistoryReader>> Readers_;
+    // Hour sums already read while the window is open: going back to a
+    // range (everything is a scan of every minute row) costs nothing.
+    std::map<std::tuple<std::string, TDayNumber, TDayNumber>, THourSums> Hours_;
     std::vector<std::string> Problems_;
 };
 
