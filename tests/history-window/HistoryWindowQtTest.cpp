@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 
@@ -73,6 +74,13 @@ TEST(HistoryWindowQt, TabReachesEveryControlAndEveryPanelAndEscCloses) {
     Window.Canvas()->setFocus();
     Key(Qt::Key_Escape);
     EXPECT_TRUE(test::WaitUntil([&] { return !Window.isVisible(); }));
+    // Closed, it holds no file and nothing of it runs: a pause is the test
+    // here, since nothing may happen in it.
+    EXPECT_EQ(Source.Releases, 1);
+    const int Reads = Source.DayQueries + Source.HourQueries + Source.MinuteQueries;
+    test::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(Source.DayQueries + Source.HourQueries + Source.MinuteQueries, Reads);
+    for (const QTimer* Timer : Window.findChildren<QTimer*>()) EXPECT_FALSE(Timer->isActive());
 }
 
 TEST(HistoryWindowQt, OneMachineHasNoChoiceAndTheEmptyStateOffersRecording) {

@@ -267,6 +267,19 @@ TEST_F(THistoryWindowViewTest, ADaylightSavingDayIsDrawnWithItsOwnLength) {
     EXPECT_EQ(Canvas.Pixel(Day.X + 1410 * Day.W / 1440, Day.Y + Day.H - 1), palette::Background);
 }
 
+TEST_F(THistoryWindowViewTest, ADayWithoutTypingOpensAsOneLineWithoutAxes) {
+    Load();
+    View.SetFocus(true);
+    Press(THistoryKey::Up);  // 13 January: nothing typed
+    Press(THistoryKey::Enter);
+    View.SetFocus(false);
+    Paint();
+    const TViewRect Day = View.PanelRect(THistoryPanel::Day);
+    for (int Y = Day.Y; Y <= Day.Y + Day.H + 3; ++Y)
+        for (int X = Day.X; X < Day.X + Day.W; ++X)
+            ASSERT_EQ(Canvas.Pixel(X, Y), palette::Background) << X << "," << Y;
+}
+
 class TBrokenSource final : public THistorySource {
   public:
     std::vector<std::string> Machines() override { return {"a"}; }

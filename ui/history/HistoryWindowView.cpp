@@ -509,6 +509,11 @@ void THistoryWindowView::PaintDay(TCanvas& C) const {
              palette::DimText);
         return;
     }
+    if (DayMinutes_.empty()) {  // a day without typing has no axes to show
+        Text(C, L_.DayTitle.X, L_.DayTitle.Y, FormatLongDate(*OpenDay_) + ": nichts getippt",
+             palette::Text);
+        return;
+    }
     std::string Title = FormatLongDate(*OpenDay_) + ": jede Minute";
     if (DayAxis_.Length != 1440) Title += " (" + std::to_string(DayAxis_.Length / 60) + " Stunden)";
     Text(C, L_.DayTitle.X, L_.DayTitle.Y, Title, palette::Text);

@@ -18,12 +18,13 @@ class TMemoryHistorySource final : public THistorySource {
     void Add(const std::string& Machine, const THistoryMinute& Minute);
     // How many queries of each kind were answered, for tests that check
     // what the window reads.
-    int DayQueries = 0, HourQueries = 0, MinuteQueries = 0;
+    int DayQueries = 0, HourQueries = 0, MinuteQueries = 0, Releases = 0;
 
     std::vector<std::string> Machines() override;
     std::vector<THistoryDay> Days(const std::string& Machine) override;
     THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override;
     std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override;
+    void Release() override { ++Releases; }
 
   private:
     std::vector<THistoryMinute> MinutesOf(const std::string& Machine) const;
