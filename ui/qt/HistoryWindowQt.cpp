@@ -1,5 +1,6 @@
 #include "ui/qt/HistoryWindowQt.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
@@ -221,7 +222,10 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     });
     connect(Range_, &QComboBox::currentIndexChanged, this, [this](int Index) {
         Guarded([&] {
+            // Everything is a read of every minute row: a second or so over years.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             View_->SetRange(static_cast<THistoryRange>(std::clamp(Index, 0, 3)));
+            QApplication::restoreOverrideCursor();
             UpdateControls();
         });
     });

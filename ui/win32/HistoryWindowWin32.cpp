@@ -320,7 +320,10 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
             } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {
                 const auto Index =
                     SendMessageW(Control(THistoryControl::CRange), CB_GETCURSEL, 0, 0);
+                // Everything is a read of every minute row: a second or so over years.
+                const HCURSOR Before = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
                 View_->SetRange(static_cast<THistoryRange>(std::clamp<LRESULT>(Index, 0, 3)));
+                SetCursor(Before);
                 UpdateControls();
             } else if (Id == IdOf(THistoryControl::CMachine) && Code == CBN_SELCHANGE) {
                 const HWND Choice = Control(THistoryControl::CMachine);
