@@ -82,16 +82,32 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
     });
-    // The first switch reads every minute row's hour; the source keeps the
-    // sums while the window is open, so switching back and again is cheap.
-    const auto T = Clock::now();
+    // Everything: its newest slice of hour sums and the paint at once, the
+    // rest a slice per turn of the window's event loop (timed here back to
+    // back, as the window does them while nothing else happens).
+    auto T = Clock::now();
     View.SetRange(THistoryRange::Everything);
     Canvas.Reset(W, H, palette::Background);
     View.Paint(Canvas);
     const double Everything = MsSince(T);
+    double Slice = 0;
+    int Slices = 0;
+    T = Clock::now();
+    while (View.ReadsPending()) {
+        const auto S = Clock::now();
+        View.ContinueReading();
+        Slice = std::max(Slice, MsSince(S));
+        ++Slices;
+    }
+    Canvas.Reset(W, H, palette::Background);
+    View.Paint(Canvas);
+    const double EverythingRest = MsSince(T);
+    // Slices already read are kept while the window is open.
     const double EverythingAgain = BestMs(3, [&] {
         View.SetRange(THistoryRange::FourWeeks);
         View.SetRange(THistoryRange::Everything);
+        while (View.ContinueReading()) {
+        }
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
     });
@@ -111,9 +127,11 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
                 FirstOpen);
     std::printf("| open to first full paint, best of 5 | %.1f |\n", Open);
     std::printf("| a repaint | %.2f |\n", Paint);
-    std::printf("| switch the range to everything, with its paint | %.1f |\n", Everything);
-    std::printf("| back to 4 weeks and to everything again, with the paint | %.1f |\n",
-                EverythingAgain);
+    std::printf("| switch the range to everything: its first paint | %.1f |\n", Everything);
+    std::printf("| ... the other %d slices of its hour sums, the longest | %.1f |\n", Slices,
+                Slice);
+    std::printf("| ... all of them, to the complete paint | %.1f |\n", EverythingRest);
+    std::printf("| back to 4 weeks and to everything again, complete | %.1f |\n", EverythingAgain);
     std::printf("| open one day, with its paint | %.2f |\n", Day);
     std::printf("memory added by the open window: %ld KiB\n", After - Before);
     return 0;

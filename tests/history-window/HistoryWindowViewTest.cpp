@@ -252,6 +252,40 @@ TEST_F(THistoryWindowViewTest, ItReadsAggregatesUntilADayIsOpened) {
     EXPECT_EQ(Source.DayQueries, 1);
 }
 
+TEST_F(THistoryWindowViewTest, EverythingOverYearsIsReadASliceAtATimeNewestFirst) {
+    const TDayNumber Today = test::FixtureToday();
+    for (TDayNumber Day = Today - 1000; Day <= Today; Day += 3) {
+        const TCivilDate D = CivilDate(Day);
+        Source.Add("a", test::At(D.Year, D.Month, D.Day, Day % 24, 0, 60, 10 + Day % 50));
+    }
+    View.Load(Today);
+    const int Before = Source.HourQueries;
+    View.SetRange(THistoryRange::Everything);
+    EXPECT_EQ(Source.HourQueries, Before + 1);  // the newest slice alone
+    EXPECT_TRUE(View.ReadsPending());
+    View.SetFocus(true);
+    Press(THistoryKey::Tab);  // the hours
+    EXPECT_NE(View.StatusText().find("gezählt"), std::string::npos) << View.StatusText();
+    int Slices = 1;
+    while (View.ContinueReading()) ++Slices;
+    EXPECT_EQ(Slices,
+              (1001 + THistoryWindowView::HourSliceDays - 1) / THistoryWindowView::HourSliceDays);
+    EXPECT_FALSE(View.ReadsPending());
+    EXPECT_EQ(View.StatusText().find("gezählt"), std::string::npos) << View.StatusText();
+    // The slices add up to the whole range read at once.
+    const THourSums Whole = Source.HourSums(Today - 1000, Today, "");
+    Paint();
+    int64_t Highest = 0;
+    for (int64_t V : Whole.Chars) Highest = std::max(Highest, V);
+    for (int Wd = 0; Wd < 7; ++Wd) {
+        for (int Hour = 0; Hour < 24; ++Hour) {
+            if (Whole.At(Wd, Hour) == 0) continue;
+            EXPECT_EQ(Centre(View.HourCellRect(Wd, Hour)),
+                      palette::Heat[HeatLevel(Whole.At(Wd, Hour), Highest)]);
+        }
+    }
+}
+
 TEST_F(THistoryWindowViewTest, ADaylightSavingDayIsDrawnWithItsOwnLength) {
     Source.Add("a", test::At(2026, 3, 29, 0, 30, 60, 10));
     Source.Add("a", test::At(2026, 3, 29, 23, 30, 120, 10));

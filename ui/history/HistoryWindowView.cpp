@@ -133,8 +133,46 @@ void THistoryWindowView::SetRange(THistoryRange Range) {
 void THistoryWindowView::ReadRange() {
     RangeDays_ = RangeDays(Range_, Today_, Days_);
     Series_ = MakeDailySeries(Days_, RangeDays_);
-    Hours_ = Source_.HourSums(RangeDays_.From, RangeDays_.To, Machine_);
     RangeDay_ = std::clamp(RangeDay_, RangeDays_.From, RangeDays_.To);
+    Hours_ = {};
+    HoursFrom_ = RangeDays_.To + 1;
+    // Up to a year is read at once; a longer range a slice at a time, the
+    // newest first, so the window goes on answering while years add up.
+    if (RangeDays_.Count() <= 366) {
+        Hours_ = Source_.HourSums(RangeDays_.From, RangeDays_.To, Machine_);
+        HoursFrom_ = RangeDays_.From;
+    } else {
+        ReadHourSlice();
+    }
+}
+
+bool THistoryWindowView::ReadHourSlice() {
+    if (HoursFrom_ <= RangeDays_.From) return false;
+    const TDayNumber To = HoursFrom_ - 1;
+    const TDayNumber From = std::max(RangeDays_.From, To - HourSliceDays + 1);
+    const THourSums Slice = Source_.HourSums(From, To, Machine_);
+    for (size_t I = 0; I < Hours_.Chars.size(); ++I) Hours_.Chars[I] += Slice.Chars[I];
+    HoursFrom_ = From;
+    return true;
+}
+
+bool THistoryWindowView::ReadsPending() const {
+    return !ShowsSentence() && HoursFrom_ > RangeDays_.From;
+}
+
+bool THistoryWindowView::ContinueReading() {
+    if (!ReadsPending()) return false;
+    try {
+        return ReadHourSlice();
+    } catch (const std::exception& E) {
+        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+        return true;
+    }
+}
+
+std::string THistoryWindowView::HoursRangeName() const {
+    if (!ReadsPending()) return RangeName(Range_);
+    return RangeName(Range_) + ", ab " + FormatDate(HoursFrom_) + " gezählt …";
 }
 
 const THistoryDay* THistoryWindowView::DayRow(TDayNumber Day) const {
@@ -309,7 +347,7 @@ void THistoryWindowView::PaintCalendar(TCanvas& C) const {
 }
 
 void THistoryWindowView::PaintHours(TCanvas& C) const {
-    Text(C, L_.HoursTitle.X, L_.HoursTitle.Y, "Wann Sie tippen (" + RangeName(Range_) + ")",
+    Text(C, L_.HoursTitle.X, L_.HoursTitle.Y, "Wann Sie tippen (" + HoursRangeName() + ")",
          palette::Text);
     int64_t Highest = 0;
     for (int64_t V : Hours_.Chars) Highest = std::max(Highest, V);
@@ -874,7 +912,7 @@ std::string THistoryWindowView::ItemText(const THit& Hit) const {
             const int Wd = static_cast<int>(Hit.Item / 24), H = static_cast<int>(Hit.Item % 24);
             return std::string(WeekdayName(Wd)) + "s " + std::to_string(H) + "–" +
                    std::to_string(H + 1) + " Uhr: " + FormatCount(Hours_.At(Wd, H)) + " Zeichen (" +
-                   RangeName(Range_) + ")";
+                   HoursRangeName() + ")";
         }
         case THistoryPanel::Totals: {
             const TDayNumber Day = static_cast<TDayNumber>(Hit.Item);

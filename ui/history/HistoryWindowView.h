@@ -43,8 +43,16 @@ class THistoryWindowView {
     // "" for every machine combined; reloads once loaded.
     void SetMachine(const std::string& Machine);
     const std::string& Machine() const { return Machine_; }
-    // Reads the new range's hour sums.
+    // Reads the new range's hour sums: up to a year at once, a longer range
+    // (everything, over years) its newest slice now and the rest through
+    // ContinueReading().
     void SetRange(THistoryRange Range);
+    // Whether hour sums of the range are still to be read; the host then
+    // calls ContinueReading() from its event loop, one slice a call, while
+    // the window is open. It returns whether the view changed.
+    bool ReadsPending() const;
+    bool ContinueReading();
+    static constexpr int HourSliceDays = 120;
     THistoryRange Range() const { return Range_; }
     // Whether recording is on: with no history the view then says that it
     // is waiting for typing, else that recording has to be turned on.
@@ -105,6 +113,8 @@ class THistoryWindowView {
     };
 
     void ReadRange();
+    bool ReadHourSlice();
+    std::string HoursRangeName() const;
     void OpenSelectedDay(TDayNumber Day);
     void ReadDay(TDayNumber Day);
     void Select(TDayNumber Day);
@@ -139,6 +149,7 @@ class THistoryWindowView {
     TDayRange RangeDays_;
     TDailySeries Series_;
     THourSums Hours_;
+    TDayNumber HoursFrom_ = 0;  // Hours_ holds the days from here to the range's end
     std::optional<TDayNumber> OpenDay_;
     std::vector<THistoryMinute> DayMinutes_;
     TDayAxis DayAxis_;

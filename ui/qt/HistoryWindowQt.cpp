@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -218,6 +219,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
         Guarded([&] {
             View_->SetMachine(Index <= 0 ? std::string() : Machine_->itemText(Index).toStdString());
             UpdateControls();
+            ScheduleReads();
         });
     });
     connect(Range_, &QComboBox::currentIndexChanged, this, [this](int Index) {
@@ -227,6 +229,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
             View_->SetRange(static_cast<THistoryRange>(std::clamp(Index, 0, 3)));
             QApplication::restoreOverrideCursor();
             UpdateControls();
+            ScheduleReads();
         });
     });
     connect(Record_, &QPushButton::clicked, this, [this] {
@@ -236,6 +239,23 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
         });
     });
     connect(Close_, &QPushButton::clicked, this, &QWidget::close);
+
+    // The rest of a long range's hour sums, a slice per turn of the event
+    // loop while the window is open.
+    Reads_ = new QTimer(this);
+    Reads_->setSingleShot(true);
+    Reads_->setInterval(0);
+    connect(Reads_, &QTimer::timeout, this, [this] {
+        Guarded([&] {
+            if (!isVisible()) return;
+            if (View_->ContinueReading()) UpdateControls();
+            ScheduleReads();
+        });
+    });
+}
+
+void THistoryWindowQt::ScheduleReads() {
+    if (View_->ReadsPending() && isVisible() && !Reads_->isActive()) Reads_->start();
 }
 
 QWidget* THistoryWindowQt::ControlOf(THistoryControl Control) const {
@@ -293,6 +313,7 @@ void THistoryWindowQt::Open() {
     raise();
     activateWindow();
     Canvas_->setFocus(Qt::OtherFocusReason);
+    ScheduleReads();
 }
 
 void THistoryWindowQt::Reload() {
@@ -315,6 +336,7 @@ void THistoryWindowQt::Reload() {
     UpdateControls();
     MachineLabel_->setVisible(Machines.size() > 1);
     Machine_->setVisible(Machines.size() > 1);
+    ScheduleReads();
 }
 
 void THistoryWindowQt::UpdateControls() {
@@ -336,6 +358,7 @@ void THistoryWindowQt::keyPressEvent(QKeyEvent* Event) {
 }
 
 void THistoryWindowQt::closeEvent(QCloseEvent* Event) {
+    Reads_->stop();
     SavePlacement();
     Source_.Release();
     Event->accept();

@@ -18,6 +18,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace clackwise {
 
@@ -56,6 +57,7 @@ class THistoryWindowQt : public QWidget {
     QWidget* ControlOf(THistoryControl Control) const;
     void Reload();
     void UpdateControls();
+    void ScheduleReads();
     void SavePlacement();
 
     std::unique_ptr<THistorySource> OwnedSource_;  // before everything that reads it
@@ -70,6 +72,7 @@ class THistoryWindowQt : public QWidget {
     QComboBox* Range_ = nullptr;
     QPushButton* Record_ = nullptr;
     QPushButton* Close_ = nullptr;
+    QTimer* Reads_ = nullptr;
     bool Placed_ = false;
 };
 

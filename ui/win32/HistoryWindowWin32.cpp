@@ -28,6 +28,8 @@ namespace {
 constexpr const wchar_t* WindowClass = L"ClackwiseHistory";
 constexpr const wchar_t* CanvasClass = L"ClackwiseHistoryCanvas";
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// Posted to itself: read the next slice of a long range's hour sums.
+constexpr UINT ReadMessage = WM_APP + 1;
 
 std::optional<THistoryKey> KeyOf(WPARAM Key) {
     switch (Key) {
@@ -203,6 +205,7 @@ void THistoryWindowWin32::Open() {
     ShowWindow(Window_, IsIconic(Window_) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(Window_);
     SetFocus(Control(THistoryControl::PHistory));
+    ScheduleReads();
 }
 
 void THistoryWindowWin32::Close() {
@@ -212,6 +215,11 @@ void THistoryWindowWin32::Close() {
                               {true, R.left, R.top, R.right - R.left, R.bottom - R.top});
     ShowWindow(Window_, SW_HIDE);
     Source_.Release();
+}
+
+void THistoryWindowWin32::ScheduleReads() {
+    if (ReadPosted_ || !View_->ReadsPending() || !IsWindowVisible(Window_)) return;
+    ReadPosted_ = PostMessageW(Window_, ReadMessage, 0, 0) != FALSE;
 }
 
 void THistoryWindowWin32::Reload() {
@@ -238,6 +246,7 @@ void THistoryWindowWin32::Reload() {
     View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
     View_->Load(LocalToday());
     UpdateControls();
+    ScheduleReads();
 }
 
 void THistoryWindowWin32::UpdateControls() {
@@ -325,6 +334,7 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
                 View_->SetRange(static_cast<THistoryRange>(std::clamp<LRESULT>(Index, 0, 3)));
                 SetCursor(Before);
                 UpdateControls();
+                ScheduleReads();
             } else if (Id == IdOf(THistoryControl::CMachine) && Code == CBN_SELCHANGE) {
                 const HWND Choice = Control(THistoryControl::CMachine);
                 const auto Index = SendMessageW(Choice, CB_GETCURSEL, 0, 0);
@@ -339,6 +349,7 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
                 }
                 View_->SetMachine(win32::Narrow(Name));
                 UpdateControls();
+                ScheduleReads();
             }
             return 0;
         }

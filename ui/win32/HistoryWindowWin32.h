@@ -54,6 +54,7 @@ class THistoryWindowWin32 {
     void Layout();
     void Reload();
     void UpdateControls();
+    void ScheduleReads();
     void Changed();
     void PaintCanvas();
     int Scale(int Value) const;
@@ -71,6 +72,7 @@ class THistoryWindowWin32 {
     int Wheel_ = 0;
     bool Tracking_ = false;
     bool Placed_ = false;
+    bool ReadPosted_ = false;
 };
 
 }  // namespace clackwise
