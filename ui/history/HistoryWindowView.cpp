@@ -431,28 +431,28 @@ void THistoryWindowView::PaintRangeAxis(TCanvas& C, const TViewRect& Plot) const
 namespace {
 
 // Grid lines at half and full scale, with their values in the gutter.
-void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int Line_) {
+void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight) {
     for (int64_t V : {Scale / 2, Scale}) {
         const int Y = PlotY(Plot, V, Scale);
         Line(C, Plot.X, Y, Plot.X + Plot.W, Y, palette::Grid);
         const std::string S = FormatCount(V);
         C.SetTextColor(palette::DimText);
-        C.WriteText(Plot.X - 4 - C.TextWidth(S), Y - Line_ / 2, S);
+        C.WriteText(Plot.X - 4 - C.TextWidth(S), Y - LineHeight / 2, S);
     }
 }
 
 // A legend of coloured squares with their names, right-aligned on a title line.
 void Legend(TCanvas& C, const TViewRect& Title,
-            std::initializer_list<std::pair<TColor, const char*>> Items, int Line_) {
+            std::initializer_list<std::pair<TColor, const char*>> Items, int LineHeight) {
     int W = 0;
-    for (const auto& [Colour, Name] : Items) W += Line_ + C.TextWidth(Name) + 12;
+    for (const auto& [Colour, Name] : Items) W += LineHeight + C.TextWidth(Name) + 12;
     int X = Title.X + Title.W - W;
     for (const auto& [Colour, Name] : Items) {
-        C.FillRect(X, Title.Y + Line_ / 4, Line_ / 2, Line_ / 2, Colour);
-        X += Line_ / 2 + 4;
+        C.FillRect(X, Title.Y + LineHeight / 4, LineHeight / 2, LineHeight / 2, Colour);
+        X += LineHeight / 2 + 4;
         C.SetTextColor(palette::DimText);
         C.WriteText(X, Title.Y, Name);
-        X += C.TextWidth(Name) + 12 + Line_ / 2 - 4;
+        X += C.TextWidth(Name) + 12 + LineHeight / 2 - 4;
     }
 }
 
