@@ -2,7 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDesktopServices>
+#include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -16,7 +16,6 @@
 #include <QResizeEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -24,6 +23,7 @@
 #include "platform/MessageWindow.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SpinEdit.h"
+#include "ui/qt/HistoryWindowQt.h"
 #include "ui/qt/NumberLabel.h"
 #include "ui/qt/PaintBox.h"
 
@@ -126,6 +126,8 @@ QWidget* MakeControl(const TControlDesign& Row, QWidget* Parent) {
             Button->setAutoDefault(false);
             return Button;
         }
+        case TControlKind::ComboBox:
+            return new QComboBox(Parent);
     }
     return new QWidget(Parent);
 }
@@ -453,7 +455,8 @@ bool TMainWindow::ConfirmDeleteHistory() {
 }
 
 void TMainWindow::ShowHistory(const std::string& Folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
+    if (!HistoryWindow) HistoryWindow = THistoryWindowQt::MakeForProgram(Folder, Form_, this);
+    HistoryWindow->Open();
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

@@ -21,6 +21,7 @@ class QTimer;
 
 namespace clackwise {
 
+class THistoryWindowQt;
 class TNumberLabel;
 class TPaintBox;
 class TSpinEdit;
@@ -94,6 +95,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     QAction* MAutostart = nullptr;
     QAction* N1 = nullptr;
     QAction* MQuit = nullptr;
+    THistoryWindowQt* HistoryWindow = nullptr;  // made when first shown
     QAction* MShowHistory = nullptr;
     QAction* MRecordHistory = nullptr;
     QAction* MDeleteHistory = nullptr;

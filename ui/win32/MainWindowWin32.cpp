@@ -216,6 +216,10 @@ void TMainWindow::CreateControls() {
                 Class = WC_BUTTONW;
                 Style |= BS_PUSHBUTTON;
                 break;
+            case TControlKind::ComboBox:
+                Class = WC_COMBOBOXW;
+                Style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+                break;
         }
         HWND Control = CreateWindowExW(ExStyle, Class, Text.c_str(), Style, 0, 0, 0, 0, Window_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Row.Id)),
@@ -322,7 +326,9 @@ void TMainWindow::Run() {
     }
     MSG Message;
     while (!Closing_ && GetMessageW(&Message, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(Window_, &Message)) continue;
+        // Tab and the dialog keys in whichever of the program's windows has them.
+        HWND Root = Message.hwnd ? GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
+        if (Root && IsDialogMessageW(Root, &Message)) continue;
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
     }
@@ -678,7 +684,8 @@ bool TMainWindow::ConfirmDeleteHistory() {
 }
 
 void TMainWindow::ShowHistory(const std::string& Folder) {
-    ShellExecuteW(Window_, L"open", Widen(Folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (!HistoryWindow_) HistoryWindow_ = THistoryWindowWin32::MakeForProgram(Folder, *Form_);
+    HistoryWindow_->Open();
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {
