@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "history/HistoryReader.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
@@ -39,8 +41,7 @@ TTimed Time(const std::function<void()>& Work) {
     const double Cpu = CpuMs();
     const auto Start = Clock::now();
     Work();
-    return {std::chrono::duration<double, std::milli>(Clock::now() - Start).count(),
-            CpuMs() - Cpu};
+    return {std::chrono::duration<double, std::milli>(Clock::now() - Start).count(), CpuMs() - Cpu};
 }
 
 // Median of Runs timings.
@@ -67,8 +68,8 @@ std::vector<TMinuteRecord> SyntheticDay(int64_t Day) {
         const int64_t LocalMinute = (m < 180 ? 9 * 60 : 13 * 60 - 180) + m;
         const int64_t Start = Day * 86400 + LocalMinute * 60 - Offset * 60;
         const int32_t Chars = static_cast<int32_t>(80 + (Day * 7 + m * 13) % 240);
-        Minutes.push_back({Start, Offset, 1, Chars, 20 + (m * 7) % 41, Chars * 3 + 60,
-                           Chars * 2, Chars});
+        Minutes.push_back(
+            {Start, Offset, 1, Chars, 20 + (m * 7) % 41, Chars * 3 + 60, Chars * 2, Chars});
     }
     return Minutes;
 }
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     fs::remove_all(Folder);
     fs::create_directories(Folder);
     const fs::path File = HistoryFileIn(Folder, "bench");
-    std::printf("Typing history (SQLite %s), files in %s\n", "system", Folder.string().c_str());
+    std::printf("Typing history (SQLite %s), files in %s\n", sqlite3_libversion(),
+                Folder.string().c_str());
 
     // Ten years written a day per transaction, as days end.
     {
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
         Row("writing ten years (3650 days, 1,314,000 minute rows)", Fill);
     }
     std::error_code Error;
-    std::printf("  %-58s %10.1f MB (%lld bytes)\n", "file size, ten years of six typing hours a day",
+    std::printf("  %-58s %10.1f MB (%lld bytes)\n",
+                "file size, ten years of six typing hours a day",
                 static_cast<double>(fs::file_size(File, Error)) / 1e6,
                 static_cast<long long>(fs::file_size(File, Error)));
 
@@ -145,9 +148,8 @@ int main(int argc, char** argv) {
     fs::copy_file(File, HistoryFileIn(Folder, "bench-laptop"));
     Reader = THistoryReader::Open(Folder);
     std::printf("\nTwo machines' files, ten years each:\n");
-    Row("day table, ten years", Median(9, [&] {
-            Rows = Reader.Days(static_cast<int32_t>(FirstDay), Last).size();
-        }));
+    Row("day table, ten years",
+        Median(9, [&] { Rows = Reader.Days(static_cast<int32_t>(FirstDay), Last).size(); }));
     Row("week by hour, a year", Median(5, [&] { Reader.WeekByHour(Last - 364, Last); }));
     (void)Rows;
     fs::remove_all(Folder);
