@@ -62,8 +62,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     plonqkhlib::LoadHookLibrary();
     try {
-        TWin32MainWindow MainForm;
-        MainForm.CreateForm();
+        TMainWindow MainForm;
         MainForm.Run();
     } catch (...) {
         HandleException();
