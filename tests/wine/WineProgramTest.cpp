@@ -236,8 +236,9 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
     ASSERT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s));
-    // The menu is the program's only other window of some size; "&Beenden"
-    // is its last item.
+    // The menu is the program's only other window of some size. "&Beenden"
+    // is the first item below its first separator: of six items and two
+    // separators, at three sevenths of its height.
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "3"});
     long Left = 0, Top = 0, Height = 0;
     ASSERT_TRUE(WaitUntil(
@@ -262,7 +263,7 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
         },
         5s));
     Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(Left + 30),
-                           std::to_string(Top + Height - 10), "click", "1"});
+                           std::to_string(Top + Height * 3 / 7), "click", "1"});
     ASSERT_EQ(Running->Wait(20s), 0) << Running->Errors();
     EXPECT_NE(Settings().find("Minimized=1\r\n"), std::string::npos) << Settings();
 }
