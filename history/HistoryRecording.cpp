@@ -52,6 +52,13 @@ void THistoryRecording::Stop() {
 
 void THistoryRecording::SetRecording(bool On, int64_t NowMs) {
     NowMs_ = NowMs;
+    if (On && Store_.Paused()) {
+        // Asked again, the user is told again why not.
+        Notice("Die Verlaufsdatei " + Store_.File().string() +
+               " stammt von einer neueren Clackwise-Version; der Verlauf wird nicht "
+               "aufgezeichnet, bis Clackwise erneuert ist.");
+        return;
+    }
     if (On == Chosen_) return;
     if (!On) {
         Recorder_.Flush();

@@ -358,6 +358,18 @@ TEST(Faults, AFileFromANewerClackwiseIsLeftUntouchedAndRecordingPauses) {
     Store.Close();
     EXPECT_EQ(ReadFile(File.string()), Before);
     EXPECT_FALSE(fs::exists(File.string() + "-wal"));
+    // Recording chosen for it stays paused, and says so whenever it is asked for.
+    WriteFile(Dir / "recording-desk.ini", "[History]\nRecord=1\n");
+    THistoryRecording History(Dir.Path(), "desk", FixedOffset(Cet));
+    History.Start(Utc(2026, 3, 2) * 1000);
+    EXPECT_TRUE(History.Chosen());
+    EXPECT_FALSE(History.Recording());
+    EXPECT_NE(History.TakeNotice(), "");
+    History.SetRecording(true, Utc(2026, 3, 2) * 1000);
+    EXPECT_NE(History.TakeNotice(), "");
+    History.Keystroke(Utc(2026, 3, 2) * 1000);
+    History.Stop();
+    EXPECT_EQ(ReadFile(File.string()), Before);
     // Readers leave it out too, and say why.
     const THistoryReader Reader = THistoryReader::Open(Dir.Path());
     EXPECT_TRUE(Reader.Machines().empty());

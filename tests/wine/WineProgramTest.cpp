@@ -156,6 +156,13 @@ TEST_F(WineProgram, RecordingWritesAHistoryFileThatLinuxsSqliteReads) {
                          "PRAGMA integrity_check; SELECT sum(chars) FROM minute; "
                          "SELECT sum(chars), count(*) FROM day; PRAGMA journal_mode"}),
               "ok\n10\n10|1\nwal\n");
+    // The Windows program exports it as the Linux one does.
+    ASSERT_TRUE(Session->Run(Program,
+                             {"--export-history=" + TWineSession::WindowsPath(Dir + "/days.csv")}));
+    const std::string Csv = ReadBytes(Dir + "/days.csv");
+    EXPECT_EQ(Csv.rfind("date,chars,active_seconds,", 0), 0u) << Csv;
+    EXPECT_NE(Csv.find("\r\n20"), std::string::npos) << Csv;  // one day, this century
+    EXPECT_NE(Csv.find(",10,"), std::string::npos) << Csv;
 }
 
 TEST_F(WineProgram, LoggingOffSavesTheSettings) {
