@@ -504,5 +504,36 @@ TEST(Recording, IsOffUntilTurnedOnAndTheChoiceIsKeptPerMachine) {
     EXPECT_FALSE(fs::exists(Again.File()));
 }
 
+TEST(Recording, OneClackwiseOfAMachineRecordsAtATimeAndTheOtherTakesOverWhenItEnds) {
+    TTempDir Dir;
+    WriteFile(Dir / "recording-desk.ini", "[History]\nRecord=1\n");
+    THistoryRecording First(Dir.Path(), "desk", FixedOffset(Cet));
+    THistoryRecording Second(Dir.Path(), "desk", FixedOffset(Cet));
+    const int64_t T = Utc(2026, 3, 2, 10) * 1000;
+    First.Start(T);
+    Second.Start(T);
+    // Both count the same keys of the one desktop.
+    const auto TypeIntoBoth = [&](int64_t At, int Count) {
+        for (int i = 0; i < Count; ++i) {
+            First.Keystroke(At + i * 100);
+            Second.Keystroke(At + i * 100);
+        }
+        First.Sample(At + 60000, 0, 0, 0);
+        Second.Sample(At + 60000, 0, 0, 0);
+    };
+    TypeIntoBoth(T, 7);
+    EXPECT_EQ(First.TakeNotice(), "");
+    EXPECT_NE(Second.TakeNotice().find("anderes Clackwise"), std::string::npos);
+    TypeIntoBoth(T + 60000, 5);
+    EXPECT_EQ(Second.TakeNotice(), "");  // once
+    EXPECT_EQ(Query(First.File().string(), "SELECT sum(chars) FROM minute"), "12");
+
+    First.Stop();
+    TypeIntoBoth(T + 120000, 3);
+    Second.Stop();
+    EXPECT_EQ(Query(First.File().string(), "SELECT sum(chars) FROM minute"), "15");
+    EXPECT_EQ(Query(First.File().string(), "SELECT count(*) FROM minute"), "3");
+}
+
 }  // namespace
 }  // namespace clackwise::test
