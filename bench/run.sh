@@ -34,4 +34,11 @@ if [ -x "$bin/history_window_bench" ]; then
   fi
   echo
 fi
+# The typing history: recording and reading costs, then what recording adds
+# to the idle program's wake-ups.
+if [ -x "$bin/history_bench" ]; then
+  "$bin/history_bench" || echo "history bench failed"
+  bash "$here/history/idle_wakeups.sh" "$bin" || echo "history idle wake-ups failed"
+  echo
+fi
 exec python3 "$here/perf/perf.py" "$bin" "${@:2}"

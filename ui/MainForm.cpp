@@ -108,8 +108,10 @@ void TMainForm::FormDestroy(TSender) {
         Asleep = false;
         SetWakeOnPost(false);
     }
-    KeyNotify.SetEnabled(false);
+    // First, so that an error in a later step cannot lose the minute in
+    // progress; no keystroke is handled during the sequence.
     History.Stop();
+    KeyNotify.SetEnabled(false);
     View.NotifyIcon(TNotifyIconMessage::Delete, IconData);
     WriteSettingsFile();
 }
