@@ -7,6 +7,7 @@
 #include "platform/Guard.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
+#include "plonqkhlib/HookInterface.h"
 #include "settings/Settings.h"
 #include "ui/Graph.h"
 #include "ui/TrayTip.h"
@@ -73,12 +74,12 @@ void TMainForm::CheckCoverage() {
     const int32_t Now = KeyNotify.Coverage();
     if (Now == Coverage) return;
     Coverage = Now;
-    if (Coverage == 0) return;
+    if (Coverage == PLONQKHLIB_COVERAGE_ALL) return;
     TNotifyIconData Notice = IconData;
     Notice.uFlags = NIF_INFO;
     CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise sieht nicht jede Taste");
     CopyText(Notice.szInfo, sizeof Notice.szInfo,
-             Coverage == 1
+             Coverage == PLONQKHLIB_COVERAGE_X11_ONLY
                  ? "In dieser Wayland-Sitzung zählt Clackwise nur, was in X11-Programme getippt "
                    "wird. Alle Tasten zählt es mit dem Tastenhelfer clackwise-keyhelper: siehe "
                    "README, Abschnitt „Wayland“."

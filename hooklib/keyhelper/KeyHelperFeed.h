@@ -36,6 +36,9 @@ class TKeyHelperFeed {
     // Tries to connect when a try is due (or Now, when forced); true when it
     // did. A refusal is said once on standard error and counts as no helper.
     bool TryConnect(TClock::time_point Now, bool Force = false);
+    // Takes over a connection made elsewhere (a socket pair); false when
+    // connected already.
+    bool Adopt(int Fd);
     // Milliseconds until the next try; -1 while connected.
     int RetryTimeout(TClock::time_point Now) const;
 
