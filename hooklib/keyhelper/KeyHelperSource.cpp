@@ -135,6 +135,12 @@ void TKeyHelperSource::Prepare(TTimePoint Now, TWatchLoop::TTurn& Turn) {
     if (Feed_.PollFd() >= 0)
         Turn.Watches.push_back(
             {Feed_.PollFd(), POLLIN, [this](short, TTimePoint At) { Readable(At); }});
+    if (Login_.Fd() >= 0)
+        Turn.Watches.push_back({Login_.Fd(), POLLIN, [this](short, TTimePoint At) {
+                                    // Our session is back: a refusal of the helper's no
+                                    // longer stands.
+                                    if (Login_.Changed() && !Serving_) RetrySoon(At);
+                                }});
 }
 
 }  // namespace clackwise::hook

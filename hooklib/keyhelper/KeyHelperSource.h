@@ -3,8 +3,9 @@
 // key one code that names no key), with repeats at the X server's delay and
 // interval (the kernel's own repeats are dropped) and only for the "other"
 // class, as the X server repeats no modifier. It runs inside the hook
-// thread's watch loop, connects while the helper is away, and says when it
-// starts and stops serving keys.
+// thread's watch loop, connects while the helper is away (at once when its
+// own session becomes active again), and says when it starts and stops
+// serving keys.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "hooklib/KeySink.h"
 #include "hooklib/KeyTracker.h"
 #include "hooklib/keyhelper/KeyHelperFeed.h"
+#include "hooklib/keyhelper/LoginMonitor.h"
 #include "hooklib/posix/WatchLoop.h"
 
 namespace clackwise::hook {
@@ -34,6 +36,10 @@ class TKeyHelperSource {
     bool TryConnect(TTimePoint Now, bool Force = false);
     // The same over a connection made elsewhere (a socket pair).
     bool Adopt(int Fd);
+
+    // Keys to be asked for again soon: the session may have changed, and a
+    // refusal may no longer stand.
+    void RetrySoon(TTimePoint Now) { Feed_.RetrySoon(Now); }
 
     bool Serving() const { return Serving_; }
     // PLONQKHLIB_COVERAGE_ALL, or PLONQKHLIB_COVERAGE_NO_KEYBOARD while the
@@ -57,6 +63,7 @@ class TKeyHelperSource {
     void Readable(TTimePoint Now);
 
     TKeyHelperFeed Feed_;
+    TLoginMonitor Login_;
     TKeySink& Sink_;
     TKeyTracker Tracker_;
     bool Serving_ = false;

@@ -187,5 +187,80 @@ TEST_F(KeyHelperSourcePartsTest, AHelperWithNoKeyboardIsCoverageNone) {
     EXPECT_EQ(Source.Coverage(), PLONQKHLIB_COVERAGE_ALL);
 }
 
+// The helper sends its records in batches on a fixed tick, so the library
+// learns of a press and of its release up to a tick late. Both are late
+// alike, so a hold repeats as often as when each record came at once
+// whenever press and release sit at the same place in the tick, and never
+// more than a tick's worth of repeats apart otherwise (two at one every
+// 40 ms); over holds that start anywhere in the tick, they add up to within
+// a quarter of a repeat per hold: the tick adds no drift.
+TEST_F(KeyHelperSourcePartsTest, BatchesOnATickRepeatAHeldKeyAsOftenAsRecordsSentAtOnce) {
+    ASSERT_TRUE(Connect());
+    struct THold {
+        int Ms;
+        size_t Repeats;  // at once: 660 ms delay, then one every 40 ms
+    };
+    for (const THold hold : {THold{120, 0}, THold{650, 0}, THold{700, 1}, THold{1000, 9},
+                             THold{1500, 21}, THold{2345, 43}}) {
+        long exact = 0, batched = 0;
+        for (int phase = 1; phase <= 50; ++phase) {
+            const size_t once = RepeatsOfAHold(phase, phase + hold.Ms, 0);
+            const size_t ticked = RepeatsOfAHold(phase, phase + hold.Ms, 50);
+            EXPECT_EQ(once, hold.Repeats) << hold.Ms << " ms";
+            if (hold.Ms % 50 == 0) {
+                EXPECT_EQ(ticked, once) << hold.Ms << " ms at " << phase;
+            }
+            EXPECT_LE(std::labs(static_cast<long>(ticked) - static_cast<long>(once)), 2)
+                << hold.Ms << " ms at " << phase;
+            exact += static_cast<long>(once);
+            batched += static_cast<long>(ticked);
+        }
+        EXPECT_NEAR(static_cast<double>(batched), static_cast<double>(exact), 50 * 0.25)
+            << hold.Ms << " ms";
+    }
+}
+
+// A refusal stands for a long while; the session becoming active again (what
+// the login monitor reports) makes the source ask again at once.
+TEST_F(KeyHelperSourcePartsTest, ARefusedSourceAsksAgainAtOnceWhenItsSessionReturns) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = Dir / "socket";
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    // The helper's side answers the next connection from a thread of its
+    // own, as the source waits for its first record.
+    const auto answer = [&](const KeyHelperRecord& First) {
+        return std::thread([&, First] {
+            const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            send(client, &First, sizeof First, MSG_NOSIGNAL);
+            if (First.kind == KEYHELPER_KIND_REFUSED)
+                close(client);
+            else
+                Helper = client;
+        });
+    };
+
+    const TTimePoint start = TWatchLoop::TClock::now();
+    // The helper is asked, and refuses: the user's session is not active.
+    std::thread refusing =
+        answer(Record(KEYHELPER_KIND_REFUSED, 0, 0, KEYHELPER_REFUSED_NOT_SESSION_USER));
+    EXPECT_FALSE(Source.TryConnect(start, true));
+    refusing.join();
+    Wake(start + 1s);
+    ASSERT_TRUE(Turn.Due);
+    EXPECT_GT(*Turn.Due - start, 20s) << "a refusal is asked again rarely";
+
+    std::thread greeting = answer(kActive);
+    Source.RetrySoon(start + 2s);
+    Wake(start + 2s);
+    greeting.join();
+    EXPECT_TRUE(Source.Serving());
+    close(listener);
+}
+
 }  // namespace
 }  // namespace clackwise::hook
