@@ -1,7 +1,8 @@
 // The hook thread's one poll loop. Every input mechanism of a session hands
 // it the descriptors it wants watched and the time it next has work due;
-// the loop sleeps until one of them, or until Stop is called from another
-// thread, and reads the clock once per wake-up.
+// the loop sleeps until one of them and reads the clock once per wake-up.
+// It has no descriptor of its own: a source that is asked to stop says so
+// from its own watch (the X11 source gets a message on its connection).
 #pragma once
 
 #include <chrono>
@@ -36,26 +37,11 @@ class TWatchLoop {
         }
     };
 
-    // Sets up the stop descriptor; Valid() says whether it could.
-    TWatchLoop();
-    ~TWatchLoop();
-    TWatchLoop(const TWatchLoop&) = delete;
-    TWatchLoop& operator=(const TWatchLoop&) = delete;
-
-    bool Valid() const { return StopFd_ >= 0; }
-
     // Runs on the calling thread. Each turn calls Prepare with the time of
     // this wake-up and an emptied TTurn to fill; Prepare returns false to end
     // the loop. Then the loop waits and hands each ready watch its events.
-    // Returns when Prepare says so, when Stop was called, or when waiting
-    // fails.
-    void Run(const std::function<bool(TTimePoint Now, TTurn& Turn)>& Prepare);
-
-    // Ends Run at its next wake-up (any thread).
-    void Stop();
-
-  private:
-    int StopFd_ = -1;
+    // Returns when Prepare says so, or when waiting fails.
+    static void Run(const std::function<bool(TTimePoint Now, TTurn& Turn)>& Prepare);
 };
 
 }  // namespace clackwise::hook

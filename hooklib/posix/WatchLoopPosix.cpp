@@ -1,27 +1,11 @@
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 
 #include "hooklib/posix/WatchLoop.h"
 
 namespace clackwise::hook {
-
-TWatchLoop::TWatchLoop() : StopFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-TWatchLoop::~TWatchLoop() {
-    if (StopFd_ >= 0) close(StopFd_);
-}
-
-void TWatchLoop::Stop() {
-    const uint64_t one = 1;
-    // An eventfd write only fails when the counter is full, which already
-    // wakes the loop.
-    [[maybe_unused]] const ssize_t written = write(StopFd_, &one, sizeof one);
-}
 
 void TWatchLoop::Run(const std::function<bool(TTimePoint Now, TTurn& Turn)>& Prepare) {
     TTurn turn;
@@ -32,7 +16,6 @@ void TWatchLoop::Run(const std::function<bool(TTimePoint Now, TTurn& Turn)>& Pre
         turn.Due.reset();
         if (!Prepare(now, turn)) return;
         fds.clear();
-        fds.push_back({StopFd_, POLLIN, 0});
         for (const TWatch& watch : turn.Watches) fds.push_back({watch.Fd, watch.Events, 0});
         int timeout = -1;
         if (turn.Due) {
@@ -41,10 +24,9 @@ void TWatchLoop::Run(const std::function<bool(TTimePoint Now, TTurn& Turn)>& Pre
         }
         const int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) return;
-        if (fds[0].revents != 0) return;  // asked to stop
         now = TClock::now();
-        for (size_t i = 1; i < fds.size(); ++i) {
-            if (fds[i].revents != 0) turn.Watches[i - 1].Ready(fds[i].revents, now);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents != 0) turn.Watches[i].Ready(fds[i].revents, now);
         }
     }
 }

@@ -54,6 +54,11 @@ class TXInputSource {
     // Sends what was posted on the connection; false when the server has gone.
     bool Flush(TTimePoint Now);
 
+    // Ends the loop that runs the source at its next turn (any thread): a
+    // message to a window of the source's own, so the loop needs no
+    // descriptor beside the connection.
+    void RequestStop();
+
   private:
     bool LoadKeymap();
     bool LoadControls();
@@ -70,6 +75,7 @@ class TXInputSource {
 
     xcb_connection_t* Connection_ = nullptr;
     xcb_window_t Root_ = 0;
+    xcb_window_t StopWindow_ = 0;
     uint8_t XInputOpcode_ = 0;
     uint8_t XkbFirstEvent_ = 0;
     int32_t KeyboardDevice_ = -1;
@@ -80,6 +86,7 @@ class TXInputSource {
     TKeySink* Sink_ = nullptr;
     bool Enabled_ = true;
     bool Broken_ = false;
+    bool Stopped_ = false;
 };
 
 }  // namespace clackwise::hook
