@@ -82,7 +82,8 @@ class TProducerRing {
     std::atomic<bool> Owned{false};
 
   private:
-    std::array<TPosted, Capacity> Ring_{};
+    // Left uninitialised: only the slots a flood reaches become resident.
+    std::array<TPosted, Capacity> Ring_;
     alignas(64) std::atomic<std::size_t> Head_{0};
     alignas(64) std::atomic<std::size_t> Tail_{0};
     std::atomic<bool> Overflowing_{false};
