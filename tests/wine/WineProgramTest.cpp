@@ -201,33 +201,46 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
     ASSERT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s));
-    // The menu is the program's only other window of some size; "&Beenden"
-    // is its last item.
+    // The open menu is the program's only visible window. "&Beenden" is the
+    // item between its two separators, found as the rows of another colour
+    // in a column left of the texts (where no item of this menu has a check
+    // mark: the window is hidden, nothing else is on).
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "3"});
-    long Left = 0, Top = 0, Height = 0;
+    std::string Menu;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            std::istringstream Ids(Session->RunOnDisplay(
-                {"xdotool", "search", "--onlyvisible", "--class", "clackwise.exe"}));
-            for (std::string Menu; std::getline(Ids, Menu);) {
-                std::istringstream Geometry(
-                    Session->RunOnDisplay({"xdotool", "getwindowgeometry", Menu}));
-                std::string Word, Position, Size;
-                while (Geometry >> Word) {
-                    if (Word == "Position:") Geometry >> Position;
-                    if (Word == "Geometry:") Geometry >> Size;
-                }
-                if (Size.find('x') == std::string::npos) continue;
-                Height = std::stol(Size.substr(Size.find('x') + 1));
-                Left = std::stol(Position);
-                Top = std::stol(Position.substr(Position.find(',') + 1));
-                if (Height > 20) return true;
-            }
-            return false;
+            Menu = Session->RunOnDisplay(
+                {"xdotool", "search", "--onlyvisible", "--class", "clackwise.exe"});
+            return !Menu.empty();
         },
         5s));
+    Menu = Menu.substr(0, Menu.find('\n'));
+    std::vector<long> Separators;
+    std::string Background;
+    std::istringstream Column(Session->RunOnDisplay(
+        {"sh", "-c", "import -window \"$0\" png:- | convert png:- -crop 1x1000+8+0 -depth 8 txt:-",
+         Menu}));
+    for (std::string Line; std::getline(Column, Line);) {
+        const size_t Comma = Line.find(','), Colon = Line.find(':'), Hash = Line.find('#');
+        if (Line[0] == '#' || Comma == std::string::npos || Hash == std::string::npos) continue;
+        const long Row = std::stol(Line.substr(Comma + 1, Colon - Comma - 1));
+        const std::string Colour = Line.substr(Hash, 7);
+        if (Row == 5) Background = Colour;  // below the frame, above the first text
+        if (Row > 5 && !Background.empty() && Colour != Background &&
+            (Separators.empty() || Row > Separators.back() + 2))
+            Separators.push_back(Row);
+    }
+    ASSERT_GE(Separators.size(), 2u) << "no separators in the menu";
+    long Left = 0, Top = 0;
+    std::istringstream Geometry(Session->RunOnDisplay({"xdotool", "getwindowgeometry", Menu}));
+    for (std::string Word, Position; Geometry >> Word;)
+        if (Word == "Position:" && Geometry >> Position) {
+            Left = std::stol(Position);
+            Top = std::stol(Position.substr(Position.find(',') + 1));
+        }
     Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(Left + 30),
-                           std::to_string(Top + Height - 10), "click", "1"});
+                           std::to_string(Top + (Separators[0] + Separators[1]) / 2), "click",
+                           "1"});
     ASSERT_EQ(Running->Wait(20s), 0) << Running->Errors();
     EXPECT_NE(Settings().find("Minimized=1\r\n"), std::string::npos) << Settings();
 }
@@ -261,6 +274,37 @@ TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
     }
     ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
     EXPECT_EQ(Close(), 255) << Running->Errors();
+}
+
+// The options as on Linux: --version answers, anything unknown ends with exit
+// code 2; neither opens the window or touches the settings file. Without a
+// console to write to, each says so in a box, dismissed from the keyboard.
+TEST_F(WineProgram, OptionsAnswerOrEndWithExitCode2BeforeAnyWindow) {
+    const struct {
+        const char* Option;
+        const char* Says;
+        int Code;
+    } Runs[] = {
+        {"--version", "clackwise: Clackwise ", 0},
+        {"--bogus", "clackwise: unknown option '--bogus'", 2},
+        {"-V", "clackwise: unknown option '-V'", 2},
+    };
+    for (const auto& Run : Runs) {
+        SCOPED_TRACE(Run.Option);
+        Running = Session->Start(Program, {Run.Option}, Dir);
+        ASSERT_TRUE(
+            WaitUntil([&] { return Running->Errors().find(Run.Says) != std::string::npos; }, 30s))
+            << Running->Errors();
+        int Code = -1;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Session->RunOnDisplay({"xdotool", "key", "Return"});
+                return (Code = Running->Wait(500ms)) != -1;
+            },
+            30s));
+        EXPECT_EQ(Code, Run.Code);
+        EXPECT_FALSE(fs::exists(Dir + "/Clackwise.ini"));
+    }
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
+    void SetAutostartChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
     void SetRecordHistoryChecked(bool On) override;
     bool ConfirmDeleteHistory() override;
@@ -90,6 +91,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     QMenu* IconPopup = nullptr;
     QAction* MShowWindow = nullptr;
     QAction* MReset = nullptr;
+    QAction* MAutostart = nullptr;
     QAction* N1 = nullptr;
     QAction* MQuit = nullptr;
     QAction* MShowHistory = nullptr;

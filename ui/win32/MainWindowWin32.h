@@ -59,6 +59,7 @@ class TMainWindow final : private TMainFormView {
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
+    void SetAutostartChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
     void SetRecordHistoryChecked(bool On) override;
     bool ConfirmDeleteHistory() override;
