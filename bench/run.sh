@@ -7,6 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The key helper's figures come first, from an emulated keyboard.
 if [ -x "$bin/keyhelper_flood" ] && command -v umockdev-wrapper >/dev/null; then
   umockdev-wrapper "$bin/keyhelper_flood" || echo "key helper flood failed"
+  # Their floor: a bare evdev reader on the same emulated keyboard, and on a pipe.
+  if [ -x "$bin/keyhelper_floor" ]; then
+    umockdev-wrapper "$bin/keyhelper_floor" || echo "key helper floor failed"
+  fi
   # The same keyboard read by the hook library as in a Wayland session.
   "$here/../tests/support/with-xvfb.sh" umockdev-wrapper "$bin/keyhelper_flood" --with-library ||
     echo "key helper flood with the hook library failed"
