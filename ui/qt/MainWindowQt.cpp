@@ -217,14 +217,17 @@ void TMainWindow::CreateMenu() {
     IconPopup->setDefaultAction(MShowWindow);
     MReset = IconPopup->addAction(QString::fromUtf8(Tr("&Zurücksetzen")));
     MReset->setObjectName(QStringLiteral("MReset"));
-    MAutostart = IconPopup->addAction(QString::fromUtf8(Tr("Beim Anmelden &starten")));
-    MAutostart->setObjectName(QStringLiteral("MAutostart"));
-    MAutostart->setCheckable(true);
     N1 = IconPopup->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MQuit = IconPopup->addAction(QString::fromUtf8(Tr("&Beenden")));
     MQuit->setObjectName(QStringLiteral("MQuit"));
     CreateHistoryMenu();
+    // The program's own additions come after the four items, each group
+    // below a separator: the history, then the start at login.
+    IconPopup->addSeparator()->setObjectName(QStringLiteral("N3"));
+    MAutostart = IconPopup->addAction(QString::fromUtf8(Tr("Beim Anmelden &starten")));
+    MAutostart->setObjectName(QStringLiteral("MAutostart"));
+    MAutostart->setCheckable(true);
     TrayIcon.SetHostMenu(IconPopup);
 }
 

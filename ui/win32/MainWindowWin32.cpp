@@ -265,11 +265,14 @@ void TMainWindow::CreateMenu() {
     IconPopup_ = CreatePopupMenu();
     AppendMenuW(IconPopup_, MF_STRING, IdMShowWindow, Widen(Tr("Clackwise &anzeigen")).c_str());
     AppendMenuW(IconPopup_, MF_STRING, IdMReset, Widen(Tr("&Zurücksetzen")).c_str());
-    AppendMenuW(IconPopup_, MF_STRING, IdMAutostart, Widen(Tr("Beim Anmelden &starten")).c_str());
     AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(IconPopup_, MF_STRING, IdMQuit, Widen(Tr("&Beenden")).c_str());
     SetMenuDefaultItem(IconPopup_, IdMShowWindow, FALSE);
+    // The program's own additions come after the four items, each group
+    // below a separator: the history, then the start at login.
     CreateHistoryMenu();
+    AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(IconPopup_, MF_STRING, IdMAutostart, Widen(Tr("Beim Anmelden &starten")).c_str());
 }
 
 void TMainWindow::CreateHistoryMenu() {
