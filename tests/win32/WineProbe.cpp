@@ -11,6 +11,10 @@
 //                       box, "Minimieren", "Reset" and "Schliessen" in the client area
 //   probe zoom          the text of the zoom field
 //   probe endsession    logs off as Windows asks: WM_QUERYENDSESSION, then WM_ENDSESSION
+//   probe focus         the id of the main window's control that has the keyboard focus
+//   probe messagebox    the text of a message box on the screen captioned "Clackwise"
+//   probe extents       per control: id, the width and height its text needs in the
+//                       window's font, and the width and height it has for it
 // Exit code 0, or 1 when there is no main window.
 #include <windows.h>
 
@@ -78,9 +82,86 @@ int PrintTooltip() {
     return Result;
 }
 
+BOOL CALLBACK FindMessageBox(HWND Window, LPARAM Found) {
+    wchar_t Class[64] = {}, Caption[64] = {};
+    GetClassNameW(Window, Class, 64);
+    GetWindowTextW(Window, Caption, 64);
+    if (IsWindowVisible(Window) && std::wcscmp(Class, L"#32770") == 0 &&
+        std::wcscmp(Caption, L"Clackwise") == 0) {
+        *reinterpret_cast<HWND*>(Found) = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int PrintMessageBox() {
+    HWND Box = nullptr;
+    EnumWindows(&FindMessageBox, reinterpret_cast<LPARAM>(&Box));
+    if (Box == nullptr) return 1;
+    wchar_t Text[512] = {};
+    GetDlgItemTextW(Box, 0xFFFF, Text, 512);  // the box's static text
+    std::printf("%ls\n", Text);
+    return 0;
+}
+
+// The window's font as the program asks for it: Tahoma 8 point at the
+// window's DPI, or what the system gives for it.
+HFONT WindowFont(int Dpi) {
+    return CreateFontW(-MulDiv(8, Dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+}
+
+// What each control's text needs and what it has, by the controls' own
+// rules: a check box's text starts after its box and a gap, a button keeps
+// its edges, an edit field its margins, a group box its caption's indents.
+struct TExtentRow {
+    HWND Main;
+    HDC Dc;
+    int Dpi;
+};
+
+BOOL CALLBACK PrintExtent(HWND Control, LPARAM Param) {
+    const auto& Row = *reinterpret_cast<TExtentRow*>(Param);
+    if (GetParent(Control) != Row.Main || !IsWindowVisible(Control)) return TRUE;
+    wchar_t Class[64] = {}, Text[256] = {};
+    GetClassNameW(Control, Class, 64);
+    GetWindowTextW(Control, Text, 256);
+    if (Text[0] == L'\0') return TRUE;
+    RECT Client{};
+    GetClientRect(Control, &Client);
+    SIZE Need{};
+    GetTextExtentPoint32W(Row.Dc, Text, static_cast<int>(std::wcslen(Text)), &Need);
+    const auto S = [&](int V) { return MulDiv(V, Row.Dpi, 96); };
+    const LONG_PTR Style = GetWindowLongPtrW(Control, GWL_STYLE);
+    long Width = Client.right, Height = Client.bottom;
+    if (_wcsicmp(Class, L"Button") == 0) {
+        switch (Style & BS_TYPEMASK) {
+            case BS_AUTOCHECKBOX:
+            case BS_CHECKBOX:
+                Width -= S(13) + S(4);
+                break;
+            case BS_GROUPBOX:
+                Width -= 2 * S(8);
+                break;
+            default:
+                Width -= 2 * S(4);
+                Height -= 2 * S(3);
+                break;
+        }
+    } else if (_wcsicmp(Class, L"Edit") == 0) {
+        const DWORD Margins = static_cast<DWORD>(SendMessageW(Control, EM_GETMARGINS, 0, 0));
+        Width -= LOWORD(Margins) + HIWORD(Margins);
+    }
+    std::printf("%d %ld %ld %ld %ld\n", GetDlgCtrlID(Control), Need.cx, Need.cy, Width, Height);
+    return TRUE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Rectangles and fonts in the screen's own pixels, as the program sees them.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const std::wstring Command = argc > 1 ? argv[1] : L"";
     if (Command == L"type") {
         const int Count = argc > 2 ? _wtoi(argv[2]) : 1;
@@ -92,6 +173,7 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (Command == L"tip") return PrintTooltip();
+    if (Command == L"messagebox") return PrintMessageBox();
     HWND Window = MainWindow();
     if (Window == nullptr) {
         std::fputs("no main window\n", stderr);
@@ -130,11 +212,27 @@ int wmain(int argc, wchar_t** argv) {
         char Text[32] = {};
         GetDlgItemTextA(Window, 105, Text, sizeof Text);
         std::printf("%s\n", Text);
+    } else if (Command == L"focus") {
+        GUITHREADINFO Info{};
+        Info.cbSize = sizeof Info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Info);
+        std::printf("%d\n", Info.hwndFocus != nullptr ? GetDlgCtrlID(Info.hwndFocus) : 0);
+    } else if (Command == L"extents") {
+        const int Dpi = static_cast<int>(GetDpiForWindow(Window));
+        HDC Dc = GetDC(nullptr);
+        HFONT Font = WindowFont(Dpi);
+        HGDIOBJ Old = SelectObject(Dc, Font);
+        TExtentRow Row{Window, Dc, Dpi};
+        EnumChildWindows(Window, &PrintExtent, reinterpret_cast<LPARAM>(&Row));
+        SelectObject(Dc, Old);
+        DeleteObject(Font);
+        ReleaseDC(nullptr, Dc);
     } else if (Command == L"close") {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
         std::fputs(
-            "usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession\n",
+            "usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession|"
+            "focus|messagebox|extents\n",
             stderr);
         return 2;
     }

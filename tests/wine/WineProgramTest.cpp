@@ -242,6 +242,28 @@ TEST_F(WineProgram, ClosingWritesTheSettingsWithCrlfKeepingForeignLines) {
               "Minimized=0\r\nIgnoreModifiers=1\r\nMax01=0\r\nMax10=0\r\nMax60=0\r\n");
 }
 
+TEST_F(WineProgram, TheGraphPanelHasTheFocusAtStart) {
+    StartProgram();
+    const auto Focus = [&] { return Session->Run(Probe, {"focus"}).value_or(""); };
+    EXPECT_TRUE(WaitUntil([&] { return Focus().starts_with("110"); }, 10s)) << Focus();
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+TEST_F(WineProgram, ASettingsFileThatCannotBeWrittenIsToldInABoxBeforeTheEnd) {
+    fs::create_directories(Dir + "/Clackwise.ini");
+    StartProgram();
+    Session->Run(Probe, {"close"});
+    std::string Box;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (Box = Session->Run(Probe, {"messagebox"}).value_or("")).size() > 1; }, 20s))
+        << Running->Errors();
+    EXPECT_NE(Box.find("kann nicht geschrieben werden"), std::string::npos) << Box;
+    EXPECT_EQ(Running->Wait(500ms), -1) << "ended with the box open";
+    // Enter on the box (it has the focus) closes it, and then the program ends.
+    Session->RunOnDisplay({"xdotool", "key", "Return"});
+    EXPECT_EQ(Running->Wait(20s), 0) << Running->Errors();
+}
+
 TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
     // The program alone in its folder; the library only where it is started.
     const std::string Alone = Session->Scratch() + "/alone";

@@ -300,14 +300,15 @@ void TMainWindow::Layout() {
 }
 
 void TMainWindow::Run() {
-    if (ShowAtStart_) {
+    if (Window_ != nullptr && ShowAtStart_) {
         EverShown_ = true;
         ::ShowWindow(Window_, SW_SHOWNORMAL);
         UpdateWindow(Window_);
-        SetFocus(PBox_);
     }
+    // Destroying the window ends the loop, also where a modal loop (the tray
+    // menu's) has eaten the quit message.
     MSG Message;
-    while (!Closing_ && GetMessageW(&Message, nullptr, 0, 0) > 0) {
+    while (Window_ != nullptr && GetMessageW(&Message, nullptr, 0, 0) > 0) {
         if (IsDialogMessageW(Window_, &Message)) continue;
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
@@ -385,11 +386,21 @@ LRESULT TMainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
             if (wParam) EverShown_ = true;
             break;
         case WM_CLOSE:
-            // The loop ends; the shut-down sequence runs while the window is
-            // still there, so the settings record whether it was visible. The
-            // flag holds when a modal loop (the tray menu's) eats the quit message.
-            Closing_ = true;
-            PostQuitMessage(0);
+            // The shut-down sequence runs here, while the loop still runs (a
+            // message box of its errors would not show once a quit message is
+            // pending) and the window is still there (the settings record
+            // whether it was visible); then the window goes, and the loop ends.
+            Shutdown();
+            return 0;
+        case WM_ACTIVATE:
+            // Activated, a window would take the focus itself: the control that
+            // had it, at first the graph panel, gets it back.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND Focus = GetFocus();
+                if (Focus != nullptr && IsChild(Window_, Focus)) Focused_ = Focus;
+            } else {
+                SetFocus(Focused_ != nullptr ? Focused_ : PBox_);
+            }
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
@@ -399,6 +410,7 @@ LRESULT TMainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DESTROY:
             Window_ = nullptr;
+            PostQuitMessage(0);
             return 0;
         default:
             break;
@@ -408,7 +420,6 @@ LRESULT TMainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void TMainWindow::EndSession() {
     Shutdown();
-    PostQuitMessage(0);
 }
 
 void TMainWindow::OnCommand(int Id, int Code) {

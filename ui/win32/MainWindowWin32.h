@@ -99,7 +99,7 @@ class TMainWindow final : private TMainFormView {
     bool ShowAtStart_ = true;
     bool EverShown_ = false;
     bool ShutDown_ = false;
-    bool Closing_ = false;
+    HWND Focused_ = nullptr;  // the control that gets the focus back on activation
 };
 
 }  // namespace clackwise
