@@ -112,9 +112,40 @@ HFONT WindowFont(int Dpi) {
                        DEFAULT_PITCH | FF_SWISS, L"Tahoma");
 }
 
+int TextWidth(HDC Dc, const wchar_t* Text) {
+    SIZE Extent{};
+    GetTextExtentPoint32W(Dc, Text, static_cast<int>(std::wcslen(Text)), &Extent);
+    return Extent.cx;
+}
+
+// How far Text reaches when drawn from the left edge: to its last lit pixel.
+int PaintedWidth(HDC Dc, const wchar_t* Text) {
+    TEXTMETRICW Metrics{};
+    GetTextMetricsW(Dc, &Metrics);
+    const int Width = TextWidth(Dc, Text) + Metrics.tmMaxCharWidth, Height = Metrics.tmHeight;
+    HDC Memory = CreateCompatibleDC(Dc);
+    HBITMAP Bitmap = CreateCompatibleBitmap(Dc, Width, Height);
+    HGDIOBJ OldBitmap = SelectObject(Memory, Bitmap);
+    HGDIOBJ OldFont = SelectObject(Memory, GetCurrentObject(Dc, OBJ_FONT));
+    PatBlt(Memory, 0, 0, Width, Height, WHITENESS);
+    SetBkMode(Memory, TRANSPARENT);
+    TextOutW(Memory, 0, 0, Text, static_cast<int>(std::wcslen(Text)));
+    int Reach = 0;
+    for (int X = 0; X < Width; ++X)
+        for (int Y = 0; Y < Height; ++Y)
+            if ((GetPixel(Memory, X, Y) & 0xFFFFFF) != 0xFFFFFF) Reach = X + 1;
+    SelectObject(Memory, OldFont);
+    SelectObject(Memory, OldBitmap);
+    DeleteObject(Bitmap);
+    DeleteDC(Memory);
+    return Reach;
+}
+
 // What each control's text needs and what it has, by the controls' own
-// rules: a check box's text starts after its box and a gap, a button keeps
-// its edges, an edit field its margins, a group box its caption's indents.
+// rules: text placed from the left is cut where it is drawn, text placed
+// from the right or the centre where it advances; a check box's text starts
+// after its box and a gap, a group box's caption has indents, a button its
+// edges, an edit field its margins, borders and caret.
 struct TExtentRow {
     HWND Main;
     HDC Dc;
@@ -126,34 +157,44 @@ BOOL CALLBACK PrintExtent(HWND Control, LPARAM Param) {
     if (GetParent(Control) != Row.Main || !IsWindowVisible(Control)) return TRUE;
     wchar_t Class[64] = {}, Text[256] = {};
     GetClassNameW(Control, Class, 64);
-    GetWindowTextW(Control, Text, 256);
+    // Asked for: another process's edit field tells its text only so.
+    SendMessageW(Control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(Text));
     if (Text[0] == L'\0') return TRUE;
-    RECT Client{};
+    RECT Outer{}, Client{};
+    GetWindowRect(Control, &Outer);
     GetClientRect(Control, &Client);
-    SIZE Need{};
-    GetTextExtentPoint32W(Row.Dc, Text, static_cast<int>(std::wcslen(Text)), &Need);
+    TEXTMETRICW Metrics{};
+    GetTextMetricsW(Row.Dc, &Metrics);
     const auto S = [&](int V) { return MulDiv(V, Row.Dpi, 96); };
     const LONG_PTR Style = GetWindowLongPtrW(Control, GWL_STYLE);
-    long Width = Client.right, Height = Client.bottom;
+    long Width = 0, Height = Metrics.tmHeight;
     if (_wcsicmp(Class, L"Button") == 0) {
         switch (Style & BS_TYPEMASK) {
             case BS_AUTOCHECKBOX:
             case BS_CHECKBOX:
-                Width -= S(13) + S(4);
+                Width = S(17) + PaintedWidth(Row.Dc, Text);
                 break;
             case BS_GROUPBOX:
-                Width -= 2 * S(8);
+                Width = 2 * S(8) + PaintedWidth(Row.Dc, Text);
+                Height = 0;
                 break;
             default:
-                Width -= 2 * S(4);
-                Height -= 2 * S(3);
+                Width = 2 * S(4) + TextWidth(Row.Dc, Text);
+                Height += 2 * S(4);
                 break;
         }
     } else if (_wcsicmp(Class, L"Edit") == 0) {
         const DWORD Margins = static_cast<DWORD>(SendMessageW(Control, EM_GETMARGINS, 0, 0));
-        Width -= LOWORD(Margins) + HIWORD(Margins);
+        Width = TextWidth(Row.Dc, Text) + LOWORD(Margins) + HIWORD(Margins) + 1 +
+                (Outer.right - Outer.left - Client.right);
+        Height += Outer.bottom - Outer.top - Client.bottom;
+    } else if ((Style & SS_TYPEMASK) == SS_RIGHT || (Style & SS_TYPEMASK) == SS_CENTER) {
+        Width = TextWidth(Row.Dc, Text);
+    } else {
+        Width = PaintedWidth(Row.Dc, Text);
     }
-    std::printf("%d %ld %ld %ld %ld\n", GetDlgCtrlID(Control), Need.cx, Need.cy, Width, Height);
+    std::printf("%d %ld %ld %ld %ld\n", GetDlgCtrlID(Control), Width, Height,
+                Outer.right - Outer.left, Outer.bottom - Outer.top);
     return TRUE;
 }
 
@@ -218,8 +259,10 @@ int wmain(int argc, wchar_t** argv) {
         GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Info);
         std::printf("%d\n", Info.hwndFocus != nullptr ? GetDlgCtrlID(Info.hwndFocus) : 0);
     } else if (Command == L"extents") {
-        const int Dpi = static_cast<int>(GetDpiForWindow(Window));
+        // The screen's DPI (Wine gives another process's window this
+        // process's DPI).
         HDC Dc = GetDC(nullptr);
+        const int Dpi = GetDeviceCaps(Dc, LOGPIXELSY);
         HFONT Font = WindowFont(Dpi);
         HGDIOBJ Old = SelectObject(Dc, Font);
         TExtentRow Row{Window, Dc, Dpi};

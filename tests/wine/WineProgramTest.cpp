@@ -42,8 +42,11 @@ std::vector<long> Numbers(const std::string& Line) {
 
 class WineProgram : public ::testing::Test {
   protected:
+    virtual TWineDesktop Desktop() const { return {}; }
+
     void SetUp() override {
-        Session = std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, true);
+        Session =
+            std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, Desktop());
         Dir = Session->Scratch() + "/run";
         fs::create_directories(Dir);
     }
@@ -284,6 +287,45 @@ TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
     ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
     EXPECT_EQ(Close(), 255) << Running->Errors();
 }
+
+// The window with the font the system gives for Tahoma and at the screen's
+// DPI: no control's text is cut. Five-digit numbers are shown whole and the
+// zoom field holds "10".
+class WineProgramFonts : public WineProgram, public ::testing::WithParamInterface<TWineDesktop> {
+  protected:
+    TWineDesktop Desktop() const override { return GetParam(); }
+};
+
+TEST_P(WineProgramFonts, NoControlsTextIsCut) {
+    std::ofstream(Dir + "/Clackwise.ini", std::ios::binary)
+        << "[Clackwise]\r\nZoom=10\r\nMax01=32400\r\nMax10=12282\r\nMax60=99999\r\n";
+    StartProgram();
+    EXPECT_EQ(Labels(), (std::vector<long>{0, 0, 0, 32400, 12282, 99999}));
+    std::istringstream Rows(Session->Run(Probe, {"extents"}).value_or(""));
+    int Controls = 0;
+    for (std::string Row; std::getline(Rows, Row);) {
+        const std::vector<long> R = Numbers(Row);  // id, needed width and height, room
+        if (R.size() != 5) continue;
+        ++Controls;
+        EXPECT_LE(R[1], R[3]) << "control " << R[0] << " is cut on the right or left: " << Row;
+        EXPECT_LE(R[2], R[4]) << "control " << R[0] << " is cut at the bottom: " << Row;
+    }
+    EXPECT_EQ(Controls, 19) << "every control with a text";
+    const TWineDesktop D = GetParam();
+    Session->RunOnDisplay({"import", "-window", "root",
+                           std::string(CLACKWISE_SCREENSHOT_DIR) + "/wine-" +
+                               std::to_string(D.Dpi) + (D.Tahoma ? "-tahoma" : "-stock") + ".png"});
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WineProgramFonts,
+                         ::testing::Values(TWineDesktop{.Tahoma = true, .Dpi = 96},
+                                           TWineDesktop{.Tahoma = false, .Dpi = 96},
+                                           TWineDesktop{.Tahoma = false, .Dpi = 144}),
+                         [](const auto& Info) {
+                             return std::string(Info.param.Tahoma ? "Tahoma" : "StockFonts") +
+                                    "At" + std::to_string(Info.param.Dpi) + "Dpi";
+                         });
 
 }  // namespace
 }  // namespace clackwise::test

@@ -70,11 +70,21 @@ class TMainWindow final : private TMainFormView {
     void CreateMenu();
     // Every control at its anchored place for the window's size and DPI.
     void Layout();
+    // Where the control of row I of the design goes in a client area of Client.
+    TBounds PlacedBounds(std::size_t I, TExtent Client) const;
     HWND ControlOf(TMainControl Control) const;
     HWND LabelOf(TFormLabel Label) const;
     HWND CheckBoxOf(TFormCheck Check) const;
+    // The window's font at the screen's DPI, and the DPI the design is laid
+    // out at so that every text fits in it.
     void ApplyFont();
+    // What each control's text needs in the window's font, with the
+    // control's own edges, boxes and margins.
+    std::vector<TExtent> TextNeeds() const;
+    // A designed length at the layout's DPI.
     int Scale(int Value) const;
+    // A length of the controls' own (edges, boxes, margins) at the screen's DPI.
+    int ScaleToScreen(int Value) const;
     void OnCommand(int Id, int Code);
     void PaintBox();
     void BringZoomIntoRange();
@@ -90,7 +100,8 @@ class TMainWindow final : private TMainFormView {
     HWND ZoomArrows_ = nullptr;
     HMENU IconPopup_ = nullptr;
     HFONT Font_ = nullptr;
-    UINT Dpi_ = 96;
+    UINT Dpi_ = 96;       // the screen's, for the font
+    int LayoutDpi_ = 96;  // the layout's: Dpi_, or more where the font is wider
     UINT TaskbarCreated_ = 0;
     std::unique_ptr<TMainForm> Form_;
     TCanvas Canvas_;
