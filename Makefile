@@ -5,8 +5,11 @@ BUILD_BENCH   := build/bench
 BUILD_DEB     := build/deb
 BUILD_WINDOWS := build/windows
 JOBS          := $(shell nproc)
+# WINDOWS=no leaves the Windows cross-build and its tests under Wine out of
+# `make test` (they cannot depend on who runs them or where).
+WINDOWS       ?= yes
 
-.PHONY: all deps deps-test test run bench deb windows windows-build uninstall format format-check clean
+.PHONY: all deps deps-test test check run bench deb windows windows-build uninstall format format-check clean
 
 all: test
 
@@ -18,17 +21,33 @@ deps-test:
 	@bash scripts/install-deps.sh test
 
 # Debug build with warnings as errors and the address and undefined-behaviour sanitizers.
-# The package tests look at the package that `deb` makes from its own release build;
-# the Windows build runs its tests under Wine, and the Linux build drives the
-# Windows program end to end.
+TEST_CONFIGURE = cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+                 -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON
+
+# The whole suite. The package tests look at the package that `deb` makes from
+# its own release build; the Windows build runs its tests under Wine, and the
+# Linux build drives the Windows program end to end.
+ifeq ($(WINDOWS),yes)
 test: deps-test format-check deb windows-build
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	      -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON \
-	      -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) \
+	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) \
 	      -DCLACKWISE_WINDOWS_BIN=$(abspath $(BUILD_WINDOWS))/bin
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_WINDOWS) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+else
+test: deps-test format-check deb
+	@echo "make test: WINDOWS=$(WINDOWS): the Windows build and its tests under Wine are left out"
+	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) -DCLACKWISE_WINDOWS_BIN=
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+endif
+
+# The quick loop: builds what the tests labelled unit (no display) need, and
+# runs only those.
+check:
+	$(TEST_CONFIGURE)
+	cmake --build $(BUILD_TEST) -j $(JOBS) --target clackwise_unit_tests
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) -L unit
 
 # Cross-built with MinGW-w64; its tests run under Wine.
 windows-build:

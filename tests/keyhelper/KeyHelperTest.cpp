@@ -257,14 +257,19 @@ TEST_F(KeyHelperTest, RefusedWithAReason) {
 }
 
 TEST_F(KeyHelperTest, ClientOfAnotherUserRefused) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to run a client as nobody";
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to run a client as nobody";
     const passwd* Nobody = getpwnam("nobody");
     ASSERT_NE(Nobody, nullptr);
+    // The build folder may be closed to nobody (a build in /root): the probe
+    // runs from a copy in a folder anyone may enter, and from the root folder.
+    clackwise::test::TTempDir Shared;
+    const std::string Copy = Shared / "probe";
+    std::filesystem::copy_file(CLACKWISE_KEYHELPER_PROBE, Copy);
     StartDaemon();
     auto Own = Connect();
-    clackwise::test::TChild Probe({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                   CLACKWISE_KEYHELPER_PROBE, Daemon->Socket()},
-                                  {.CaptureStdout = true});
+    clackwise::test::TChild Probe(
+        {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", Copy, Daemon->Socket()},
+        {.Dir = "/", .CaptureStdout = true});
     const auto Line = Probe.ReadLine(5s);
     ASSERT_TRUE(Line);
     EXPECT_EQ(*Line, "refused " + std::to_string(KEYHELPER_REFUSED_NOT_SESSION_USER) + " closed");

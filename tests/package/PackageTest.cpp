@@ -10,11 +10,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "settings/Settings.h"
 #include "tests/support/ProgramDriver.h"
@@ -79,16 +82,28 @@ std::map<QString, std::set<std::string>> PackagesHolding(const std::set<QString>
     return Holders;
 }
 
+// The PATH with the sbin folders after it: dpkg wants ldconfig and
+// start-stop-daemon on it, and an ordinary user's PATH has no sbin.
+std::string PathWithSbin() {
+    const char* Own = std::getenv("PATH");
+    std::string Path = Own && *Own ? Own : "/usr/bin:/bin";
+    for (const std::string Dir : {"/usr/local/sbin", "/usr/sbin", "/sbin"})
+        if ((":" + Path + ":").find(":" + Dir + ":") == std::string::npos) Path += ":" + Dir;
+    return Path;
+}
+
 // dpkg on a root of its own: as root it needs nothing else, otherwise it runs
 // under fakeroot. The maintainer scripts run outside a chroot with DPKG_ROOT
 // set, as they do when a system is bootstrapped.
 TRun Dpkg(const QString& Root, QStringList Args) {
+    TEnv Env = ProgramEnvironment(CurrentDisplay());
+    Env["PATH"] = PathWithSbin();
     Args.prepend(QStringLiteral("--force-script-chrootless"));
     Args.prepend(QStringLiteral("--root=") + Root);
-    if (geteuid() == 0) return Execute(QStringLiteral("dpkg"), Args);
+    if (geteuid() == 0) return Execute(QStringLiteral("dpkg"), Args, Env);
     Args.prepend(QStringLiteral("--force-not-root"));
     Args.prepend(QStringLiteral("dpkg"));
-    return Execute(QStringLiteral("fakeroot"), Args);
+    return Execute(QStringLiteral("fakeroot"), Args, Env);
 }
 
 QString InstalledStatus(const QString& Root) {
@@ -167,6 +182,8 @@ TEST_F(PackageTest, HoldsTheInstalledFilesOwnedByRoot) {
         if (Parts.size() == 8) What += " -> " + Parts[7].toStdString();
         if (Parts[0].startsWith(QLatin1Char('d')))
             EXPECT_EQ(What, "drwxr-xr-x root/root") << Path;
+        else if (Path.starts_with("usr/share/doc/clackwise/docs/"))
+            EXPECT_EQ(What, "-rw-r--r-- root/root") << Path;  // its links are checked below
         else
             Files[Path] = What;
     }
@@ -185,6 +202,23 @@ TEST_F(PackageTest, HoldsTheInstalledFilesOwnedByRoot) {
             .Out,
         CLACKWISE_VERSION "\n");
     QFile::remove(Changelog);
+}
+
+TEST_F(PackageTest, EveryPictureAndPageTheInstalledReadmeLinksIsShipped) {
+    const QString DocDir = Unpacked->path() + "/usr/share/doc/clackwise/";
+    QFile Readme(DocDir + "README.md");
+    ASSERT_TRUE(Readme.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(Readme.readAll());
+    // Markdown links and pictures: ](target), where the target is no address.
+    static const QRegularExpression Link(QStringLiteral(R"(\]\(([^)#\s]+)[^)]*\))"));
+    int Local = 0;
+    for (auto It = Link.globalMatch(Text); It.hasNext();) {
+        const QString Target = It.next().captured(1);
+        if (Target.contains(QStringLiteral("://"))) continue;
+        ++Local;
+        EXPECT_TRUE(QFileInfo(DocDir + Target).isFile()) << Target.toStdString();
+    }
+    EXPECT_GT(Local, 0) << "the README links no picture or page";
 }
 
 TEST_F(PackageTest, DependsOnThePackagesOfTheLinkedLibrariesAndNothingElse) {

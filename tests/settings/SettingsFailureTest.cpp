@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The same as root itself, with files marked immutable where that is possible.
 TEST(SettingsWriteFailure, ImmutableFileOrDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to mark files immutable";
     for (const bool WholeDirectory : {false, true}) {
         SCOPED_TRACE(WholeDirectory ? "directory" : "file");
         TTempDir Dir;

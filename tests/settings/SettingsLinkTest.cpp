@@ -151,7 +151,8 @@ TEST(SettingsThroughLinks, AUsersOwnLinkToTheirOwnFileWorks) {
         test::WriteFile(Home + "/real.ini", Stored);
         if (symlink((Home + "/real.ini").c_str(), (Sticky + "/Clackwise.ini").c_str()) != 0)
             return std::string("cannot link");
-        test::TCurrentDirectory InHere(Sticky);
+        // Never back: the folder we came from may be closed to nobody.
+        if (chdir(Sticky.c_str()) != 0) return std::string("cannot enter the shared folder");
         if (ReadSettings().Zoom != 7) return std::string("not read through the link");
         return WriteOutcome();
     });

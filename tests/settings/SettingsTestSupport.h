@@ -24,7 +24,9 @@ mode_t ModeOf(const std::string& Path);
 std::string RunInChild(const std::function<std::string()>& Body);
 
 // In a child running as root: become the unprivileged user "nobody", so that
-// file permissions apply. False when that is not possible.
+// file permissions apply, in the root folder (one nobody may enter). A child
+// that changes folder afterwards never goes back. False when that is not
+// possible.
 bool DropRootPrivileges();
 
 // Marks a file or directory immutable (chattr +i) for the life of the object,

@@ -222,7 +222,7 @@ TEST(SettingsWrite, KeepsPermissionsAndOwner) {
         WriteSettings(TSettings{}, File);
         EXPECT_EQ(test::ModeOf(File), Mode);
     }
-    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
     ASSERT_EQ(chown(File.c_str(), test::NobodyId, test::NobodyId), 0);
     WriteSettings(TSettings{.Zoom = 3}, File);
     struct stat Info {};

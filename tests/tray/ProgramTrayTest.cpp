@@ -235,7 +235,7 @@ TEST_F(ProgramXEmbed, OneInstancePerFolder) {
 // Any user may bind a name in the abstract namespace: one held by another
 // user's process is never asked, however it answers, and the program runs.
 TEST(ProgramInstance, ANameHeldByAnotherUserIsNotTrusted) {
-    if (getuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to run a process as another user";
     TDesktop d;
     const std::string squat = R"(
 import hashlib, os, socket, sys
@@ -251,7 +251,8 @@ while True:
 )";
     TChild squatter({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                      "/usr/bin/python3", "-c", squat, d.Dir()},
-                    TChildOptions{.CaptureStdout = true});
+                    // From a folder nobody may enter (ours may be closed to it).
+                    TChildOptions{.Dir = "/", .CaptureStdout = true});
     ASSERT_EQ(squatter.ReadLine(10s), std::optional<std::string>("ready"));
     d.Start(NoBus(d));
     EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s)) << d.Errors();
