@@ -13,6 +13,7 @@
 //   probe endsession    logs off as Windows asks: WM_QUERYENDSESSION, then WM_ENDSESSION
 //   probe focus         the id of the main window's control that has the keyboard focus
 //   probe messagebox    the text of a message box on the screen captioned "Clackwise"
+//   probe menukey C     types C into the open tray menu (an item's underlined letter)
 //   probe extents       per control: id, the width and height its text needs in the
 //                       window's font, and the width and height it has for it
 // Exit code 0, or 1 when there is no main window.
@@ -198,6 +199,26 @@ BOOL CALLBACK PrintExtent(HWND Control, LPARAM Param) {
     return TRUE;
 }
 
+BOOL CALLBACK FindOpenMenu(HWND Window, LPARAM Found) {
+    wchar_t Class[64] = {};
+    GetClassNameW(Window, Class, 64);
+    if (IsWindowVisible(Window) && std::wcscmp(Class, L"#32768") == 0) {
+        *reinterpret_cast<HWND*>(Found) = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Types Key into the open menu, as a user choosing an item by its
+// underlined letter does (the menu reads the keys of its owner's thread).
+int TypeIntoMenu(wchar_t Key) {
+    HWND Open = nullptr;
+    EnumWindows(&FindOpenMenu, reinterpret_cast<LPARAM>(&Open));
+    if (Open == nullptr) return 1;
+    PostMessageW(Open, WM_CHAR, Key, 1);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -253,6 +274,8 @@ int wmain(int argc, wchar_t** argv) {
         char Text[32] = {};
         GetDlgItemTextA(Window, 105, Text, sizeof Text);
         std::printf("%s\n", Text);
+    } else if (Command == L"menukey" && argc > 2) {
+        return TypeIntoMenu(argv[2][0]);
     } else if (Command == L"focus") {
         GUITHREADINFO Info{};
         Info.cbSize = sizeof Info;

@@ -204,33 +204,9 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
     ASSERT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s));
-    // The menu is the program's only other window of some size; "&Beenden"
-    // is its last item.
+    // "&Beenden" by its letter, once the menu is open.
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "3"});
-    long Left = 0, Top = 0, Height = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            std::istringstream Ids(Session->RunOnDisplay(
-                {"xdotool", "search", "--onlyvisible", "--class", "clackwise.exe"}));
-            for (std::string Menu; std::getline(Ids, Menu);) {
-                std::istringstream Geometry(
-                    Session->RunOnDisplay({"xdotool", "getwindowgeometry", Menu}));
-                std::string Word, Position, Size;
-                while (Geometry >> Word) {
-                    if (Word == "Position:") Geometry >> Position;
-                    if (Word == "Geometry:") Geometry >> Size;
-                }
-                if (Size.find('x') == std::string::npos) continue;
-                Height = std::stol(Size.substr(Size.find('x') + 1));
-                Left = std::stol(Position);
-                Top = std::stol(Position.substr(Position.find(',') + 1));
-                if (Height > 20) return true;
-            }
-            return false;
-        },
-        5s));
-    Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(Left + 30),
-                           std::to_string(Top + Height - 10), "click", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return Session->Run(Probe, {"menukey", "b"}).has_value(); }, 5s));
     ASSERT_EQ(Running->Wait(20s), 0) << Running->Errors();
     EXPECT_NE(Settings().find("Minimized=1\r\n"), std::string::npos) << Settings();
 }
