@@ -49,11 +49,9 @@ QFont FormFont() {
 }
 
 // A lowered line along the top or the left edge of its rectangle: a shadow
-// line and a highlight line beside it.
+// line and a highlight line beside it (BevelLineWidth).
 class TBevel : public QFrame {
   public:
-    static constexpr int LineWidth = 2;
-
     TBevel(QWidget* Parent, Shape Line) : QFrame(Parent) { setFrameShape(Line); }
 
   protected:
