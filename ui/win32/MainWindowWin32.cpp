@@ -208,6 +208,8 @@ TMainWindow::~TMainWindow() {
     Shutdown();
     if (IconPopup_ != nullptr) DestroyMenu(IconPopup_);
     if (Font_ != nullptr) DeleteObject(Font_);
+    for (HFONT Narrow : NarrowFonts_)
+        if (Narrow != nullptr) DeleteObject(Narrow);
 }
 
 int TMainWindow::Scale(int Value) const {
@@ -322,6 +324,37 @@ TBounds TMainWindow::PlacedBounds(std::size_t I, TExtent Client) const {
     return FitNumber(Design(), Row, Placed, Width, LayoutDpi_);
 }
 
+void TMainWindow::FitNumberFont(std::size_t I, TBounds Placed) {
+    NarrowFonts_.resize(Controls_.size(), nullptr);
+    HWND Number = Controls_[I];
+    wchar_t Text[32] = {};
+    GetWindowTextW(Number, Text, static_cast<int>(std::size(Text)));
+    HDC Dc = GetDC(Window_);
+    const HGDIOBJ Old = SelectObject(Dc, Font_);
+    const int Width = TextWidth(Dc, Text);
+    TEXTMETRICW Metrics{};
+    GetTextMetricsW(Dc, &Metrics);
+    HFONT Narrow = nullptr;
+    if (Width > Placed.Width && Width > 0) {
+        LOGFONTW Shape{};
+        GetObjectW(Font_, sizeof Shape, &Shape);
+        for (Shape.lfWidth = Metrics.tmAveCharWidth * Placed.Width / Width; Shape.lfWidth > 0;
+             --Shape.lfWidth) {
+            if (Narrow != nullptr) DeleteObject(Narrow);
+            Narrow = CreateFontIndirectW(&Shape);
+            SelectObject(Dc, Narrow);
+            if (TextWidth(Dc, Text) <= Placed.Width) break;
+        }
+    }
+    SelectObject(Dc, Old);
+    ReleaseDC(Window_, Dc);
+    if (Narrow == nullptr && NarrowFonts_[I] == nullptr) return;
+    SendMessageW(Number, WM_SETFONT, reinterpret_cast<WPARAM>(Narrow != nullptr ? Narrow : Font_),
+                 TRUE);
+    if (NarrowFonts_[I] != nullptr) DeleteObject(NarrowFonts_[I]);
+    NarrowFonts_[I] = Narrow;
+}
+
 HWND TMainWindow::ControlOf(TMainControl Control) const {
     return Controls_[Design().IndexOf(IdOf(Control))];
 }
@@ -361,6 +394,10 @@ void TMainWindow::ApplyFont() {
             SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
     if (Font_ != nullptr) DeleteObject(Font_);
     Font_ = Font;
+    for (HFONT& Narrow : NarrowFonts_) {
+        if (Narrow != nullptr) DeleteObject(Narrow);
+        Narrow = nullptr;
+    }
     // The font's own margins leave "10" no room in the designed zoom field.
     SendMessageW(CZoom_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                  MAKELPARAM(ScaleToScreen(1), ScaleToScreen(1)));
@@ -436,6 +473,7 @@ void TMainWindow::Layout() {
         } else {
             Place(Controls_[I], B.Left, B.Top, B.Width, B.Height);
         }
+        if (Row.Kind == TControlKind::NumberLabel) FitNumberFont(I, B);
     }
     if (Batch != nullptr) EndDeferWindowPos(Batch);
 }
@@ -671,6 +709,7 @@ void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
         Now.bottom != B.Bottom())
         SetWindowPos(Number, nullptr, B.Left, B.Top, B.Width, B.Height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+    FitNumberFont(Design().IndexOf(IdOf(clackwise::ControlOf(Label))), B);
 }
 
 bool TMainWindow::Checked(TFormCheck Check) const {

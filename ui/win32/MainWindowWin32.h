@@ -77,6 +77,9 @@ class TMainWindow final : private TMainFormView {
     void Layout();
     // Where the control of row I of the design goes in a client area of Client.
     TBounds PlacedBounds(std::size_t I, TExtent Client) const;
+    // A number still wider than its room (only a hand-edited file gives
+    // those) is drawn in a narrower font, at full height, to fit.
+    void FitNumberFont(std::size_t I, TBounds Placed);
     HWND ControlOf(TMainControl Control) const;
     HWND LabelOf(TFormLabel Label) const;
     HWND CheckBoxOf(TFormCheck Check) const;
@@ -105,8 +108,9 @@ class TMainWindow final : private TMainFormView {
     HWND ZoomArrows_ = nullptr;
     HMENU IconPopup_ = nullptr;
     HFONT Font_ = nullptr;
-    UINT Dpi_ = 96;       // the screen's, for the font
-    int LayoutDpi_ = 96;  // the layout's: Dpi_, or more where the font is wider
+    std::vector<HFONT> NarrowFonts_;  // per row of the design, where FitNumberFont made one
+    UINT Dpi_ = 96;                   // the screen's, for the font
+    int LayoutDpi_ = 96;              // the layout's: Dpi_, or more where the font is wider
     UINT TaskbarCreated_ = 0;
     std::unique_ptr<TMainForm> Form_;
     TCanvas Canvas_;
