@@ -53,6 +53,8 @@ tests=(
   "${deb[@]}" lintian fakeroot
   # the key helper's emulated keyboards and its units; unshare and setpriv
   umockdev libumockdev-dev systemd util-linux
+  # a stand-in logind on a private system bus for the key helper's session tests
+  python3-dbusmock
   # a Wayland session for the tests: headless weston with XWayland
   weston xwayland
   # a window manager for the tests that minimise a window, and for Wine, which
