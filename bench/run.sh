@@ -19,4 +19,19 @@ if [ -x "$bin/keyhelper_tick_rate" ]; then
   "$bin/keyhelper_tick_rate" || echo "key helper tick rate failed"
   echo
 fi
+# The history window on ten years of synthetic history (made once, then kept
+# in the bench build), with Qt here and, when the Windows build is there,
+# with GDI under Wine.
+if [ -x "$bin/history_window_bench" ]; then
+  history=$(realpath -m "$bin/../history-10y")
+  "$bin/history_window_bench" "$history" 2> >(grep -v "raise()\|XDG_RUNTIME_DIR" >&2) ||
+    echo "history window bench failed"
+  windows=$here/../build/windows
+  if [ -f "$windows/bin/history_window_bench.exe" ]; then
+    echo "under Wine:"
+    "$here/../tests/support/wine-run.sh" "$(realpath "$windows")/wine-prefix" \
+      "$windows/bin/history_window_bench.exe" "Z:$history" || echo "history window bench under Wine failed"
+  fi
+  echo
+fi
 exec python3 "$here/perf/perf.py" "$bin" "${@:2}"

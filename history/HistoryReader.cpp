@@ -101,7 +101,7 @@ THistoryReader::THistoryReader(THistoryReader&&) noexcept = default;
 THistoryReader& THistoryReader::operator=(THistoryReader&&) noexcept = default;
 THistoryReader::~THistoryReader() = default;
 
-THistoryReader THistoryReader::Open(const fs::path& Folder) {
+THistoryReader THistoryReader::Open(const fs::path& Folder, const std::string& OnlyMachine) {
     auto Files = std::make_unique<TFiles>();
     std::error_code Error;
     std::vector<fs::path> Found;
@@ -114,6 +114,7 @@ THistoryReader THistoryReader::Open(const fs::path& Folder) {
     std::sort(Found.begin(), Found.end());
     for (const fs::path& File : Found) {
         const std::string Name = File.filename().string();
+        if (!OnlyMachine.empty() && Name.substr(8, Name.size() - 15) != OnlyMachine) continue;
         try {
             Files->Files.push_back({Name.substr(8, Name.size() - 15), OpenForReading(File)});
         } catch (const ESqliteError& Failure) {

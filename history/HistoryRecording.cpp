@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "i18n/Translate.h"
 #include "platform/Profile.h"
 
 namespace clackwise::history {
@@ -62,8 +63,10 @@ void THistoryRecording::SetRecording(bool On, int64_t NowMs) {
     std::error_code Error;
     std::filesystem::create_directories(Folder_, Error);
     if (!WritePrivateProfileString(ChoiceSection, ChoiceKey, On ? "1" : "0", ChoiceFile().string()))
-        Notice("Die Wahl „Verlauf aufzeichnen“ kann nicht in " + ChoiceFile().string() +
-               " gespeichert werden; sie gilt nur bis zum Ende von Clackwise.");
+        Notice(
+            TrFormat("Die Wahl „Verlauf aufzeichnen“ kann nicht in %s gespeichert werden; "
+                     "sie gilt nur bis zum Ende von Clackwise.",
+                     ChoiceFile().string()));
     if (On) {
         Store_.Open(FloorDiv(NowMs, 1000));
         Notice(Store_.TakeNotice());
@@ -93,7 +96,8 @@ bool THistoryRecording::Write(const std::vector<TMinuteRecord>& Minutes) {
 bool THistoryRecording::DeleteHistory() {
     Recorder_.Discard();
     const bool Gone = Store_.Delete();
-    if (!Gone) Notice("Der Verlauf in " + Store_.File().string() + " kann nicht gelöscht werden.");
+    if (!Gone)
+        Notice(TrFormat("Der Verlauf in %s kann nicht gelöscht werden.", Store_.File().string()));
     return Gone;
 }
 

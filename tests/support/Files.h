@@ -12,4 +12,7 @@ std::string ReadFile(const std::string& Path);
 // Replaces the file's content; throws std::runtime_error when it cannot be written.
 void WriteFile(const std::string& Path, std::string_view Content);
 
+// The bytes of Text in UTF-16 after its byte order mark, as Notepad saves "Unicode".
+std::string Utf16WithBom(std::u16string_view Text, bool LittleEndian = true);
+
 }  // namespace clackwise::test

@@ -303,5 +303,36 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WineProgramFonts,
                                     "At" + std::to_string(Info.param.Dpi) + "Dpi";
                          });
 
+// The options as on Linux: --version answers, anything unknown ends with exit
+// code 2; neither opens the window or touches the settings file. Without a
+// console to write to, each says so in a box, dismissed from the keyboard.
+TEST_F(WineProgram, OptionsAnswerOrEndWithExitCode2BeforeAnyWindow) {
+    const struct {
+        const char* Option;
+        const char* Says;
+        int Code;
+    } Runs[] = {
+        {"--version", "clackwise: Clackwise ", 0},
+        {"--bogus", "clackwise: unknown option '--bogus'", 2},
+        {"-V", "clackwise: unknown option '-V'", 2},
+    };
+    for (const auto& Run : Runs) {
+        SCOPED_TRACE(Run.Option);
+        Running = Session->Start(Program, {Run.Option}, Dir);
+        ASSERT_TRUE(
+            WaitUntil([&] { return Running->Errors().find(Run.Says) != std::string::npos; }, 30s))
+            << Running->Errors();
+        int Code = -1;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Session->RunOnDisplay({"xdotool", "key", "Return"});
+                return (Code = Running->Wait(500ms)) != -1;
+            },
+            30s));
+        EXPECT_EQ(Code, Run.Code);
+        EXPECT_FALSE(fs::exists(Dir + "/Clackwise.ini"));
+    }
+}
+
 }  // namespace
 }  // namespace clackwise::test
