@@ -31,6 +31,8 @@ class TWineSession {
     // Throws std::runtime_error when a part does not come up.
     TWineSession(const std::string& TemplatePrefix, const std::string& WineRunScript,
                  TWineDesktop Desktop = {});
+    TWineSession(const std::string& TemplatePrefix, const std::string& WineRunScript, bool Tray)
+        : TWineSession(TemplatePrefix, WineRunScript, TWineDesktop{.Tray = Tray}) {}
     ~TWineSession();  // ends every Wine process of the prefix, then the display
     TWineSession(const TWineSession&) = delete;
     TWineSession& operator=(const TWineSession&) = delete;

@@ -224,48 +224,51 @@ int TypeIntoMenu(wchar_t Key) {
     EnumWindows(&FindOpenMenu, reinterpret_cast<LPARAM>(&Open));
     if (Open == nullptr) return 1;
     PostMessageW(Open, WM_CHAR, Key, 1);
-    BOOL CALLBACK PrintControlText(HWND Control, LPARAM) {
-        wchar_t Text[256] = {};
-        GetWindowTextW(Control, Text, 256);
-        char Utf8[1024] = {};
-        WideCharToMultiByte(CP_UTF8, 0, Text, -1, Utf8, sizeof Utf8, nullptr, nullptr);
-        std::printf("%d %s\n", GetDlgCtrlID(Control), Utf8);
-        return TRUE;
-    }
+    return 0;
+}
 
-    int PrintShortcut(const wchar_t* Path) {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        IShellLinkW* Link = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                    reinterpret_cast<void**>(&Link))))
-            return 1;
-        IPersistFile* File = nullptr;
-        int Result = 1;
-        wchar_t Target[MAX_PATH] = {};
-        wchar_t Folder[MAX_PATH] = {};
-        if (SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&File))) &&
-            SUCCEEDED(File->Load(Path, STGM_READ)) &&
-            SUCCEEDED(Link->GetPath(Target, MAX_PATH, nullptr, 0)) &&
-            SUCCEEDED(Link->GetWorkingDirectory(Folder, MAX_PATH))) {
-            std::printf("%ls\n%ls\n", Target, Folder);
-            Result = 0;
-        }
-        if (File != nullptr) File->Release();
-        Link->Release();
-        return Result;
-    }
+BOOL CALLBACK PrintControlText(HWND Control, LPARAM) {
+    wchar_t Text[256] = {};
+    GetWindowTextW(Control, Text, 256);
+    char Utf8[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, Text, -1, Utf8, sizeof Utf8, nullptr, nullptr);
+    std::printf("%d %s\n", GetDlgCtrlID(Control), Utf8);
+    return TRUE;
+}
 
-    int PrintFolder(const std::wstring& Name) {
-        const KNOWNFOLDERID* Id = Name == L"documents"  ? &FOLDERID_Documents
-                                  : Name == L"programs" ? &FOLDERID_Programs
-                                  : Name == L"startup"  ? &FOLDERID_Startup
-                                                        : nullptr;
-        wchar_t* Path = nullptr;
-        if (Id == nullptr || FAILED(SHGetKnownFolderPath(*Id, 0, nullptr, &Path))) return 1;
-        std::printf("%ls\n", Path);
-        CoTaskMemFree(Path);
-        return 0;
+int PrintShortcut(const wchar_t* Path) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* Link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&Link))))
+        return 1;
+    IPersistFile* File = nullptr;
+    int Result = 1;
+    wchar_t Target[MAX_PATH] = {};
+    wchar_t Folder[MAX_PATH] = {};
+    if (SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&File))) &&
+        SUCCEEDED(File->Load(Path, STGM_READ)) &&
+        SUCCEEDED(Link->GetPath(Target, MAX_PATH, nullptr, 0)) &&
+        SUCCEEDED(Link->GetWorkingDirectory(Folder, MAX_PATH))) {
+        std::printf("%ls\n%ls\n", Target, Folder);
+        Result = 0;
     }
+    if (File != nullptr) File->Release();
+    Link->Release();
+    return Result;
+}
+
+int PrintFolder(const std::wstring& Name) {
+    const KNOWNFOLDERID* Id = Name == L"documents"  ? &FOLDERID_Documents
+                              : Name == L"programs" ? &FOLDERID_Programs
+                              : Name == L"startup"  ? &FOLDERID_Startup
+                                                    : nullptr;
+    wchar_t* Path = nullptr;
+    if (Id == nullptr || FAILED(SHGetKnownFolderPath(*Id, 0, nullptr, &Path))) return 1;
+    std::printf("%ls\n", Path);
+    CoTaskMemFree(Path);
+    return 0;
+}
 
 }  // namespace
 

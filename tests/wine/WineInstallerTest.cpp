@@ -43,8 +43,7 @@ std::string WithoutSeparator(std::string Path) {
 class WineInstaller : public ::testing::Test {
   protected:
     void SetUp() override {
-        Session = std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN,
-                                                 TWineDesktop{.Tray = false});
+        Session = std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, false);
         Documents = Folder("documents");
         ASSERT_FALSE(Documents.empty());
         // The user's files stay in the test's prefix (wine-run.sh).

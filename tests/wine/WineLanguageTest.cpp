@@ -44,7 +44,7 @@ class WineLanguage : public ::testing::TestWithParam<TLanguageCase> {};
 
 TEST_P(WineLanguage, TheControlsSpeakTheChosenLanguage) {
     const TLanguageCase& Case = GetParam();
-    TWineSession Session(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, TWineDesktop{.Tray = false});
+    TWineSession Session(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, false);
     auto Running = Session.Start(Bin + "/Clackwise.exe", {}, Session.Scratch(), Case.Env);
     std::map<int, std::string> Texts;
     // The window is being made while the probe looks: every caption there first.
