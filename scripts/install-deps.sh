@@ -65,8 +65,9 @@ tests=(
   openbox "${windows[@]}" wine wine64
   # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
   desktop-file-utils librsvg2-bin
-  # reading the history files back as a user would
-  sqlite3
+  # reading the history files back as a user would; the time zones its
+  # tests travel through
+  sqlite3 tzdata
 )
 
 # The tools Clackwise is measured beside, and profilers.

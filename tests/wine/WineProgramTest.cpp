@@ -4,6 +4,7 @@
 // icon clicked, its settings file read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Child.h"
 #include "tests/support/Wait.h"
 #include "tests/support/WineSession.h"
 #include "tests/tray/TraySupport.h"
@@ -124,6 +126,46 @@ TEST_F(WineProgram, ATypedZoomHoldsUntilTheFieldLosesTheFocus) {
     EXPECT_TRUE(WaitUntil([&] { return Zoom() == "1"; }, 5s)) << Zoom();
     ASSERT_EQ(Close(), 0) << Running->Errors();
     EXPECT_NE(Settings().find("Zoom=1\r\n"), std::string::npos) << Settings();
+}
+
+// The typing history of the Windows build: recording turned on where the
+// program keeps its choice (%LOCALAPPDATA%\Clackwise), ten keystrokes, a
+// close, and the file read with Linux's own sqlite3.
+TEST_F(WineProgram, RecordingWritesAHistoryFileThatLinuxsSqliteReads) {
+    const std::string Answer =
+        Session->Run("cmd", {"/c", "echo", "%LOCALAPPDATA%^|%COMPUTERNAME%"}).value_or("");
+    const auto Bar = Answer.find('|');
+    ASSERT_NE(Bar, std::string::npos) << Answer;
+    std::string Local = Answer.substr(0, Bar);
+    const std::string Machine = Answer.substr(Bar + 1, Answer.find_first_of("\r\n") - Bar - 1);
+    ASSERT_EQ(Local.rfind("C:\\", 0), 0u) << Local;
+    Local = Session->Prefix() + "/drive_c/" + Local.substr(3);
+    std::replace(Local.begin(), Local.end(), '\\', '/');
+    const fs::path Folder = fs::path(Local) / "Clackwise";
+    fs::create_directories(Folder);
+    std::ofstream(Folder / ("recording-" + Machine + ".ini")) << "[History]\r\nRecord=1\r\n";
+
+    StartProgram();
+    ASSERT_TRUE(Session->Run(Probe, {"type", "10"}));
+    ASSERT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[5] == 10; }, 10s));
+    ASSERT_EQ(Close(), 0) << Running->Errors();
+
+    std::vector<fs::path> Files;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+        if (Entry.path().extension() == ".sqlite") Files.push_back(Entry.path());
+    ASSERT_EQ(Files.size(), 1u);
+    EXPECT_EQ(Files[0].filename().string().rfind("history-", 0), 0u);
+    EXPECT_EQ(test::Run({"sqlite3", "-readonly", Files[0].string(),
+                         "PRAGMA integrity_check; SELECT sum(chars) FROM minute; "
+                         "SELECT sum(chars), count(*) FROM day; PRAGMA journal_mode"}),
+              "ok\n10\n10|1\nwal\n");
+    // The Windows program exports it as the Linux one does.
+    ASSERT_TRUE(Session->Run(Program,
+                             {"--export-history=" + TWineSession::WindowsPath(Dir + "/days.csv")}));
+    const std::string Csv = ReadBytes(Dir + "/days.csv");
+    EXPECT_EQ(Csv.rfind("date,chars,active_seconds,", 0), 0u) << Csv;
+    EXPECT_NE(Csv.find("\r\n20"), std::string::npos) << Csv;  // one day, this century
+    EXPECT_NE(Csv.find(",10,"), std::string::npos) << Csv;
 }
 
 TEST_F(WineProgram, LoggingOffSavesTheSettings) {
