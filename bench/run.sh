@@ -7,6 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The key helper's figures come first, from an emulated keyboard.
 if [ -x "$bin/keyhelper_flood" ] && command -v umockdev-wrapper >/dev/null; then
   umockdev-wrapper "$bin/keyhelper_flood" || echo "key helper flood failed"
+  # Their floor: a bare evdev reader on the same emulated keyboard, and on a pipe.
+  if [ -x "$bin/keyhelper_floor" ]; then
+    umockdev-wrapper "$bin/keyhelper_floor" || echo "key helper floor failed"
+  fi
   # The same keyboard read by the hook library as in a Wayland session.
   "$here/../tests/support/with-xvfb.sh" umockdev-wrapper "$bin/keyhelper_flood" --with-library ||
     echo "key helper flood with the hook library failed"
@@ -32,6 +36,13 @@ if [ -x "$bin/history_window_bench" ]; then
     "$here/../tests/support/wine-run.sh" "$(realpath "$windows")/wine-prefix" \
       "$windows/bin/history_window_bench.exe" "Z:$history" || echo "history window bench under Wine failed"
   fi
+  echo
+fi
+# The typing history: recording and reading costs, then what recording adds
+# to the idle program's wake-ups.
+if [ -x "$bin/history_bench" ]; then
+  "$bin/history_bench" || echo "history bench failed"
+  bash "$here/history/idle_wakeups.sh" "$bin" || echo "history idle wake-ups failed"
   echo
 fi
 exec python3 "$here/perf/perf.py" "$bin" "${@:2}"

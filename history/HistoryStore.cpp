@@ -31,7 +31,6 @@ CREATE TABLE minute (
          AND peak01 >= 0 AND peak10 >= 0 AND peak60 >= 0
          AND utc_offset BETWEEN -1440 AND 1440)
 ) STRICT;
-CREATE INDEX minute_by_day ON minute (day);
 CREATE TABLE day (
   day INTEGER PRIMARY KEY,
   chars INTEGER NOT NULL,
@@ -58,14 +57,20 @@ ON CONFLICT (start) DO UPDATE SET
   peak60 = max(peak60, excluded.peak60)
 RETURNING day)";
 
-// A day row made again from its minutes, so it always equals them.
-constexpr const char* RebuildDay = R"(
-INSERT OR REPLACE INTO day
-SELECT ?1, sum(chars), sum(active_seconds),
-  max(peak01), (SELECT start FROM minute WHERE day = ?1 ORDER BY peak01 DESC, start LIMIT 1),
-  max(peak10), (SELECT start FROM minute WHERE day = ?1 ORDER BY peak10 DESC, start LIMIT 1),
-  max(peak60), (SELECT start FROM minute WHERE day = ?1 ORDER BY peak60 DESC, start LIMIT 1)
-FROM minute WHERE day = ?1)";
+// A day row made again from its minutes, so it always equals them. A local
+// day's minutes start within a day of it either way (offsets are at most
+// a day), so its rows are found by their start, with no index of their own.
+#define CLACKWISE_DAY_MINUTES \
+    "FROM minute WHERE start >= (?1 - 1) * 86400 AND start < (?1 + 2) * 86400 AND day = ?1"
+constexpr const char* RebuildDay =
+    "INSERT OR REPLACE INTO day SELECT ?1, sum(chars), sum(active_seconds), "
+    "max(peak01), (SELECT start " CLACKWISE_DAY_MINUTES
+    " ORDER BY peak01 DESC, start LIMIT 1), "
+    "max(peak10), (SELECT start " CLACKWISE_DAY_MINUTES
+    " ORDER BY peak10 DESC, start LIMIT 1), "
+    "max(peak60), (SELECT start " CLACKWISE_DAY_MINUTES
+    " ORDER BY peak60 DESC, start LIMIT 1) " CLACKWISE_DAY_MINUTES;
+#undef CLACKWISE_DAY_MINUTES
 
 std::string SafeMachineName(const std::string& Machine) {
     std::string Name;

@@ -50,7 +50,7 @@ deb=(dpkg-dev file)
 windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils wixl msitools libsqlite3-dev dpkg-dev tcl gcc make)
 
 tests=(
-  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
+  clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
   "${virtual_display[@]}"
   # the package tests check the package: lintian, and dpkg on a throw-away root
   "${deb[@]}" lintian fakeroot
@@ -65,8 +65,9 @@ tests=(
   openbox "${windows[@]}" wine wine64
   # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
   desktop-file-utils librsvg2-bin
-  # reading the history files back as a user would
-  sqlite3
+  # reading the history files back as a user would; the time zones its
+  # tests travel through
+  sqlite3 tzdata
 )
 
 # The tools Clackwise is measured beside, and profilers.

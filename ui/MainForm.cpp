@@ -88,12 +88,12 @@ void TMainForm::CheckCoverage() {
     const int32_t Now = KeyNotify.Coverage();
     if (Now == Coverage) return;
     Coverage = Now;
-    if (Coverage == 0) return;
+    if (Coverage == PLONQKHLIB_COVERAGE_ALL) return;
     TNotifyIconData Notice = IconData;
     Notice.uFlags = TNotifyIconFlags::Info;
     CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, Tr("Clackwise sieht nicht jede Taste"));
     CopyText(Notice.szInfo, sizeof Notice.szInfo,
-             Coverage == 1
+             Coverage == PLONQKHLIB_COVERAGE_X11_ONLY
                  ? Tr("In dieser Wayland-Sitzung zählt Clackwise nur, was in X11-Programme getippt "
                       "wird. Alle Tasten zählt es mit dem Tastenhelfer clackwise-keyhelper: siehe "
                       "README, Abschnitt „Wayland“.")
@@ -108,8 +108,10 @@ void TMainForm::FormDestroy(TSender) {
         Asleep = false;
         SetWakeOnPost(false);
     }
-    KeyNotify.SetEnabled(false);
+    // First, so that an error in a later step cannot lose the minute in
+    // progress; no keystroke is handled during the sequence.
     History.Stop();
+    KeyNotify.SetEnabled(false);
     View.NotifyIcon(TNotifyIconMessage::Delete, IconData);
     WriteSettingsFile();
 }
