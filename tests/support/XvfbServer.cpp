@@ -28,6 +28,13 @@ XvfbServer::XvfbServer(const std::string& Screen, bool Resetting)
 void XvfbServer::Kill() {
     Server_.Signal(SIGKILL);
     Server_.Wait(5s);
+    // A killed server leaves its lock file and socket behind. In the shared
+    // /tmp only their owner may remove them, so another user's servers (a
+    // later run of the tests as someone else, XWayland in the Wayland tests)
+    // would find this display number taken for good.
+    const std::string Number = Display_.substr(1);
+    std::remove(("/tmp/.X11-unix/X" + Number).c_str());
+    std::remove(("/tmp/.X" + Number + "-lock").c_str());
 }
 
 std::unique_ptr<XvfbServer> StartPrivateDisplay() {
