@@ -13,6 +13,7 @@
 
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 #include "tests/support/Child.h"
+#include "tests/support/Wait.h"
 
 namespace clackwise::keyhelper::test {
 namespace {
@@ -167,8 +168,7 @@ TEST_F(KeyHelperTest, KeyboardPluggedInAndOutWhileRunning) {
     EXPECT_EQ(Client->Next(), Status(1, true));
     // Nothing is left polling the keyboard that went away.
     const uint64_t Turns = Daemon->Turns();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Daemon->Turns(), Turns);
+    EXPECT_TRUE(clackwise::test::HoldsFor([&] { return Daemon->Turns() == Turns; }, 500ms));
     Testbed.Type(0, {{KEY_X, 1}});
     EXPECT_EQ(Client->Next(), Key(Press, Other, 0, 1));
     // Another one comes.
@@ -202,8 +202,7 @@ TEST_F(KeyHelperTest, IdleDaemonSleeps) {
     EXPECT_EQ(Client->Next(), Key(Press, Other, 0));
     EXPECT_EQ(Client->Next(), Key(Release, Other, 0));
     const uint64_t Turns = Daemon->Turns();
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(Daemon->Turns(), Turns);
+    EXPECT_TRUE(clackwise::test::HoldsFor([&] { return Daemon->Turns() == Turns; }, 1s));
 }
 
 TEST_F(KeyHelperTest, SessionNotOpenStopsTheRecords) {
@@ -310,10 +309,14 @@ TEST_F(KeyHelperTest, TooManyClientsRefused) {
     TClient Extra(Daemon->Socket());
     EXPECT_EQ(Extra.Next(), KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0,
                                                 KEYHELPER_REFUSED_TOO_MANY_CLIENTS));
-    // A place that frees up is taken again.
+    // A place that frees up is taken again, once the daemon saw it go.
     Clients.pop_back();
-    std::this_thread::sleep_for(200ms);
-    Clients.push_back(Connect());
+    EXPECT_TRUE(clackwise::test::WaitUntil([&] {
+        auto Client = std::make_unique<TClient>(Daemon->Socket());
+        if (Client->Next() != Status(1, true)) return false;
+        Clients.push_back(std::move(Client));
+        return true;
+    }));
 }
 
 }  // namespace
