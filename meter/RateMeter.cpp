@@ -6,7 +6,7 @@ namespace clackwise {
 
 bool TRateMeter::KeyboardMessage(int32_t Key, int32_t lParam, uint32_t Now) {
     if (lParam < 0) return false;  // release
-    if (IgnoreModifiers && (Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU)) return false;
+    if (IgnoreModifiers && (Key == KeyShift || Key == KeyControl || Key == KeyAlt)) return false;
     // Times within 2^31 ms of each other compare by their signed difference.
     if (Ticked_ && static_cast<int32_t>(Now - LastTick_) < 0) Now = LastTick_;
     // 0 marks an empty slot; a keystroke at tick 0 is kept one millisecond later.

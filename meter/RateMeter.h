@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plonqkhlib/HookInterface.h"
+#include "meter/KeyCodes.h"
 
 namespace clackwise {
 
@@ -80,10 +80,6 @@ class TRateMeter {
     static constexpr uint32_t Window01 = 1000;
     static constexpr uint32_t Window10 = 10000;
     static constexpr uint32_t Window60 = 60000;
-
-    static constexpr int32_t VK_SHIFT = PLONQKHLIB_VK_SHIFT;
-    static constexpr int32_t VK_CONTROL = PLONQKHLIB_VK_CONTROL;
-    static constexpr int32_t VK_MENU = PLONQKHLIB_VK_MENU;
 
     // A keyboard event at time Now (the message's own time): logs it unless
     // it is a release (bit 31 of lParam) or a filtered modifier. Returns

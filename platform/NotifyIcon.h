@@ -1,22 +1,43 @@
 // The record of the desktop's notification-icon call, with the verbs, flags
-// and mouse messages the program uses.
+// and mouse messages the program uses. Scoped names, so that this header and
+// <windows.h> (where NIM_ADD and WM_USER are macros) go together in any order.
 #pragma once
 
 #include <cstdint>
 
 namespace clackwise {
 
-inline constexpr uint32_t NIM_ADD = 0;
-inline constexpr uint32_t NIM_MODIFY = 1;
-inline constexpr uint32_t NIM_DELETE = 2;
-inline constexpr uint32_t NIF_MESSAGE = 1;
-inline constexpr uint32_t NIF_ICON = 2;
-inline constexpr uint32_t NIF_TIP = 4;
-inline constexpr uint32_t NIF_INFO = 0x10;
-inline constexpr uint32_t WM_USER = 1024;
-inline constexpr uint32_t WM_LBUTTONDBLCLK = 515;
-inline constexpr uint32_t WM_RBUTTONDOWN = 516;
-inline constexpr uint32_t WM_RBUTTONUP = 517;
+// What a call does with the icon (NIM_ADD, NIM_MODIFY, NIM_DELETE).
+enum class TNotifyIconMessage : uint32_t { Add = 0, Modify = 1, Delete = 2 };
+
+// Which fields of the record a call sets (NIF_MESSAGE, NIF_ICON, NIF_TIP,
+// NIF_INFO), combined with | and tested with Has.
+enum class TNotifyIconFlags : uint32_t { None = 0, Message = 1, Icon = 2, Tip = 4, Info = 0x10 };
+
+constexpr TNotifyIconFlags operator|(TNotifyIconFlags A, TNotifyIconFlags B) {
+    return static_cast<TNotifyIconFlags>(static_cast<uint32_t>(A) | static_cast<uint32_t>(B));
+}
+constexpr TNotifyIconFlags& operator|=(TNotifyIconFlags& A, TNotifyIconFlags B) {
+    return A = A | B;
+}
+constexpr bool Has(TNotifyIconFlags Set, TNotifyIconFlags Flag) {
+    return (static_cast<uint32_t>(Set) & static_cast<uint32_t>(Flag)) != 0;
+}
+
+// The mouse messages the icon reports to its window as the callback's lParam
+// (WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP).
+enum class TTrayMouse : uint32_t {
+    LeftButtonDoubleClick = 515,
+    RightButtonDown = 516,
+    RightButtonUp = 517,
+};
+
+constexpr uint32_t MouseMessage(TTrayMouse Mouse) {
+    return static_cast<uint32_t>(Mouse);
+}
+
+// The first message number that is a program's own (WM_USER).
+inline constexpr uint32_t FirstUserMessage = 1024;
 
 // An icon as the platform hands it out; 0 is none.
 using TIconHandle = uintptr_t;
@@ -25,12 +46,12 @@ struct TNotifyIconData {
     uint32_t cbSize = 88;
     uintptr_t hWnd = 0;  // the owner window
     uint32_t uID = 0;
-    uint32_t uFlags = 0;
+    TNotifyIconFlags uFlags = TNotifyIconFlags::None;
     uint32_t uCallbackMessage = 0;
     TIconHandle hIcon = 0;
     char szTip[64] = {};  // NUL-terminated: at most 63 characters
-    // A notice shown once beside the icon (NIF_INFO), in UTF-8; without a
-    // notification area it goes to standard error.
+    // A notice shown once beside the icon (TNotifyIconFlags::Info), in UTF-8;
+    // without a notification area it goes to standard error.
     char szInfo[256] = {};
     char szInfoTitle[64] = {};
 };

@@ -7,6 +7,7 @@
 #include "platform/Guard.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
+#include "plonqkhlib/HookInterface.h"
 #include "settings/Settings.h"
 #include "ui/Graph.h"
 #include "ui/TrayTip.h"
@@ -14,6 +15,10 @@
 namespace clackwise {
 
 namespace {
+
+// The meter filters the library's own codes.
+static_assert(KeyShift == PLONQKHLIB_VK_SHIFT && KeyControl == PLONQKHLIB_VK_CONTROL &&
+              KeyAlt == PLONQKHLIB_VK_MENU);
 
 void CopyText(char* To, size_t Size, const char* Text) {
     std::snprintf(To, Size, "%s", Text);
@@ -57,11 +62,11 @@ void TMainForm::FormCreate(TSender) {
     IconData.cbSize = 88;
     IconData.hWnd = View.WindowHandle();
     IconData.uID = TrayIconId;
-    IconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    IconData.uCallbackMessage = WM_USER + TrayIconId;
+    IconData.uFlags = TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip;
+    IconData.uCallbackMessage = FirstUserMessage + TrayIconId;
     IconData.hIcon = View.MainIcon();
     InitTrayTip(IconData.szTip);
-    View.NotifyIcon(NIM_ADD, IconData);
+    View.NotifyIcon(TNotifyIconMessage::Add, IconData);
 
     KeyNotify.SetEnabled(true);
     CheckCoverage();
@@ -75,7 +80,7 @@ void TMainForm::CheckCoverage() {
     Coverage = Now;
     if (Coverage == 0) return;
     TNotifyIconData Notice = IconData;
-    Notice.uFlags = NIF_INFO;
+    Notice.uFlags = TNotifyIconFlags::Info;
     CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise sieht nicht jede Taste");
     CopyText(Notice.szInfo, sizeof Notice.szInfo,
              Coverage == 1
@@ -84,7 +89,7 @@ void TMainForm::CheckCoverage() {
                    "README, Abschnitt „Wayland“."
                  : "Der Tastenhelfer clackwise-keyhelper findet keine Tastatur, also zählt "
                    "Clackwise nichts. Siehe README, Abschnitt „Wayland“.");
-    View.NotifyIcon(NIM_MODIFY, Notice);
+    View.NotifyIcon(TNotifyIconMessage::Modify, Notice);
 }
 
 void TMainForm::FormDestroy(TSender) {
@@ -94,7 +99,7 @@ void TMainForm::FormDestroy(TSender) {
         SetWakeOnPost(false);
     }
     KeyNotify.SetEnabled(false);
-    View.NotifyIcon(NIM_DELETE, IconData);
+    View.NotifyIcon(TNotifyIconMessage::Delete, IconData);
     WriteSettingsFile();
 }
 
@@ -174,7 +179,7 @@ void TMainForm::UpdateTimerTimer(TSender) {
     if (Sample.Max60Changed) ShowLabel(TFormLabel::M60, Meter.Max60);
     BuildTrayTip(IconData.szTip, Sample.Rate01, Sample.Rate10, Sample.Rate60, Meter.Max01,
                  Meter.Max10, Meter.Max60);
-    View.NotifyIcon(NIM_MODIFY, IconData);
+    View.NotifyIcon(TNotifyIconMessage::Modify, IconData);
     CheckCoverage();
     if (View.WindowVisible()) {
         View.RepaintBox();
@@ -212,9 +217,9 @@ void TMainForm::BoxPaint(TSender, TCanvas& Canvas) {
 }
 
 void TMainForm::WMTrayIcon(uint32_t, uint32_t lParam) {
-    if (lParam == WM_LBUTTONDBLCLK)
+    if (lParam == MouseMessage(TTrayMouse::LeftButtonDoubleClick))
         BMinimizeClick(this);
-    else if (lParam == WM_RBUTTONUP)
+    else if (lParam == MouseMessage(TTrayMouse::RightButtonUp))
         View.PopupTrayMenu();
 }
 

@@ -20,13 +20,6 @@ using TSender = const void*;
 
 class TMainForm {
   public:
-    // The client area as designed, and the smallest one the window allows.
-    static constexpr int DesignLeft = 155;
-    static constexpr int DesignTop = 87;
-    static constexpr int DesignClientWidth = 341;
-    static constexpr int DesignClientHeight = 233;
-    static constexpr int MinClientWidth = 341;
-    static constexpr int MinClientHeight = 100;
     // The zoom the graph is given stays within this, so its pixel arithmetic
     // cannot overflow; beyond it every zoom looks the same.
     static constexpr int32_t ZoomLimit = 1000000;

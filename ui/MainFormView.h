@@ -55,7 +55,7 @@ class TMainFormView {
     // Whether there is a notification area to hide the window in.
     virtual bool TrayAvailable() const = 0;
     // The desktop's notification-icon call: add, modify or delete the icon.
-    virtual bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) = 0;
+    virtual bool NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) = 0;
     // The program's icon "MAINICON".
     virtual TIconHandle MainIcon() const = 0;
     // Opens the tray menu at the mouse cursor.

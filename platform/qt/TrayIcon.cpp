@@ -68,17 +68,17 @@ bool TTrayIcon::Matches(const TNotifyIconData& Data) const {
 }
 
 void TTrayIcon::Apply(const TNotifyIconData& Data) {
-    if (Data.uFlags & NIF_MESSAGE) {
+    if (Has(Data.uFlags, TNotifyIconFlags::Message)) {
         Data_.uCallbackMessage = Data.uCallbackMessage;
-        Data_.uFlags |= NIF_MESSAGE;
+        Data_.uFlags |= TNotifyIconFlags::Message;
     }
     // Re-sending an unchanged icon would make a StatusNotifierItem host fetch every
     // size of it again, once a second.
-    if (Data.uFlags & NIF_ICON) {
+    if (Has(Data.uFlags, TNotifyIconFlags::Icon)) {
         const QIcon& icon = IconOfHandle(Data.hIcon);
         if (icon.cacheKey() != Icon_->icon().cacheKey()) Icon_->setIcon(icon);
     }
-    if ((Data.uFlags & NIF_INFO) && Data.szInfo[0] != '\0') {
+    if (Has(Data.uFlags, TNotifyIconFlags::Info) && Data.szInfo[0] != '\0') {
         const QString title = QString::fromUtf8(
             Data.szInfoTitle,
             static_cast<qsizetype>(strnlen(Data.szInfoTitle, sizeof Data.szInfoTitle)));
@@ -90,7 +90,7 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
         if (HostShowsMenu_ || QSystemTrayIcon::isSystemTrayAvailable())
             Icon_->showMessage(title, text, QSystemTrayIcon::Information, 20000);
     }
-    if (Data.uFlags & NIF_TIP) {
+    if (Has(Data.uFlags, TNotifyIconFlags::Tip)) {
         std::memcpy(Data_.szTip, Data.szTip, sizeof Data_.szTip);
         Data_.szTip[sizeof Data_.szTip - 1] = '\0';
         const QString tip = TipText(Data_.szTip);
@@ -131,7 +131,7 @@ bool TTrayIcon::eventFilter(QObject* Watched, QEvent* Event) {
             if (RightPressed_ && IsEmbedWidget(Watched) &&
                 static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
                 RightPressed_ = false;
-                Callback(WM_RBUTTONUP);
+                Callback(MouseMessage(TTrayMouse::RightButtonUp));
             }
             break;
         default:
@@ -140,9 +140,9 @@ bool TTrayIcon::eventFilter(QObject* Watched, QEvent* Event) {
     return false;
 }
 
-bool TTrayIcon::Shell_NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
+bool TTrayIcon::Shell_NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) {
     switch (Message) {
-        case NIM_ADD: {
+        case TNotifyIconMessage::Add: {
             if (Icon_) return false;  // one icon per record, as the desktop keeps it
             Data_ = TNotifyIconData{};
             Data_.cbSize = Data.cbSize;
@@ -169,11 +169,11 @@ bool TTrayIcon::Shell_NotifyIcon(uint32_t Message, const TNotifyIconData& Data) 
             }
             return true;
         }
-        case NIM_MODIFY:
+        case TNotifyIconMessage::Modify:
             if (!Matches(Data)) return false;
             Apply(Data);
             return true;
-        case NIM_DELETE:
+        case TNotifyIconMessage::Delete:
             if (!Matches(Data)) return false;
             DestroyIcon();
             return true;
@@ -207,12 +207,12 @@ void TTrayIcon::Activated(int Reason) {
     uint32_t mouse = 0;
     switch (Reason) {
         case QSystemTrayIcon::DoubleClick:  // XEmbed only
-            mouse = WM_LBUTTONDBLCLK;
+            mouse = MouseMessage(TTrayMouse::LeftButtonDoubleClick);
             break;
         case QSystemTrayIcon::Trigger:
             // A StatusNotifierItem host has no double-click; its activate stands for it.
             // On XEmbed this is the first press of every click and means nothing.
-            if (HostShowsMenu_) mouse = WM_LBUTTONDBLCLK;
+            if (HostShowsMenu_) mouse = MouseMessage(TTrayMouse::LeftButtonDoubleClick);
             break;
         case QSystemTrayIcon::Context:
             // A StatusNotifierItem host opens the exported menu itself. On XEmbed
@@ -226,7 +226,7 @@ void TTrayIcon::Activated(int Reason) {
 }
 
 void TTrayIcon::Callback(uint32_t mouse) {
-    if (mouse == 0 || !(Data_.uFlags & NIF_MESSAGE) || !OnCallback) return;
+    if (mouse == 0 || !Has(Data_.uFlags, TNotifyIconFlags::Message) || !OnCallback) return;
     ++CallbackDepth_;
     struct Leave {
         int& Depth;

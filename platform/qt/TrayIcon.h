@@ -27,15 +27,15 @@ class TTrayIcon : public QObject {
     ~TTrayIcon() override;
 
     // The three verbs of the desktop's call; false when it did not take effect.
-    bool Shell_NotifyIcon(uint32_t Message, const TNotifyIconData& Data);
+    bool Shell_NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data);
 
     // The menu for hosts that show the menu themselves (StatusNotifierItem).
     // Its aboutToShow runs before it opens on either kind of tray.
     void SetHostMenu(QMenu* Menu);
 
     // Mouse actions on the icon, as the record's callback message:
-    // wParam = uID, lParam = WM_LBUTTONDBLCLK (double-click, or a host's
-    // activate) or WM_RBUTTONUP (the right button's release, where the program
+    // wParam = uID, lParam = TTrayMouse::LeftButtonDoubleClick (double-click,
+    // or a host's activate) or RightButtonUp (the right button's release, where the program
     // opens the menu). An open tooltip shows each new tip at once.
     std::function<void(uint32_t Msg, uint32_t wParam, uint32_t lParam)> OnCallback;
 

@@ -69,8 +69,8 @@ class TRecordingView : public TMainFormView {
     bool AboutToBeShown() const override { return !EverShown && ShowAtStart; }
     void RepaintBox() override { Calls.push_back("repaint"); }
     bool TrayAvailable() const override { return Tray; }
-    bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) override {
-        Calls.push_back("notify " + std::to_string(Message));
+    bool NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) override {
+        Calls.push_back("notify " + std::to_string(static_cast<uint32_t>(Message)));
         Notified.push_back(Data);
         return true;
     }

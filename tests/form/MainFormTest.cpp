@@ -48,7 +48,8 @@ TEST_F(MainFormTest, StartUpAppliesTheSettingsThenAddsTheIconCaptureAndTheTimer)
     EXPECT_EQ(Icon.cbSize, 88u);
     EXPECT_EQ(Icon.hWnd, 0xC0FFEEu);
     EXPECT_EQ(Icon.uID, 2069u);
-    EXPECT_EQ(Icon.uFlags, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    EXPECT_EQ(Icon.uFlags,
+              TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip);
     EXPECT_EQ(Icon.uCallbackMessage, 3093u);
     EXPECT_EQ(Icon.hIcon, 77u);
     EXPECT_STREQ(Icon.szTip, "Clackwise");
@@ -182,11 +183,11 @@ TEST_F(MainFormTest, TheTrayAndTheMinimizeButtonToggleTheWindow) {
     TMainForm Form(View);
     Form.FormCreate(nullptr);
     View.TakeCalls();
-    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
-    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    Form.WMTrayIcon(2069, MouseMessage(TTrayMouse::LeftButtonDoubleClick));
+    Form.WMTrayIcon(2069, MouseMessage(TTrayMouse::LeftButtonDoubleClick));
     Form.WMTrayIcon(2069, 513);  // other mouse messages do nothing
     Form.WMTrayIcon(2069, 514);
-    Form.WMTrayIcon(2069, WM_RBUTTONUP);
+    Form.WMTrayIcon(2069, MouseMessage(TTrayMouse::RightButtonUp));
     EXPECT_THAT(View.TakeCalls(), ElementsAre("show", "hide", "menu"));
 
     // With no tray to come back from, the button minimises instead of hiding;
@@ -209,7 +210,7 @@ TEST_F(MainFormTest, AMinimisedWindowCountsAsNotShown) {
     // Minimised from its title bar: the first double-click brings it back.
     View.Minimized = true;
     View.TakeCalls();
-    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    Form.WMTrayIcon(2069, MouseMessage(TTrayMouse::LeftButtonDoubleClick));
     EXPECT_THAT(View.TakeCalls(), ElementsAre("show"));
     EXPECT_TRUE(View.WindowShown());
 
@@ -217,7 +218,7 @@ TEST_F(MainFormTest, AMinimisedWindowCountsAsNotShown) {
     View.Tray = false;
     Form.BMinimizeClick(nullptr);
     View.Tray = true;
-    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    Form.WMTrayIcon(2069, MouseMessage(TTrayMouse::LeftButtonDoubleClick));
     EXPECT_THAT(View.TakeCalls(), ElementsAre("minimize", "show"));
     EXPECT_TRUE(View.WindowShown());
 
@@ -293,7 +294,7 @@ TEST_F(MainFormTest, HiddenAndIdleTheTimerSleepsUntilAKeyOrTheWindowWakesIt) {
     Form.UpdateTimerTimer(nullptr);
     ASSERT_TRUE(Form.Sleeping());
     View.TakeCalls();
-    Form.WMTrayIcon(2069, WM_LBUTTONDBLCLK);
+    Form.WMTrayIcon(2069, MouseMessage(TTrayMouse::LeftButtonDoubleClick));
     EXPECT_FALSE(Form.Sleeping());
     EXPECT_THAT(View.TakeCalls(), ElementsAre("timer on", "show"));
     SetTickCountOffset(0);

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdlib>
@@ -181,6 +182,8 @@ TEST_F(PackageTest, HoldsTheInstalledFilesOwnedByRoot) {
         if (Parts.size() == 8) What += " -> " + Parts[7].toStdString();
         if (Parts[0].startsWith(QLatin1Char('d')))
             EXPECT_EQ(What, "drwxr-xr-x root/root") << Path;
+        else if (Path.starts_with("usr/share/doc/clackwise/docs/"))
+            EXPECT_EQ(What, "-rw-r--r-- root/root") << Path;  // its links are checked below
         else
             Files[Path] = What;
     }
@@ -199,6 +202,23 @@ TEST_F(PackageTest, HoldsTheInstalledFilesOwnedByRoot) {
             .Out,
         CLACKWISE_VERSION "\n");
     QFile::remove(Changelog);
+}
+
+TEST_F(PackageTest, EveryPictureAndPageTheInstalledReadmeLinksIsShipped) {
+    const QString DocDir = Unpacked->path() + "/usr/share/doc/clackwise/";
+    QFile Readme(DocDir + "README.md");
+    ASSERT_TRUE(Readme.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(Readme.readAll());
+    // Markdown links and pictures: ](target), where the target is no address.
+    static const QRegularExpression Link(QStringLiteral(R"(\]\(([^)#\s]+)[^)]*\))"));
+    int Local = 0;
+    for (auto It = Link.globalMatch(Text); It.hasNext();) {
+        const QString Target = It.next().captured(1);
+        if (Target.contains(QStringLiteral("://"))) continue;
+        ++Local;
+        EXPECT_TRUE(QFileInfo(DocDir + Target).isFile()) << Target.toStdString();
+    }
+    EXPECT_GT(Local, 0) << "the README links no picture or page";
 }
 
 TEST_F(PackageTest, DependsOnThePackagesOfTheLinkedLibrariesAndNothingElse) {

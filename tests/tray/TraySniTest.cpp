@@ -33,8 +33,8 @@ TNotifyIconData Record() {
     TNotifyIconData data;
     data.hWnd = 0x1234;
     data.uID = 2069;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = WM_USER + 2069;
+    data.uFlags = TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip;
+    data.uCallbackMessage = FirstUserMessage + 2069;
     data.hIcon = MainIconHandle();
     InitTrayTip(data.szTip);
     return data;
@@ -75,7 +75,7 @@ class TraySni : public testing::Test {
         };
     }
     void TearDown() override {
-        Tray_.Shell_NotifyIcon(NIM_DELETE, Record());
+        Tray_.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record());
         // The next test starts with no item registered.
         WaitUntil([] { return Host->Items(true).empty(); });
     }
@@ -86,13 +86,13 @@ class TraySni : public testing::Test {
 
 TEST_F(TraySni, ItemRegistersAndCarriesTheTipWithLineBreaks) {
     TNotifyIconData data = Record();
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_ADD, data));
+    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
     const std::string item = RegisteredItem();
     ASSERT_FALSE(item.empty());
     EXPECT_NE(ItemProperty(item, "ToolTip").find("'Clackwise'"), std::string::npos);
 
     BuildTrayTip(data.szTip, 120, 96, 85, 300, 150, 110);
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_MODIFY, data));
+    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
     const std::string tip = ItemProperty(item, "ToolTip");
     // gdbus shows the line breaks as \n.
     EXPECT_NE(tip.find("'Clackwise\\nMom: 120 / 96 / 85\\nMax: 300 / 150 / 110'"),
@@ -101,7 +101,7 @@ TEST_F(TraySni, ItemRegistersAndCarriesTheTipWithLineBreaks) {
     // The picture travels as pixels, 16 x 16 among them.
     EXPECT_NE(ItemProperty(item, "IconPixmap").find("(16, 16, "), std::string::npos);
 
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_DELETE, data));
+    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
     EXPECT_TRUE(WaitUntil([] { return Host->Items(true).empty(); }));
 }
 
@@ -115,17 +115,18 @@ int NewToolTips(const std::string& Item) {
 // A host reads the tooltip again only when told: once per change, none without.
 TEST_F(TraySni, EachChangeOfTheTipTellsTheHost) {
     TNotifyIconData data = Record();
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_ADD, data));
+    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
     const std::string item = RegisteredItem();
     ASSERT_FALSE(item.empty());
     const int before = test::Settled([&] { return NewToolTips(item); }, 300ms).value_or(-1);
     ASSERT_GE(before, 0) << "the host kept reading the tip";
     for (int rate : {60, 120, 180}) {
         BuildTrayTip(data.szTip, rate, 6, 1, rate, 6, 1);
-        ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_MODIFY, data));
+        ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
         const int want = before + rate / 60;
         EXPECT_TRUE(WaitUntil([&] { return NewToolTips(item) == want; }, 3s)) << rate;
-        ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_MODIFY, data));  // the same tip again
+        ASSERT_TRUE(
+            Tray_.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));  // the same tip again
         EXPECT_TRUE(test::HoldsFor([&] { return NewToolTips(item) == want; }, 300ms)) << rate;
     }
 }
@@ -134,7 +135,7 @@ TEST_F(TraySni, ActivateIsTheDoubleClickAndTheHostOpensTheMenuItself) {
     QMenu menu;
     menu.addAction(QStringLiteral("Clackwise &anzeigen"));
     Tray_.SetHostMenu(&menu);
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_ADD, Record()));
+    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
     const std::string item = RegisteredItem();
     ASSERT_FALSE(item.empty());
 
@@ -165,7 +166,7 @@ TEST_F(TraySni, MenuIsExportedAndPreparedBeforeTheHostShowsIt) {
     int quits = 0;
     QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
 
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(NIM_ADD, Record()));
+    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
     const std::string item = RegisteredItem();
     ASSERT_FALSE(item.empty());
     // Handed over after the icon was added, as well as before.

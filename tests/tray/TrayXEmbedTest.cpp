@@ -40,8 +40,8 @@ TNotifyIconData Record(uint32_t Id = 2069) {
     TNotifyIconData data;
     data.hWnd = 0x1234;
     data.uID = Id;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = WM_USER + 2069;
+    data.uFlags = TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip;
+    data.uCallbackMessage = FirstUserMessage + 2069;
     data.hIcon = MainIconHandle();
     InitTrayTip(data.szTip);
     return data;
@@ -123,22 +123,22 @@ TEST(TrayXEmbed, WithoutATraySaysSoOnceAndDocksWhenATrayAppears) {
     std::string said;
     {
         TStderrCapture capture;
-        EXPECT_FALSE(first.Shell_NotifyIcon(NIM_ADD, Record()));
-        EXPECT_FALSE(second.Shell_NotifyIcon(NIM_ADD, Record(7)));
+        EXPECT_FALSE(first.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
+        EXPECT_FALSE(second.Shell_NotifyIcon(TNotifyIconMessage::Add, Record(7)));
         said = capture.Text();
     }
     EXPECT_EQ(Count(said, "no system tray available"), 1u) << said;
     // The record is kept: the tip goes on being updated while there is no tray.
     TNotifyIconData data = Record();
     BuildTrayTip(data.szTip, 60, 6, 1, 60, 6, 1);
-    EXPECT_TRUE(first.Shell_NotifyIcon(NIM_MODIFY, data));
+    EXPECT_TRUE(first.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
 
     TTrayer trayer(Display());
     ASSERT_TRUE(trayer.Ready());
     EXPECT_TRUE(WaitForTrayedIcon().has_value());
     EXPECT_EQ(first.NativeIcon()->toolTip(), "Clackwise\nMom: 60 / 6 / 1\nMax: 60 / 6 / 1");
-    EXPECT_TRUE(first.Shell_NotifyIcon(NIM_DELETE, data));
-    EXPECT_TRUE(second.Shell_NotifyIcon(NIM_DELETE, Record(7)));
+    EXPECT_TRUE(first.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
+    EXPECT_TRUE(second.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record(7)));
 }
 
 class TrayXEmbedWithTray : public testing::Test {
@@ -157,7 +157,7 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     int menuOpened = 0;
     QObject::connect(&menu, &QMenu::aboutToShow, [&] { ++menuOpened; });
     tray.SetHostMenu(&menu);
-    ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_ADD, Record()));
+    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
     const std::optional<uint32_t> icon = WaitForTrayedIcon();
     ASSERT_TRUE(icon);
 
@@ -169,8 +169,7 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     // The right button counts when it is released, not when pressed.
     calls.clear();
     test::Run({"xdotool", "mousedown", "3"}, {}, true);
-    test::Pump(500ms);
-    EXPECT_TRUE(calls.empty()) << "the press alone";
+    EXPECT_TRUE(test::HoldsFor([&] { return calls.empty(); }, 500ms)) << "the press alone";
     test::Run({"xdotool", "mouseup", "3"}, {}, true);
     ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
     EXPECT_TRUE(test::HoldsFor([&] { return calls.size() == 1; }, 500ms)) << "more followed";
@@ -184,7 +183,7 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     Click(*icon, "1", 1);
     // Longer than a double-click takes.
     EXPECT_TRUE(test::HoldsFor([&] { return calls.empty(); }, 800ms));
-    EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_DELETE, Record()));
+    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record()));
 }
 
 // Qt's tooltip label, while one is shown.
@@ -197,7 +196,7 @@ QWidget* TipLabel() {
 TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
     TTrayIcon tray;
     TNotifyIconData data = Record();
-    ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_ADD, data));
+    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
     const std::optional<uint32_t> icon = WaitForTrayedIcon();
     ASSERT_TRUE(icon);
     test::Run({"xdotool", "mousemove", "--window", std::to_string(*icon), "8", "8"}, {}, true);
@@ -211,7 +210,7 @@ TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
     // Each tick's tip shows in the open tooltip, where it opened.
     for (int rate : {60, 120}) {
         BuildTrayTip(data.szTip, rate, 6, 1, rate, 6, 1);
-        ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
+        ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
         const QString want =
             QString::fromStdString("Clackwise\nMom: " + std::to_string(rate) +
                                    " / 6 / 1\nMax: " + std::to_string(rate) + " / 6 / 1");
@@ -230,18 +229,18 @@ TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
     QToolTip::hideText();
     ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
     BuildTrayTip(data.szTip, 180, 6, 1, 180, 6, 1);
-    ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
+    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
     EXPECT_TRUE(test::HoldsFor([] { return !QToolTip::isVisible(); }, 300ms));
-    EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_DELETE, data));
+    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
 }
 
 TEST_F(TrayXEmbedWithTray, RemovedFromInsideItsOwnCallback) {
     TTrayIcon tray;
     bool removed = false;
     tray.OnCallback = [&](uint32_t, uint32_t, uint32_t) {
-        removed = tray.Shell_NotifyIcon(NIM_DELETE, Record());
+        removed = tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record());
     };
-    ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_ADD, Record()));
+    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
     const std::optional<uint32_t> icon = WaitForTrayedIcon();
     ASSERT_TRUE(icon);
     Click(*icon, "3", 1);
@@ -253,34 +252,34 @@ TEST_F(TrayXEmbedWithTray, RemovedFromInsideItsOwnCallback) {
 TEST_F(TrayXEmbedWithTray, RecordFollowsTheDesktopCallsRules) {
     TTrayIcon tray;
     TNotifyIconData data = Record();
-    EXPECT_FALSE(tray.Shell_NotifyIcon(NIM_MODIFY, data));  // nothing added yet
-    EXPECT_FALSE(tray.Shell_NotifyIcon(NIM_DELETE, data));
-    ASSERT_TRUE(tray.Shell_NotifyIcon(NIM_ADD, data));
-    EXPECT_FALSE(tray.Shell_NotifyIcon(NIM_ADD, data));  // already there
+    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));  // nothing added yet
+    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
+    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
+    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, data));  // already there
     EXPECT_EQ(tray.NativeIcon()->toolTip(), "Clackwise");
     EXPECT_FALSE(tray.NativeIcon()->icon().isNull());
 
     // Only the fields the flags name change.
     BuildTrayTip(data.szTip, 120, 96, 85, 300, 150, 110);
-    data.uFlags = NIF_ICON;
-    EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
+    data.uFlags = TNotifyIconFlags::Icon;
+    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
     EXPECT_EQ(tray.NativeIcon()->toolTip(), "Clackwise");
-    data.uFlags = NIF_TIP;
-    EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
+    data.uFlags = TNotifyIconFlags::Tip;
+    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
     EXPECT_EQ(tray.NativeIcon()->toolTip(), "Clackwise\nMom: 120 / 96 / 85\nMax: 300 / 150 / 110");
 
     // A tip field without its NUL is read up to its 63rd character only.
     std::memset(data.szTip, 'x', sizeof data.szTip);
-    EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
+    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
     EXPECT_EQ(tray.NativeIcon()->toolTip(), QString(63, QLatin1Char('x')));
 
     TNotifyIconData other = Record(2070);
-    EXPECT_FALSE(tray.Shell_NotifyIcon(NIM_MODIFY, other));
-    EXPECT_FALSE(tray.Shell_NotifyIcon(NIM_DELETE, other));
-    EXPECT_FALSE(tray.Shell_NotifyIcon(99, data));
-    EXPECT_TRUE(tray.Shell_NotifyIcon(NIM_DELETE, data));
+    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, other));
+    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, other));
+    EXPECT_FALSE(tray.Shell_NotifyIcon(static_cast<TNotifyIconMessage>(99), data));
+    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
     EXPECT_EQ(tray.NativeIcon(), nullptr);
-    EXPECT_FALSE(tray.Shell_NotifyIcon(NIM_MODIFY, data));
+    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
 }
 
 TEST(TrayXEmbedIcon, MainIconHasEverySize) {

@@ -173,13 +173,13 @@ TEST_F(MainWindowTest, TabWalksTheControlsInOrder) {
     ShowAndActivate();
     Control<QWidget>(Form.get(), "CIgnoreModifiers")->setFocus(Qt::TabFocusReason);
     std::vector<std::string> Visited;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         Visited.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
-    // The graph panel takes the focus at start and on a click, but Tab passes it.
-    EXPECT_THAT(Visited, ElementsAre("C01", "C10", "C60", "BReset", "CZoom", "BMinimize", "BClose",
-                                     "CIgnoreModifiers"));
+    // All nine stops, the graph panel among them, and round to the first.
+    EXPECT_THAT(Visited, ElementsAre("C01", "C10", "C60", "BReset", "PBox", "CZoom", "BMinimize",
+                                     "BClose", "CIgnoreModifiers"));
 }
 
 TEST_F(MainWindowTest, AnchoredControlsFollowTheWindow) {
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
     EXPECT_EQ(Icon.cbSize, 88u);
     EXPECT_EQ(Icon.hWnd, static_cast<uintptr_t>(Form->winId()));
     EXPECT_EQ(Icon.uID, 2069u);
-    EXPECT_EQ(Icon.uFlags, 7u);
+    EXPECT_EQ(static_cast<uint32_t>(Icon.uFlags), 7u);
     EXPECT_EQ(Icon.uCallbackMessage, 3093u);
     EXPECT_FALSE(Form->Form().GetKeyNotify().GetEnabled());
     EXPECT_FALSE(Control<QTimer>(Form.get(), "UpdateTimer")->isActive());

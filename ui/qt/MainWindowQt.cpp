@@ -68,45 +68,62 @@ class TBevel : public QFrame {
     }
 };
 
-// Where a number label was designed to be, kept on the label.
-constexpr const char* DesignedBounds = "DesignedBounds";
-
-template <class TControl>
-TControl* Place(TControl* Control, const char* Name, int Left, int Top, int Width, int Height) {
-    Control->setObjectName(QString::fromLatin1(Name));
-    Control->setGeometry(Left, Top, Width, Height);
-    return Control;
+QRect ToRect(TBounds Bounds) {
+    return {Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height};
 }
 
-QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Caption, QRect Bounds,
-                  Qt::Alignment Horizontal) {
-    auto* Label = Place(new QLabel(Caption, Parent), Name, Bounds.x(), Bounds.y(), Bounds.width(),
-                        Bounds.height());
-    Label->setAlignment(Horizontal | Qt::AlignTop);
-    return Label;
+Qt::Alignment AlignmentOf(const TControlDesign& Row) {
+    return (Row.Align == TTextAlign::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
 }
 
-TNumberLabel* MakeNumberLabel(QWidget* Parent, const char* Name, const QString& Caption,
-                              QRect Bounds, Qt::Alignment Horizontal) {
-    auto* Label = Place(new TNumberLabel(Caption, Parent), Name, Bounds.x(), Bounds.y(),
-                        Bounds.width(), Bounds.height());
-    Label->setAlignment(Horizontal | Qt::AlignTop);
-    return Label;
-}
-
-QCheckBox* MakeCheckBox(QWidget* Parent, const char* Name, const QString& Caption, QRect Bounds,
-                        bool Checked) {
-    auto* Box = Place(new QCheckBox(Caption, Parent), Name, Bounds.x(), Bounds.y(), Bounds.width(),
-                      Bounds.height());
-    Box->setChecked(Checked);
-    return Box;
-}
-
-QPushButton* MakeButton(QWidget* Parent, const char* Name, const QString& Caption, QRect Bounds) {
-    auto* Button = Place(new QPushButton(Caption, Parent), Name, Bounds.x(), Bounds.y(),
-                         Bounds.width(), Bounds.height());
-    Button->setAutoDefault(false);
-    return Button;
+// The widget of one row of the design, in its parent.
+QWidget* MakeControl(const TControlDesign& Row, QWidget* Parent) {
+    const QString Caption = QString::fromUtf8(Row.Caption);
+    switch (Row.Kind) {
+        case TControlKind::GraphPanel: {
+            auto* Panel = new QFrame(Parent);
+            Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            Panel->setLineWidth(2);
+            QPalette Black = Panel->palette();
+            Black.setColor(QPalette::Window, Qt::black);
+            Panel->setPalette(Black);
+            Panel->setAutoFillBackground(true);
+            return Panel;
+        }
+        case TControlKind::GroupBox:
+            return new QGroupBox(Caption, Parent);
+        case TControlKind::Label: {
+            auto* Label = new QLabel(Caption, Parent);
+            Label->setAlignment(AlignmentOf(Row));
+            return Label;
+        }
+        case TControlKind::NumberLabel: {
+            auto* Label = new TNumberLabel(Caption, Parent);
+            Label->setAlignment(AlignmentOf(Row));
+            return Label;
+        }
+        case TControlKind::HorizontalBevel:
+            return new TBevel(Parent, QFrame::HLine);
+        case TControlKind::VerticalBevel:
+            return new TBevel(Parent, QFrame::VLine);
+        case TControlKind::CheckBox: {
+            auto* Box = new QCheckBox(Caption, Parent);
+            Box->setChecked(Row.Checked);
+            return Box;
+        }
+        case TControlKind::SpinEdit: {
+            auto* Spin = new TSpinEdit(Parent);
+            Spin->SetRange(Row.MinValue, Row.MaxValue);
+            Spin->SetValue(Row.Value);
+            return Spin;
+        }
+        case TControlKind::Button: {
+            auto* Button = new QPushButton(Caption, Parent);
+            Button->setAutoDefault(false);
+            return Button;
+        }
+    }
+    return new QWidget(Parent);
 }
 
 }  // namespace
@@ -115,8 +132,8 @@ TMainWindow::TMainWindow(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Form_(*this) {
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Clackwise"));
+    setObjectName(QString::fromUtf8(MainFormDesign().Name));
+    setWindowTitle(QString::fromUtf8(MainFormDesign().Caption));
     setWindowIcon(LoadMainIcon());
     setFont(FormFont());
     QPalette Face = palette();
@@ -126,14 +143,15 @@ TMainWindow::TMainWindow(QWidget* Parent)
 
     // Frameless positions are the client area's; a window manager puts the
     // frame's corner there.
-    resize(TMainForm::DesignClientWidth, TMainForm::DesignClientHeight);
-    move(TMainForm::DesignLeft, TMainForm::DesignTop);
-    setMinimumSize(TMainForm::MinClientWidth, TMainForm::MinClientHeight);
+    const TWindowDesign& Design = MainFormDesign();
+    resize(Design.Client.Width, Design.Client.Height);
+    move(Design.Left, Design.Top);
+    setMinimumSize(Design.MinClient.Width, Design.MinClient.Height);
 
     CreateControls();
     CreateMenu();
     WireEvents();
-    PBox->setFocus();
+    ControlOf(TMainControl::PBox)->setFocus();
 
     Guarded([this] { Form_.FormCreate(this); });
 }
@@ -148,63 +166,33 @@ TMainWindow::~TMainWindow() {
 }
 
 void TMainWindow::CreateControls() {
-    PBox = Place(new QFrame(this), "PBox", 4, 4, 333, 125);
-    PBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    PBox->setLineWidth(2);
-    PBox->setFocusPolicy(Qt::ClickFocus);
-    QPalette Black = PBox->palette();
-    Black.setColor(QPalette::Window, Qt::black);
-    PBox->setPalette(Black);
-    PBox->setAutoFillBackground(true);
+    const TWindowDesign& Design = MainFormDesign();
+    Controls_.reserve(Design.Controls.size());
+    for (const TControlDesign& Row : Design.Controls) {
+        QWidget* Parent = Row.Parent == 0 ? this : Controls_[Design.IndexOf(Row.Parent)];
+        QWidget* Control = MakeControl(Row, Parent);
+        Control->setObjectName(QString::fromUtf8(Row.Name));
+        Control->setGeometry(ToRect(Row.Bounds));
+        // Only the tab stops take the focus, by the keyboard and by a click.
+        Control->setFocusPolicy(Row.TabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
+        Controls_.push_back(Control);
+    }
+    auto* PBox = ControlOf(TMainControl::PBox);
     Box = new TPaintBox(PBox);
     Box->setObjectName(QStringLiteral("Box"));
     auto* Fill = new QVBoxLayout(PBox);
     Fill->setContentsMargins(0, 0, 0, 0);
     Fill->addWidget(Box);
-    Anchor(PBox, true, true, true, true);
+    CZoom = ControlAs<TSpinEdit>(TMainControl::CZoom);
 
-    GAverages = Place(new QGroupBox(QStringLiteral("Gleitender Durchschnitt (chars/min)"), this),
-                      "GAverages", 4, 136, 185, 93);
-    Anchor(GAverages, true, false, false, true);
-    LC = MakeLabel(GAverages, "LC", QStringLiteral("Intervall"), {26, 20, 40, 13}, Qt::AlignLeft);
-    LA = MakeLabel(GAverages, "LA", QStringLiteral("Mom"), {104, 20, 25, 13}, Qt::AlignRight);
-    LM = MakeLabel(GAverages, "LM", QStringLiteral("Max"), {144, 20, 25, 13}, Qt::AlignRight);
-    Bevel1 = Place(new TBevel(GAverages, QFrame::HLine), "Bevel1", 24, 36, 153, 9);
-    Bevel2 = Place(new TBevel(GAverages, QFrame::VLine), "Bevel2", 96, 20, 9, 65);
-    Bevel3 = Place(new TBevel(GAverages, QFrame::VLine), "Bevel3", 136, 20, 9, 65);
-    C01 = MakeCheckBox(GAverages, "C01", QStringLiteral("1 sec"), {8, 39, 57, 17}, false);
-    C10 = MakeCheckBox(GAverages, "C10", QStringLiteral("10 sec"), {8, 55, 57, 17}, true);
-    C60 = MakeCheckBox(GAverages, "C60", QStringLiteral("1 min"), {8, 71, 57, 17}, true);
-    const QString Zero = QStringLiteral("0");
-    A01 = MakeNumberLabel(GAverages, "A01", Zero, {104, 40, 25, 13}, Qt::AlignRight);
-    A10 = MakeNumberLabel(GAverages, "A10", Zero, {104, 56, 25, 13}, Qt::AlignRight);
-    A60 = MakeNumberLabel(GAverages, "A60", Zero, {104, 72, 25, 13}, Qt::AlignRight);
-    M01 = MakeNumberLabel(GAverages, "M01", Zero, {144, 40, 25, 13}, Qt::AlignRight);
-    M10 = MakeNumberLabel(GAverages, "M10", Zero, {144, 56, 25, 13}, Qt::AlignRight);
-    M60 = MakeNumberLabel(GAverages, "M60", Zero, {144, 72, 25, 13}, Qt::AlignRight);
-    for (QLabel* Number : {A01, A10, A60, M01, M10, M60})
-        Number->setProperty(DesignedBounds, Number->geometry());
-
-    CIgnoreModifiers =
-        MakeCheckBox(this, "CIgnoreModifiers", QStringLiteral("Shift, Alt, Strg ignorieren"),
-                     {196, 136, 145, 17}, true);
-    Anchor(CIgnoreModifiers, true, false, false, true);
-    LZoom = MakeLabel(this, "LZoom", QStringLiteral("Zoom"), {198, 177, 26, 13}, Qt::AlignLeft);
-    Anchor(LZoom, true, false, false, true);
-    CZoom = Place(new TSpinEdit(this), "CZoom", 228, 174, 35, 22);
-    CZoom->SetRange(1, 10);
-    CZoom->SetValue(2);
-    Anchor(CZoom, true, false, false, true);
-    BMinimize = MakeButton(this, "BMinimize", QStringLiteral("Minimieren"), {270, 172, 67, 25});
-    Anchor(BMinimize, false, false, true, true);
-    BReset = MakeButton(this, "BReset", QStringLiteral("Reset"), {196, 204, 67, 25});
-    Anchor(BReset, true, false, false, true);
-    BClose = MakeButton(this, "BClose", QStringLiteral("Schließen"), {270, 204, 67, 25});
-    Anchor(BClose, false, false, true, true);
-
-    QWidget* TabOrder[] = {CIgnoreModifiers, C01, C10, C60, BReset, PBox, CZoom, BMinimize, BClose};
-    for (size_t i = 1; i < std::size(TabOrder); ++i)
-        QWidget::setTabOrder(TabOrder[i - 1], TabOrder[i]);
+    std::vector<const TControlDesign*> Stops;
+    for (const TControlDesign& Row : Design.Controls)
+        if (Row.TabOrder > 0) Stops.push_back(&Row);
+    std::sort(Stops.begin(), Stops.end(),
+              [](const auto* A, const auto* B) { return A->TabOrder < B->TabOrder; });
+    for (size_t i = 1; i < Stops.size(); ++i)
+        QWidget::setTabOrder(Controls_[Design.IndexOf(Stops[i - 1]->Id)],
+                             Controls_[Design.IndexOf(Stops[i]->Id)]);
 
     UpdateTimer = new QTimer(this);
     UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
@@ -234,13 +222,16 @@ void TMainWindow::WireEvents() {
     const auto Wire = [this](void (TMainForm::*Handler)(TSender), QObject* Sender) {
         return [this, Handler, Sender] { Guarded([&] { (Form_.*Handler)(Sender); }); };
     };
-    connect(BMinimize, &QPushButton::clicked, this, Wire(&TMainForm::BMinimizeClick, BMinimize));
-    connect(BReset, &QPushButton::clicked, this, Wire(&TMainForm::BResetClick, BReset));
-    connect(BClose, &QPushButton::clicked, this, Wire(&TMainForm::BCloseClick, BClose));
-    for (QCheckBox* Series : {C01, C10, C60})
-        connect(Series, &QCheckBox::clicked, this, Wire(&TMainForm::CxxClick, Series));
-    connect(CIgnoreModifiers, &QCheckBox::clicked, this,
-            Wire(&TMainForm::CIgnoreModifiersClick, CIgnoreModifiers));
+    const auto Clicked = [&](TMainControl Control, void (TMainForm::*Handler)(TSender)) {
+        auto* Button = ControlAs<QAbstractButton>(Control);
+        connect(Button, &QAbstractButton::clicked, this, Wire(Handler, Button));
+    };
+    Clicked(TMainControl::BMinimize, &TMainForm::BMinimizeClick);
+    Clicked(TMainControl::BReset, &TMainForm::BResetClick);
+    Clicked(TMainControl::BClose, &TMainForm::BCloseClick);
+    for (TMainControl Series : {TMainControl::C01, TMainControl::C10, TMainControl::C60})
+        Clicked(Series, &TMainForm::CxxClick);
+    Clicked(TMainControl::CIgnoreModifiers, &TMainForm::CIgnoreModifiersClick);
     connect(CZoom, &TSpinEdit::Change, this, Wire(&TMainForm::CZoomChange, CZoom));
     connect(UpdateTimer, &QTimer::timeout, this, [this] {
         // Every keystroke posted before the tick counts in it.
@@ -261,69 +252,41 @@ void TMainWindow::WireEvents() {
     };
 }
 
-void TMainWindow::Anchor(QWidget* Control, bool Left, bool Top, bool Right, bool Bottom) {
-    Anchored.push_back({Control, Control->geometry(), Left, Top, Right, Bottom});
-}
-
 void TMainWindow::showEvent(QShowEvent* Event) {
     EverShown = true;
     QWidget::showEvent(Event);
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* Event) {
-    // Anchored edges keep their distance to the same edges of the window;
-    // a control anchored on both sides stretches (never below zero).
-    const int GrowX = Event->size().width() - TMainForm::DesignClientWidth;
-    const int GrowY = Event->size().height() - TMainForm::DesignClientHeight;
-    for (const TAnchoredControl& A : Anchored) {
-        QRect Bounds = A.Design;
-        if (A.Right) {
-            if (A.Left)
-                Bounds.setWidth(std::max(0, A.Design.width() + GrowX));
-            else
-                Bounds.moveLeft(A.Design.left() + GrowX);
-        }
-        if (A.Bottom) {
-            if (A.Top)
-                Bounds.setHeight(std::max(0, A.Design.height() + GrowY));
-            else
-                Bounds.moveTop(A.Design.top() + GrowY);
-        }
-        A.Control->setGeometry(Bounds);
-    }
+    Layout();
     QWidget::resizeEvent(Event);
 }
 
-TNumberLabel* TMainWindow::LabelOf(TFormLabel Label) const {
-    switch (Label) {
-        case TFormLabel::A01:
-            return A01;
-        case TFormLabel::A10:
-            return A10;
-        case TFormLabel::A60:
-            return A60;
-        case TFormLabel::M01:
-            return M01;
-        case TFormLabel::M10:
-            return M10;
-        case TFormLabel::M60:
-            return M60;
+void TMainWindow::Layout() {
+    if (Controls_.empty()) return;  // resized before the controls exist
+    const TWindowDesign& Design = MainFormDesign();
+    const TExtent Client{width(), height()};
+    for (size_t i = 0; i < Design.Controls.size(); ++i) {
+        const TControlDesign& Row = Design.Controls[i];
+        if (Row.Kind == TControlKind::NumberLabel) {
+            FitNumberLabel(static_cast<TMainControl>(Row.Id));
+            continue;
+        }
+        const QRect Bounds = ToRect(BoundsInParent(Design, Row, Client, 96));
+        if (Controls_[i]->geometry() != Bounds) Controls_[i]->setGeometry(Bounds);
     }
-    return A01;
+}
+
+QWidget* TMainWindow::ControlOf(TMainControl Control) const {
+    return Controls_[MainFormDesign().IndexOf(IdOf(Control))];
+}
+
+TNumberLabel* TMainWindow::LabelOf(TFormLabel Label) const {
+    return ControlAs<TNumberLabel>(clackwise::ControlOf(Label));
 }
 
 QCheckBox* TMainWindow::CheckBoxOf(TFormCheck Check) const {
-    switch (Check) {
-        case TFormCheck::C01:
-            return C01;
-        case TFormCheck::C10:
-            return C10;
-        case TFormCheck::C60:
-            return C60;
-        case TFormCheck::CIgnoreModifiers:
-            return CIgnoreModifiers;
-    }
-    return C01;
+    return ControlAs<QCheckBox>(clackwise::ControlOf(Check));
 }
 
 void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
@@ -331,23 +294,28 @@ void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
     const QString Shown = QString::fromStdString(Text);
     if (Shown == Number->text()) return;
     Number->SetNumber(Shown);
-    FitNumberLabel(Number);
+    FitNumberLabel(clackwise::ControlOf(Label));
 }
 
-// A number label keeps the right edge it was designed with. A number wider
-// than the designed label grows it to the left, over the empty part of the
-// bevel on its left but never onto the bevel's line; one wider still (only a
+// A number label keeps the edge its alignment gives it. A number wider than
+// the designed label grows it the other way, over the empty part of the
+// bevel beside it but never onto the bevel's line; one wider still (only a
 // hand-edited file gives those) is drawn narrower, at full height, to fit.
-void TMainWindow::FitNumberLabel(TNumberLabel* Number) {
-    const QRect Designed = Number->property(DesignedBounds).toRect();
-    const bool RateColumn = Number == A01 || Number == A10 || Number == A60;
-    const QFrame* Bevel = RateColumn ? Bevel2 : Bevel3;
-    const int LeftLimit = Bevel->x() + TBevel::LineWidth;
+void TMainWindow::FitNumberLabel(TMainControl Control) {
+    const TWindowDesign& Design = MainFormDesign();
+    const TControlDesign& Row = Design.Control(IdOf(Control));
+    auto* Number = ControlAs<TNumberLabel>(Control);
+    const QRect Designed = ToRect(BoundsInParent(Design, Row, {width(), height()}, 96));
+    const TBounds Room = NumberRoom(Design, Row);
+    const int Shift = Designed.left() - Row.Bounds.Left;  // where its parent stretched
     QFont Font = font();
     const int Needed = Number->TextWidth(Font);
     QRect Bounds = Designed;
     if (Needed > Designed.width()) {
-        Bounds.setLeft(std::max(LeftLimit, Designed.right() + 1 - Needed));
+        if (Row.Align == TTextAlign::Right)
+            Bounds.setLeft(std::max(Room.Left + Shift, Designed.right() + 1 - Needed));
+        else
+            Bounds.setRight(std::min(Room.Right() + Shift, Designed.left() + Needed) - 1);
         for (int Stretch = Bounds.width() * 100 / Needed;
              Stretch > 1 && QFontMetrics(Font).horizontalAdvance(Number->text()) > Bounds.width();
              --Stretch)
@@ -425,7 +393,7 @@ bool TMainWindow::TrayAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-bool TMainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
+bool TMainWindow::NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) {
     return TrayIcon.Shell_NotifyIcon(Message, Data);
 }
 

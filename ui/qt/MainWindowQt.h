@@ -1,8 +1,8 @@
-// The main window in Qt Widgets: the controls at their designed places with
-// their anchors, the paint box, the tray icon and its menu, the one-second
-// timer. It is the form logic's view and wires every event to the form's
-// handler, each inside the application's guard. Constructing it runs the
-// form's start-up sequence; destroying it runs the shut-down sequence.
+// The main window in Qt Widgets, built from the form's design table: the
+// controls at their designed places with their anchors, the paint box, the
+// tray icon and its menu, the one-second timer. It is the form logic's view and wires every event
+// to the form's handler, each inside the application's guard. Constructing it runs the form's
+// start-up sequence; destroying it runs the shut-down sequence.
 #pragma once
 
 #include <QWidget>
@@ -11,15 +11,12 @@
 
 #include "platform/qt/TrayIcon.h"
 #include "ui/MainForm.h"
+#include "ui/MainFormDesign.h"
 #include "ui/MainFormView.h"
 
 class QAction;
 class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
 class QMenu;
-class QPushButton;
 class QTimer;
 
 namespace clackwise {
@@ -43,19 +40,19 @@ class TMainWindow : public QWidget, private TMainFormView {
     void showEvent(QShowEvent* Event) override;
 
   private:
-    struct TAnchoredControl {
-        QWidget* Control;
-        QRect Design;
-        bool Left, Top, Right, Bottom;
-    };
-
     void CreateControls();
     void CreateMenu();
     void WireEvents();
-    void Anchor(QWidget* Control, bool Left, bool Top, bool Right, bool Bottom);
+    // Every control at its anchored place for the window's size.
+    void Layout();
+    QWidget* ControlOf(TMainControl Control) const;
+    template <class TWidget>
+    TWidget* ControlAs(TMainControl Control) const {
+        return static_cast<TWidget*>(ControlOf(Control));
+    }
     TNumberLabel* LabelOf(TFormLabel Label) const;
     QCheckBox* CheckBoxOf(TFormCheck Check) const;
-    void FitNumberLabel(TNumberLabel* Number);
+    void FitNumberLabel(TMainControl Control);
 
     // The view
     void SetLabelText(TFormLabel Label, const std::string& Text) override;
@@ -74,37 +71,16 @@ class TMainWindow : public QWidget, private TMainFormView {
     bool AboutToBeShown() const override;
     void RepaintBox() override;
     bool TrayAvailable() const override;
-    bool NotifyIcon(uint32_t Message, const TNotifyIconData& Data) override;
+    bool NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) override;
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
 
-    // Controls
-    QFrame* PBox = nullptr;
-    TPaintBox* Box = nullptr;
-    QGroupBox* GAverages = nullptr;
-    QLabel* LC = nullptr;
-    QLabel* LA = nullptr;
-    QLabel* LM = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QFrame* Bevel2 = nullptr;
-    QFrame* Bevel3 = nullptr;
-    QCheckBox* C01 = nullptr;
-    QCheckBox* C10 = nullptr;
-    QCheckBox* C60 = nullptr;
-    TNumberLabel* A01 = nullptr;
-    TNumberLabel* A10 = nullptr;
-    TNumberLabel* A60 = nullptr;
-    TNumberLabel* M01 = nullptr;
-    TNumberLabel* M10 = nullptr;
-    TNumberLabel* M60 = nullptr;
-    QCheckBox* CIgnoreModifiers = nullptr;
-    QLabel* LZoom = nullptr;
+    // One widget per row of the design, in its order.
+    std::vector<QWidget*> Controls_;
+    TPaintBox* Box = nullptr;  // fills PBox
     TSpinEdit* CZoom = nullptr;
-    QPushButton* BMinimize = nullptr;
-    QPushButton* BReset = nullptr;
-    QPushButton* BClose = nullptr;
     QTimer* UpdateTimer = nullptr;
     QMenu* IconPopup = nullptr;
     QAction* MShowWindow = nullptr;
@@ -114,7 +90,6 @@ class TMainWindow : public QWidget, private TMainFormView {
 
     TTrayIcon TrayIcon;
     bool EverShown = false;
-    std::vector<TAnchoredControl> Anchored;
 
     // Last: it is made once every control exists.
     TMainForm Form_;

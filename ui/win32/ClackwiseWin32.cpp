@@ -21,8 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     plonqkhlib::LoadHookLibrary();
     try {
-        TWin32MainWindow MainForm;
-        MainForm.CreateForm();
+        TMainWindow MainForm;
         MainForm.Run();
     } catch (...) {
         HandleException();

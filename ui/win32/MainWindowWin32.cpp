@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/Guard.h"
@@ -18,19 +19,9 @@ constexpr wchar_t BoxClass[] = L"ClackwisePaintBox";
 constexpr UINT_PTR UpdateTimerId = 1;
 constexpr UINT_PTR GroupSubclassId = 1;
 
-// Control and menu identifiers; 1 and 2 are what Enter and Escape send.
+// Menu identifiers, apart from the controls' (1 and 2 are what Enter and
+// Escape send).
 enum : int {
-    IdC01 = 101,
-    IdC10,
-    IdC60,
-    IdCIgnoreModifiers,
-    IdCZoom,
-    IdBMinimize,
-    IdBReset,
-    IdBClose,
-    IdGAverages,
-    IdPBox,
-    IdA01 = 111,  // then A10, A60, M01, M10, M60: what tools read the rates by
     IdMShowWindow = 201,
     IdMReset,
     IdMQuit,
@@ -39,13 +30,9 @@ enum : int {
 constexpr DWORD MainStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD MainExStyle = 0;
-constexpr int GroupLeft = 4;
-constexpr int GroupTop = 136;
-constexpr int ZoomMin = 1;
-constexpr int ZoomMax = 10;
-// The smallest outer size of the window, at 96 DPI.
-constexpr int MinWindowWidth = 349;
-constexpr int MinWindowHeight = 127;
+// The zoom field's arrows take the right of its rectangle, over the edit
+// field's border.
+constexpr int ZoomArrowsWidth = 16;
 
 std::wstring Widen(const std::string& Text, UINT CodePage = CP_UTF8) {
     if (Text.empty()) return {};
@@ -57,13 +44,8 @@ std::wstring Widen(const std::string& Text, UINT CodePage = CP_UTF8) {
     return Wide;
 }
 
-RECT Design(int Left, int Top, int Width, int Height) {
-    return RECT{Left, Top, Left + Width, Top + Height};
-}
-
-// Inside the group box, designed relative to it.
-RECT InGroup(int Left, int Top, int Width, int Height) {
-    return Design(GroupLeft + Left, GroupTop + Top, Width, Height);
+const TWindowDesign& Design() {
+    return MainFormDesign();
 }
 
 HBRUSH FaceBrush() {
@@ -85,7 +67,6 @@ LRESULT CALLBACK GroupProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam, 
     if (Msg != WM_PAINT) return DefSubclassProc(Window, Msg, wParam, lParam);
     const LRESULT Result = DefSubclassProc(Window, Msg, wParam, lParam);
     const int Dpi = static_cast<int>(GetDpiForWindow(Window));
-    const auto S = [Dpi](int V) { return MulDiv(V, Dpi, 96); };
     HDC Dc = GetDC(Window);
     const HBRUSH Shadow = GetSysColorBrush(COLOR_BTNSHADOW);
     const HBRUSH Light = GetSysColorBrush(COLOR_BTNHIGHLIGHT);
@@ -93,11 +74,17 @@ LRESULT CALLBACK GroupProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam, 
         const RECT Area{Left, Top, Right, Bottom};
         FillRect(Dc, &Area, Brush);
     };
-    Fill(S(24), S(36), S(24 + 153), S(36) + 1, Shadow);
-    Fill(S(24), S(36) + 1, S(24 + 153), S(36) + 2, Light);
-    for (int X : {96, 136}) {
-        Fill(S(X), S(20), S(X) + 1, S(20 + 65), Shadow);
-        Fill(S(X) + 1, S(20), S(X) + 2, S(20 + 65), Light);
+    const int Group = GetDlgCtrlID(Window);
+    for (const TControlDesign& Row : Design().Controls) {
+        if (Row.Parent != Group) continue;
+        const TBounds Line = ScaleToDpi(Row.Bounds, Dpi);
+        if (Row.Kind == TControlKind::HorizontalBevel) {
+            Fill(Line.Left, Line.Top, Line.Right(), Line.Top + 1, Shadow);
+            Fill(Line.Left, Line.Top + 1, Line.Right(), Line.Top + 2, Light);
+        } else if (Row.Kind == TControlKind::VerticalBevel) {
+            Fill(Line.Left, Line.Top, Line.Left + 1, Line.Bottom(), Shadow);
+            Fill(Line.Left + 1, Line.Top, Line.Left + 2, Line.Bottom(), Light);
+        }
     }
     ReleaseDC(Window, Dc);
     return Result;
@@ -105,7 +92,7 @@ LRESULT CALLBACK GroupProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam, 
 
 }  // namespace
 
-TWin32MainWindow::TWin32MainWindow() {
+TMainWindow::TMainWindow() {
     const HINSTANCE Instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW Class{};
     Class.cbSize = sizeof Class;
@@ -135,14 +122,14 @@ TWin32MainWindow::TWin32MainWindow() {
     // Created at the design size for the system's DPI; fitted to the window's
     // own DPI once it exists.
     Dpi_ = GetDpiForSystem();
-    RECT Outer{0, 0, Scale(TMainForm::DesignClientWidth), Scale(TMainForm::DesignClientHeight)};
+    RECT Outer{0, 0, Scale(Design().Client.Width), Scale(Design().Client.Height)};
     AdjustWindowRectExForDpi(&Outer, MainStyle, FALSE, MainExStyle, Dpi_);
-    Window_ = CreateWindowExW(MainExStyle, MainClass, L"Clackwise", MainStyle,
-                              TMainForm::DesignLeft, TMainForm::DesignTop, Outer.right - Outer.left,
+    Window_ = CreateWindowExW(MainExStyle, MainClass, Widen(Design().Caption).c_str(), MainStyle,
+                              Design().Left, Design().Top, Outer.right - Outer.left,
                               Outer.bottom - Outer.top, nullptr, nullptr, Instance, this);
     if (Window_ == nullptr) throw std::runtime_error("Cannot create the main window");
     Dpi_ = GetDpiForWindow(Window_);
-    Outer = RECT{0, 0, Scale(TMainForm::DesignClientWidth), Scale(TMainForm::DesignClientHeight)};
+    Outer = RECT{0, 0, Scale(Design().Client.Width), Scale(Design().Client.Height)};
     AdjustWindowRectExForDpi(&Outer, MainStyle, FALSE, MainExStyle, Dpi_);
     SetWindowPos(Window_, nullptr, 0, 0, Outer.right - Outer.left, Outer.bottom - Outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -151,84 +138,121 @@ TWin32MainWindow::TWin32MainWindow() {
     CreateMenu();
     ApplyFont();
     Layout();
+
+    Form_ = std::make_unique<TMainForm>(static_cast<TMainFormView&>(*this));
+    Guarded([this] { Form_->FormCreate(this); });
 }
 
-TWin32MainWindow::~TWin32MainWindow() {
+TMainWindow::~TMainWindow() {
     Shutdown();
     if (IconPopup_ != nullptr) DestroyMenu(IconPopup_);
     if (Font_ != nullptr) DeleteObject(Font_);
 }
 
-int TWin32MainWindow::Scale(int Value) const {
-    return MulDiv(Value, static_cast<int>(Dpi_), 96);
+int TMainWindow::Scale(int Value) const {
+    return ScaleToDpi(Value, static_cast<int>(Dpi_));
 }
 
-HWND TWin32MainWindow::Add(const wchar_t* Class, const wchar_t* Text, DWORD Style, DWORD ExStyle,
-                           RECT Place, int Id, bool Right, bool Bottom, bool StretchX,
-                           bool StretchY) {
-    HWND Control = CreateWindowExW(ExStyle, Class, Text, WS_CHILD | WS_VISIBLE | Style, 0, 0, 0, 0,
-                                   Window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
-                                   GetModuleHandleW(nullptr), nullptr);
-    if (Control == nullptr) throw std::runtime_error("Cannot create the window's controls");
-    Anchored_.push_back({Control, Place, Right, Bottom, StretchX, StretchY});
-    return Control;
-}
+void TMainWindow::CreateControls() {
+    const TWindowDesign& Form = Design();
+    // Windows tabs in creation order: the tab stops first, in their order. A
+    // stop starts a group of its own (arrow keys move within a group) unless
+    // it sits in the same group box as the stop before it.
+    std::vector<std::size_t> Order(Form.Controls.size());
+    for (std::size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    const auto Rank = [&](std::size_t I) {
+        const int Tab = Form.Controls[I].TabOrder;
+        return Tab > 0 ? Tab : std::numeric_limits<int>::max();
+    };
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](std::size_t A, std::size_t B) { return Rank(A) < Rank(B); });
 
-void TWin32MainWindow::CreateControls() {
-    // Created in the keyboard's tab order (Windows tabs in creation order).
-    constexpr DWORD Check = WS_TABSTOP | BS_AUTOCHECKBOX;
-    constexpr DWORD Button = WS_TABSTOP | BS_PUSHBUTTON;
-    constexpr DWORD Right = SS_RIGHT | SS_NOPREFIX;
-    constexpr DWORD Left = SS_LEFT | SS_NOPREFIX;
-    Checks_[3] = Add(WC_BUTTONW, L"Shift, Alt, Strg ignorieren", Check, 0,
-                     Design(196, 136, 145, 17), IdCIgnoreModifiers, false, true, false, false);
-    HWND Group =
-        Add(WC_BUTTONW, L"Gleitender Durchschnitt (chars/min)", BS_GROUPBOX | WS_CLIPSIBLINGS, 0,
-            Design(GroupLeft, GroupTop, 185, 93), IdGAverages, false, true, false, false);
-    Checks_[0] = Add(WC_BUTTONW, L"1 sec", Check | WS_GROUP, 0, InGroup(8, 39, 57, 17), IdC01,
-                     false, true, false, false);
-    Checks_[1] = Add(WC_BUTTONW, L"10 sec", Check, 0, InGroup(8, 55, 57, 17), IdC10, false, true,
-                     false, false);
-    Checks_[2] = Add(WC_BUTTONW, L"1 min", Check, 0, InGroup(8, 71, 57, 17), IdC60, false, true,
-                     false, false);
-    Add(WC_BUTTONW, L"Reset", Button | WS_GROUP, 0, Design(196, 204, 67, 25), IdBReset, false, true,
-        false, false);
-    PBox_ = Add(BoxClass, L"", WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, Design(4, 4, 333, 125),
-                IdPBox, false, false, true, true);
-    CZoom_ = Add(WC_EDITW, L"2", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-                 Design(228, 174, 20, 22), IdCZoom, false, true, false, false);
-    ZoomArrows_ = Add(UPDOWN_CLASSW, L"", UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 0,
-                      Design(247, 174, 16, 22), 0, false, true, false, false);
-    Add(WC_BUTTONW, L"Minimieren", Button, 0, Design(270, 172, 67, 25), IdBMinimize, true, true,
-        false, false);
-    Add(WC_BUTTONW, L"Schließen", Button, 0, Design(270, 204, 67, 25), IdBClose, true, true, false,
-        false);
-
-    Add(WC_STATICW, L"Intervall", Left, 0, InGroup(26, 20, 40, 13), 0, false, true, false, false);
-    Add(WC_STATICW, L"Mom", Right, 0, InGroup(104, 20, 25, 13), 0, false, true, false, false);
-    Add(WC_STATICW, L"Max", Right, 0, InGroup(144, 20, 25, 13), 0, false, true, false, false);
-    const int Rows[3] = {40, 56, 72};
-    for (int I = 0; I < 3; ++I) {
-        Labels_[I] = Add(WC_STATICW, L"0", Right, 0, InGroup(104, Rows[I], 25, 13), IdA01 + I,
-                         false, true, false, false);
-        Labels_[3 + I] = Add(WC_STATICW, L"0", Right, 0, InGroup(144, Rows[I], 25, 13),
-                             IdA01 + 3 + I, false, true, false, false);
+    Controls_.assign(Form.Controls.size(), nullptr);
+    const TControlDesign* PreviousStop = nullptr;
+    for (std::size_t I : Order) {
+        const TControlDesign& Row = Form.Controls[I];
+        DWORD Style = WS_CHILD | WS_VISIBLE;
+        DWORD ExStyle = 0;
+        const wchar_t* Class = WC_STATICW;
+        std::wstring Text = Widen(Row.Caption);
+        if (Row.TabOrder > 0) {
+            Style |= WS_TABSTOP;
+            if (PreviousStop == nullptr || Row.Parent == 0 || Row.Parent != PreviousStop->Parent)
+                Style |= WS_GROUP;
+            PreviousStop = &Row;
+        }
+        switch (Row.Kind) {
+            case TControlKind::GraphPanel:
+                Class = BoxClass;
+                ExStyle = WS_EX_CLIENTEDGE;
+                break;
+            case TControlKind::GroupBox:
+                Class = WC_BUTTONW;
+                Style |= BS_GROUPBOX | WS_CLIPSIBLINGS;
+                break;
+            case TControlKind::Label:
+            case TControlKind::NumberLabel:
+                Style |= (Row.Align == TTextAlign::Right ? SS_RIGHT : SS_LEFT) | SS_NOPREFIX;
+                break;
+            case TControlKind::HorizontalBevel:
+            case TControlKind::VerticalBevel:
+                continue;  // drawn by the group box
+            case TControlKind::CheckBox:
+                Class = WC_BUTTONW;
+                Style |= BS_AUTOCHECKBOX;
+                break;
+            case TControlKind::SpinEdit:
+                Class = WC_EDITW;
+                Style |= ES_AUTOHSCROLL;
+                ExStyle = WS_EX_CLIENTEDGE;
+                Text = std::to_wstring(Row.Value);
+                break;
+            case TControlKind::Button:
+                Class = WC_BUTTONW;
+                Style |= BS_PUSHBUTTON;
+                break;
+        }
+        HWND Control = CreateWindowExW(ExStyle, Class, Text.c_str(), Style, 0, 0, 0, 0, Window_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(Row.Id)),
+                                       GetModuleHandleW(nullptr), nullptr);
+        if (Control == nullptr) throw std::runtime_error("Cannot create the window's controls");
+        Controls_[I] = Control;
+        if (Row.Kind == TControlKind::CheckBox && Row.Checked)
+            SendMessageW(Control, BM_SETCHECK, BST_CHECKED, 0);
+        if (Row.Kind == TControlKind::SpinEdit) {
+            ZoomArrows_ = CreateWindowExW(
+                0, UPDOWN_CLASSW, L"",
+                WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 0, 0, 0,
+                0, Window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+            if (ZoomArrows_ == nullptr)
+                throw std::runtime_error("Cannot create the window's controls");
+            SendMessageW(ZoomArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Control), 0);
+            SendMessageW(ZoomArrows_, UDM_SETRANGE32, Row.MinValue, Row.MaxValue);
+            SendMessageW(ZoomArrows_, UDM_SETPOS32, 0, Row.Value);
+        }
     }
-    Add(WC_STATICW, L"Zoom", Left, 0, Design(198, 177, 26, 13), 0, false, true, false, false);
-
-    SendMessageW(Checks_[1], BM_SETCHECK, BST_CHECKED, 0);
-    SendMessageW(Checks_[2], BM_SETCHECK, BST_CHECKED, 0);
-    SendMessageW(Checks_[3], BM_SETCHECK, BST_CHECKED, 0);
-    SendMessageW(ZoomArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(CZoom_), 0);
-    SendMessageW(ZoomArrows_, UDM_SETRANGE32, ZoomMin, ZoomMax);
-    SendMessageW(ZoomArrows_, UDM_SETPOS32, 0, 2);
+    PBox_ = ControlOf(TMainControl::PBox);
+    CZoom_ = ControlOf(TMainControl::CZoom);
 
     // Under the controls it holds, so that its own painting leaves them alone.
+    HWND Group = ControlOf(TMainControl::GAverages);
     SetWindowPos(Group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowSubclass(Group, &GroupProc, GroupSubclassId, 0);
 }
 
-void TWin32MainWindow::CreateMenu() {
+HWND TMainWindow::ControlOf(TMainControl Control) const {
+    return Controls_[Design().IndexOf(IdOf(Control))];
+}
+
+HWND TMainWindow::LabelOf(TFormLabel Label) const {
+    return ControlOf(clackwise::ControlOf(Label));
+}
+
+HWND TMainWindow::CheckBoxOf(TFormCheck Check) const {
+    return ControlOf(clackwise::ControlOf(Check));
+}
+
+void TMainWindow::CreateMenu() {
     IconPopup_ = CreatePopupMenu();
     AppendMenuW(IconPopup_, MF_STRING, IdMShowWindow, L"Clackwise &anzeigen");
     AppendMenuW(IconPopup_, MF_STRING, IdMReset, L"&Zurücksetzen");
@@ -237,49 +261,45 @@ void TWin32MainWindow::CreateMenu() {
     SetMenuDefaultItem(IconPopup_, IdMShowWindow, FALSE);
 }
 
-void TWin32MainWindow::ApplyFont() {
+void TMainWindow::ApplyFont() {
     // Tahoma 8 point: 11 pixels high at 96 DPI.
     HFONT Font = CreateFontW(-MulDiv(8, static_cast<int>(Dpi_), 72), 0, 0, 0, FW_NORMAL, FALSE,
                              FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-    for (const TAnchored& A : Anchored_)
-        SendMessageW(A.Control, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+    for (HWND Control : Controls_)
+        if (Control != nullptr)
+            SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
     if (Font_ != nullptr) DeleteObject(Font_);
     Font_ = Font;
 }
 
-void TWin32MainWindow::Layout() {
-    // Anchored edges keep their distance to the same edges of the window; a
-    // control anchored on both sides stretches (never below zero).
+void TMainWindow::Layout() {
     RECT Client;
     GetClientRect(Window_, &Client);
-    const int GrowX = Client.right - Scale(TMainForm::DesignClientWidth);
-    const int GrowY = Client.bottom - Scale(TMainForm::DesignClientHeight);
-    HDWP Batch = BeginDeferWindowPos(static_cast<int>(Anchored_.size()));
-    for (const TAnchored& A : Anchored_) {
-        int Left = Scale(A.Design.left), Top = Scale(A.Design.top);
-        int Width = Scale(A.Design.right) - Left, Height = Scale(A.Design.bottom) - Top;
-        if (A.StretchX)
-            Width = std::max(0, Width + GrowX);
-        else if (A.Right)
-            Left += GrowX;
-        if (A.StretchY)
-            Height = std::max(0, Height + GrowY);
-        else if (A.Bottom)
-            Top += GrowY;
+    const TWindowDesign& Form = Design();
+    const int Dpi = static_cast<int>(Dpi_);
+    HDWP Batch = BeginDeferWindowPos(static_cast<int>(Controls_.size()) + 1);
+    const auto Place = [&](HWND Control, int Left, int Top, int Width, int Height) {
         if (Batch != nullptr)
-            Batch = DeferWindowPos(Batch, A.Control, nullptr, Left, Top, Width, Height,
+            Batch = DeferWindowPos(Batch, Control, nullptr, Left, Top, Width, Height,
                                    SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    for (std::size_t I = 0; I < Controls_.size(); ++I) {
+        if (Controls_[I] == nullptr) continue;
+        const TControlDesign& Row = Form.Controls[I];
+        const TBounds B = BoundsInWindow(Form, Row, {Client.right, Client.bottom}, Dpi);
+        if (Row.Kind == TControlKind::SpinEdit) {
+            const int Arrows = Scale(ZoomArrowsWidth);
+            Place(Controls_[I], B.Left, B.Top, B.Width - Arrows + 1, B.Height);
+            Place(ZoomArrows_, B.Right() - Arrows, B.Top, Arrows, B.Height);
+        } else {
+            Place(Controls_[I], B.Left, B.Top, B.Width, B.Height);
+        }
     }
     if (Batch != nullptr) EndDeferWindowPos(Batch);
 }
 
-void TWin32MainWindow::CreateForm() {
-    Form_ = std::make_unique<TMainForm>(*this);
-    Guarded([this] { Form_->FormCreate(this); });
-}
-
-void TWin32MainWindow::Run() {
+void TMainWindow::Run() {
     if (ShowAtStart_) {
         EverShown_ = true;
         ::ShowWindow(Window_, SW_SHOWNORMAL);
@@ -295,7 +315,7 @@ void TWin32MainWindow::Run() {
     Shutdown();
 }
 
-void TWin32MainWindow::Shutdown() {
+void TMainWindow::Shutdown() {
     if (ShutDown_) return;
     ShutDown_ = true;
     if (Form_) Guarded([this] { Form_->FormDestroy(this); });
@@ -305,19 +325,19 @@ void TWin32MainWindow::Shutdown() {
     }
 }
 
-LRESULT CALLBACK TWin32MainWindow::MainProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TMainWindow::MainProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (Msg == WM_NCCREATE) {
-        auto* Self = static_cast<TWin32MainWindow*>(
-            reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* Self =
+            static_cast<TMainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         Self->Window_ = Window;
         SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
     }
-    auto* Self = reinterpret_cast<TWin32MainWindow*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+    auto* Self = reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
     if (Self == nullptr) return DefWindowProcW(Window, Msg, wParam, lParam);
     return Self->Handle(Msg, wParam, lParam);
 }
 
-LRESULT TWin32MainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TMainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (Form_ && Msg == LastIcon_.uCallbackMessage && LastIcon_.uCallbackMessage != 0) {
         Guarded([&] {
             Form_->WMTrayIcon(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
@@ -326,7 +346,7 @@ LRESULT TWin32MainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
     }
     if (Msg == TaskbarCreated_ && TaskbarCreated_ != 0) {
         // A restarted desktop shell has forgotten the icon.
-        if (IconAdded_) NotifyIcon(NIM_ADD, LastIcon_);
+        if (IconAdded_) NotifyIcon(TNotifyIconMessage::Add, LastIcon_);
         return 0;
     }
     switch (Msg) {
@@ -346,8 +366,8 @@ LRESULT TWin32MainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_GETMINMAXINFO: {
             auto* Limits = reinterpret_cast<MINMAXINFO*>(lParam);
-            Limits->ptMinTrackSize.x = Scale(MinWindowWidth);
-            Limits->ptMinTrackSize.y = Scale(MinWindowHeight);
+            Limits->ptMinTrackSize.x = Scale(Design().MinOuter.Width);
+            Limits->ptMinTrackSize.y = Scale(Design().MinOuter.Height);
             return 0;
         }
         case WM_DPICHANGED: {
@@ -386,35 +406,36 @@ LRESULT TWin32MainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(Window_, Msg, wParam, lParam);
 }
 
-void TWin32MainWindow::EndSession() {
+void TMainWindow::EndSession() {
     Shutdown();
     PostQuitMessage(0);
 }
 
-void TWin32MainWindow::OnCommand(int Id, int Code) {
+void TMainWindow::OnCommand(int Id, int Code) {
     if (!Form_) return;
+    using enum TMainControl;
     switch (Id) {
-        case IdC01:
-        case IdC10:
-        case IdC60:
+        case IdOf(C01):
+        case IdOf(C10):
+        case IdOf(C60):
             if (Code == BN_CLICKED) Guarded([this] { Form_->CxxClick(this); });
             break;
-        case IdCIgnoreModifiers:
+        case IdOf(CIgnoreModifiers):
             if (Code == BN_CLICKED) Guarded([this] { Form_->CIgnoreModifiersClick(this); });
             break;
-        case IdCZoom:
+        case IdOf(CZoom):
             if (Code == EN_CHANGE) Guarded([this] { Form_->CZoomChange(this); });
             if (Code == EN_KILLFOCUS) BringZoomIntoRange();
             break;
-        case IdBMinimize:
+        case IdOf(BMinimize):
         case IdMShowWindow:
             Guarded([this] { Form_->BMinimizeClick(this); });
             break;
-        case IdBReset:
+        case IdOf(BReset):
         case IdMReset:
             Guarded([this] { Form_->BResetClick(this); });
             break;
-        case IdBClose:
+        case IdOf(BClose):
         case IdMQuit:
             Guarded([this] { Form_->BCloseClick(this); });
             break;
@@ -423,16 +444,17 @@ void TWin32MainWindow::OnCommand(int Id, int Code) {
     }
 }
 
-void TWin32MainWindow::BringZoomIntoRange() {
+void TMainWindow::BringZoomIntoRange() {
     // A number typed outside the range holds until the field loses the focus.
     const int32_t Value = ZoomValue();
-    const int32_t InRange = std::clamp<int32_t>(Value, ZoomMin, ZoomMax);
+    const TControlDesign& Zoom = MainFormControl(TMainControl::CZoom);
+    const int32_t InRange = std::clamp<int32_t>(Value, Zoom.MinValue, Zoom.MaxValue);
     if (InRange != Value) SetZoomValue(InRange);
 }
 
-LRESULT CALLBACK TWin32MainWindow::BoxProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TMainWindow::BoxProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
     auto* Self =
-        reinterpret_cast<TWin32MainWindow*>(GetWindowLongPtrW(GetParent(Window), GWLP_USERDATA));
+        reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(GetParent(Window), GWLP_USERDATA));
     switch (Msg) {
         case WM_ERASEBKGND:
             return 1;  // the paint covers every pixel
@@ -451,7 +473,7 @@ LRESULT CALLBACK TWin32MainWindow::BoxProc(HWND Window, UINT Msg, WPARAM wParam,
     return DefWindowProcW(Window, Msg, wParam, lParam);
 }
 
-void TWin32MainWindow::PaintBox() {
+void TMainWindow::PaintBox() {
     PAINTSTRUCT Paint;
     HDC Dc = BeginPaint(PBox_, &Paint);
     RECT Client;
@@ -475,105 +497,107 @@ void TWin32MainWindow::PaintBox() {
 
 // --- TMainFormView ---
 
-void TWin32MainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
-    SetWindowTextW(Labels_[static_cast<int>(Label)], Widen(Text).c_str());
+void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
+    SetWindowTextW(LabelOf(Label), Widen(Text).c_str());
 }
 
-bool TWin32MainWindow::Checked(TFormCheck Check) const {
-    return SendMessageW(Checks_[static_cast<int>(Check)], BM_GETCHECK, 0, 0) == BST_CHECKED;
+bool TMainWindow::Checked(TFormCheck Check) const {
+    return SendMessageW(CheckBoxOf(Check), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void TWin32MainWindow::SetChecked(TFormCheck Check, bool On) {
-    SendMessageW(Checks_[static_cast<int>(Check)], BM_SETCHECK, On ? BST_CHECKED : BST_UNCHECKED,
-                 0);
+void TMainWindow::SetChecked(TFormCheck Check, bool On) {
+    SendMessageW(CheckBoxOf(Check), BM_SETCHECK, On ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-int32_t TWin32MainWindow::ZoomValue() const {
+int32_t TMainWindow::ZoomValue() const {
     // The text read as an integer; anything else reads as the minimum.
     wchar_t Text[32] = {};
     GetWindowTextW(CZoom_, Text, static_cast<int>(std::size(Text)));
     std::string Narrow;
     for (const wchar_t* C = Text; *C != L'\0'; ++C) {
-        if (*C > 127) return ZoomMin;
+        if (*C > 127) return MainFormControl(TMainControl::CZoom).MinValue;
         Narrow.push_back(static_cast<char>(*C));
     }
     const auto First = Narrow.find_first_not_of(" \t");
     const auto Last = Narrow.find_last_not_of(" \t");
-    if (First == std::string::npos) return ZoomMin;
+    const int32_t Min = MainFormControl(TMainControl::CZoom).MinValue;
+    if (First == std::string::npos) return Min;
     const char* Begin = Narrow.data() + First;
     const char* End = Narrow.data() + Last + 1;
     if (*Begin == '+') ++Begin;
     int32_t Value = 0;
     const auto [Stop, Error] = std::from_chars(Begin, End, Value);
-    if (Error != std::errc() || Stop != End) return ZoomMin;
+    if (Error != std::errc() || Stop != End) return Min;
     return Value;
 }
 
-void TWin32MainWindow::SetZoomValue(int32_t Value) {
-    const int32_t InRange = std::clamp<int32_t>(Value, ZoomMin, ZoomMax);
+void TMainWindow::SetZoomValue(int32_t Value) {
+    const TControlDesign& Zoom = MainFormControl(TMainControl::CZoom);
+    const int32_t InRange = std::clamp<int32_t>(Value, Zoom.MinValue, Zoom.MaxValue);
     SetWindowTextW(CZoom_, std::to_wstring(InRange).c_str());  // fires EN_CHANGE
 }
 
-bool TWin32MainWindow::WindowShown() const {
+bool TMainWindow::WindowShown() const {
     return IsWindowVisible(Window_) && !IsIconic(Window_);
 }
 
-bool TWin32MainWindow::WindowVisible() const {
+bool TMainWindow::WindowVisible() const {
     return IsWindowVisible(Window_) != FALSE;
 }
 
-void TWin32MainWindow::ShowWindow() {
+void TMainWindow::ShowWindow() {
     EverShown_ = true;
     ::ShowWindow(Window_, IsIconic(Window_) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(Window_);
 }
 
-void TWin32MainWindow::HideWindow() {
+void TMainWindow::HideWindow() {
     ::ShowWindow(Window_, SW_HIDE);  // a hidden window has no taskbar entry
 }
 
-void TWin32MainWindow::MinimizeWindow() {
+void TMainWindow::MinimizeWindow() {
     ::ShowWindow(Window_, SW_MINIMIZE);
 }
 
-void TWin32MainWindow::CloseWindow() {
+void TMainWindow::CloseWindow() {
     PostMessageW(Window_, WM_CLOSE, 0, 0);
 }
 
-uintptr_t TWin32MainWindow::WindowHandle() const {
+uintptr_t TMainWindow::WindowHandle() const {
     return reinterpret_cast<uintptr_t>(Window_);
 }
 
-void TWin32MainWindow::SetShowAtStart(bool Show) {
+void TMainWindow::SetShowAtStart(bool Show) {
     ShowAtStart_ = Show;
 }
 
-bool TWin32MainWindow::AboutToBeShown() const {
+bool TMainWindow::AboutToBeShown() const {
     return !EverShown_ && ShowAtStart_;
 }
 
-void TWin32MainWindow::RepaintBox() {
+void TMainWindow::RepaintBox() {
     InvalidateRect(PBox_, nullptr, FALSE);
 }
 
-bool TWin32MainWindow::TrayAvailable() const {
+bool TMainWindow::TrayAvailable() const {
     return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
 }
 
-bool TWin32MainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data) {
+bool TMainWindow::NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) {
     // The record in its first and smallest form, as the form fills it; the
     // form with a notice when there is one.
     NOTIFYICONDATAW Native{};
-    Native.cbSize = (Data.uFlags & NIF_INFO) ? NOTIFYICONDATAW_V2_SIZE : NOTIFYICONDATAW_V1_SIZE;
+    const bool Notice = Has(Data.uFlags, TNotifyIconFlags::Info);
+    Native.cbSize = Notice ? NOTIFYICONDATAW_V2_SIZE : NOTIFYICONDATAW_V1_SIZE;
     Native.hWnd = reinterpret_cast<HWND>(Data.hWnd);
     Native.uID = Data.uID;
-    Native.uFlags = Data.uFlags;
+    Native.uFlags = static_cast<UINT>(Data.uFlags);
     Native.uCallbackMessage = Data.uCallbackMessage;
     Native.hIcon = reinterpret_cast<HICON>(Data.hIcon);
     const std::string Tip(Data.szTip, strnlen(Data.szTip, sizeof Data.szTip - 1));
     const std::wstring WideTip = Widen(Tip, 1252);
     std::copy_n(WideTip.begin(), std::min<std::size_t>(WideTip.size(), 63), Native.szTip);
-    if (Data.uFlags & NIF_INFO) {
+    if (Notice) {
         const auto Copy = [](const char* Text, std::size_t Size, wchar_t* Into, std::size_t Room) {
             const std::wstring Wide = Widen(std::string(Text, strnlen(Text, Size)));
             std::copy_n(Wide.begin(), std::min(Wide.size(), Room - 1), Into);
@@ -583,21 +607,21 @@ bool TWin32MainWindow::NotifyIcon(uint32_t Message, const TNotifyIconData& Data)
              std::size(Native.szInfoTitle));
         Native.dwInfoFlags = NIIF_WARNING;
     }
-    const bool Done = Shell_NotifyIconW(Message, &Native) != FALSE;
-    if (Message == NIM_DELETE) {
+    const bool Done = Shell_NotifyIconW(static_cast<DWORD>(Message), &Native) != FALSE;
+    if (Message == TNotifyIconMessage::Delete) {
         IconAdded_ = false;
-    } else if (Done || Message == NIM_ADD) {
-        IconAdded_ = IconAdded_ || (Message == NIM_ADD && Done);
+    } else if (Done || Message == TNotifyIconMessage::Add) {
+        IconAdded_ = IconAdded_ || (Message == TNotifyIconMessage::Add && Done);
         LastIcon_ = Data;
     }
     return Done;
 }
 
-TIconHandle TWin32MainWindow::MainIcon() const {
+TIconHandle TMainWindow::MainIcon() const {
     return reinterpret_cast<TIconHandle>(LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"));
 }
 
-void TWin32MainWindow::PopupTrayMenu() {
+void TMainWindow::PopupTrayMenu() {
     POINT Cursor{};
     GetCursorPos(&Cursor);
     // The menu closes when the user clicks elsewhere only if the window is
@@ -607,11 +631,11 @@ void TWin32MainWindow::PopupTrayMenu() {
     PostMessageW(Window_, WM_NULL, 0, 0);  // wakes the loop, which may have to end
 }
 
-void TWin32MainWindow::SetShowWindowChecked(bool On) {
+void TMainWindow::SetShowWindowChecked(bool On) {
     CheckMenuItem(IconPopup_, IdMShowWindow, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void TWin32MainWindow::SetTimerEnabled(bool Enabled) {
+void TMainWindow::SetTimerEnabled(bool Enabled) {
     if (Enabled)
         SetTimer(Window_, UpdateTimerId, 1000, nullptr);
     else
