@@ -1,15 +1,15 @@
 #include "keyhelper/KeyHelper.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
+#include "keyhelper/EventPriority.h"
 #include "keyhelper/KeyClass.h"
+#include "keyhelper/Log.h"
 
 namespace clackwise::keyhelper {
 
@@ -30,93 +30,124 @@ uint8_t KindOf(int Value) {
     }
 }
 
+int ExitLoop(sd_event_source* Source) {
+    return sd_event_exit(sd_event_source_get_event(Source), 0);
+}
+
 }  // namespace
 
-TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays Hotplug)
+TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays Hotplug,
+                       std::chrono::microseconds BatchTick)
     : ListenFd_(ListenFd),
       Session_(Session),
       Hotplug_(std::move(Hotplug)),
+      TickUs_(static_cast<uint64_t>(std::max<int64_t>(BatchTick.count(), 1))),
       Keyboards_(
           [this](uint32_t Keyboard, unsigned Code, int Value) { OnKey(Keyboard, Code, Value); },
           [this](uint32_t Gone) { OnKeyboardsChanged(Gone); }) {}
 
 TKeyHelper::~TKeyHelper() {
-    for (TClient& Client : Clients_) close(Client.Fd);
+    for (const auto& Client : Clients_) {
+        sd_event_source_disable_unref(Client->Source);
+        close(Client->Fd);
+    }
     Clients_.clear();
     // Closing a keyboard reports to the slots and the clients, which as
     // members go before the keyboards do: close them while they are here.
     Keyboards_.SetOpen(false);
+    for (sd_event_source* Source : StopSources_) sd_event_source_disable_unref(Source);
+    sd_event_source_disable_unref(ListenSource_);
+    sd_event_source_disable_unref(TickSource_);
+    sd_event_unref(Event_);
 }
 
 uint8_t TKeyHelper::KeyboardCount() const {
     return static_cast<uint8_t>(std::min<size_t>(Keyboards_.Count(), 255));
 }
 
-int TKeyHelper::Run(int StopFd) {
-    std::string Error;
-    if (!Keyboards_.Start(Error, Hotplug_)) {
-        std::fprintf(stderr, "clackwise-keyhelper: %s\n", Error.c_str());
-        return 1;
+int TKeyHelper::Start(int StopFd, std::initializer_list<int> StopSignals) {
+    if (const int Rc = sd_event_new(&Event_); Rc < 0)
+        return LogErrorErrno(Rc, "cannot make an event loop: %m");
+    for (const int Signal : StopSignals) {
+        sd_event_source* Source = nullptr;
+        const auto OnSignal = [](sd_event_source* Self, const signalfd_siginfo*, void*) {
+            return ExitLoop(Self);
+        };
+        if (const int Rc = sd_event_add_signal(Event_, &Source, Signal, OnSignal, nullptr); Rc < 0)
+            return LogErrorErrno(Rc, "cannot follow signal %d: %m", Signal);
+        sd_event_source_set_priority(Source, Priority::Stop);
+        StopSources_.push_back(Source);
     }
-    bool Stop = false;
-    TWatches Watches;
-    std::vector<pollfd> Fds;
-    while (!Stop) {
-        Watches.clear();
-        Watches.push_back({StopFd, POLLIN, [&Stop](short) { Stop = true; }});
-        Session_.Watches(Watches);  // before Accept, which asks for the state
-        Watches.push_back({ListenFd_, POLLIN, [this](short) { Accept(); }});
-        Keyboards_.Watches(Watches);
-        for (size_t I = 0; I < Clients_.size(); ++I) {
-            const short Events =
-                static_cast<short>(POLLIN | (Clients_[I].Pending.empty() ? 0 : POLLOUT));
-            Watches.push_back(
-                {Clients_[I].Fd, Events, [this, Fd = Clients_[I].Fd](short Revents) {
-                     for (TClient& Client : Clients_) {
-                         if (Client.Fd != Fd || Client.Gone) continue;
-                         if (Revents & POLLOUT) Flush(Client);
-                         if (Revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-                             // Clients never write; input here is a
-                             // close, or bytes to throw away.
-                             char Scrap[256];
-                             const ssize_t N = recv(Fd, Scrap, sizeof Scrap, MSG_DONTWAIT);
-                             if (N == 0 || (N < 0 && errno != EAGAIN && errno != EINTR) ||
-                                 (Revents & (POLLHUP | POLLERR | POLLNVAL)))
-                                 Client.Gone = true;
-                         }
-                     }
-                 }});
-        }
-        Fds.clear();
-        for (const TWatch& Watch : Watches) Fds.push_back({Watch.Fd, Watch.Events, 0});
-        const int Ready = poll(Fds.data(), Fds.size(), -1);
+    if (StopFd >= 0) {
+        sd_event_source* Source = nullptr;
+        const auto OnStop = [](sd_event_source* Self, int, uint32_t, void*) {
+            return ExitLoop(Self);
+        };
+        if (const int Rc = sd_event_add_io(Event_, &Source, StopFd, EPOLLIN, OnStop, nullptr);
+            Rc < 0)
+            return LogErrorErrno(Rc, "cannot watch the stop descriptor: %m");
+        sd_event_source_set_priority(Source, Priority::Stop);
+        StopSources_.push_back(Source);
+    }
+    if (const int Rc = Keyboards_.Start(Event_, Hotplug_); Rc < 0) return Rc;
+    if (const int Rc = Session_.Attach(Event_,
+                                       [this] {
+                                           OnSessionChanged();
+                                           Reap();
+                                       });
+        Rc < 0)
+        return Rc;
+    const auto OnListen = [](sd_event_source*, int, uint32_t, void* Self) {
+        static_cast<TKeyHelper*>(Self)->Accept();
+        return 0;
+    };
+    if (const int Rc = sd_event_add_io(Event_, &ListenSource_, ListenFd_, EPOLLIN, OnListen, this);
+        Rc < 0)
+        return LogErrorErrno(Rc, "cannot watch the listening socket: %m");
+    sd_event_source_set_priority(ListenSource_, Priority::Listen);
+    const auto OnTimer = [](sd_event_source*, uint64_t, void* Self) {
+        static_cast<TKeyHelper*>(Self)->OnTick();
+        return 0;
+    };
+    // Exact to the microsecond: sd-event would otherwise shift the tick to
+    // coalesce wake-ups, and the tick is what hides the keys' times.
+    if (const int Rc =
+            sd_event_add_time(Event_, &TickSource_, CLOCK_MONOTONIC, 0, 1, OnTimer, this);
+        Rc < 0)
+        return LogErrorErrno(Rc, "cannot make the tick: %m");
+    sd_event_source_set_priority(TickSource_, Priority::Tick);
+    sd_event_source_set_enabled(TickSource_, SD_EVENT_OFF);
+    return 0;
+}
+
+int TKeyHelper::Run(int StopFd, std::initializer_list<int> StopSignals) {
+    if (Start(StopFd, StopSignals) < 0) return 1;
+    // sd_event_run by hand, to count the wake-ups before what they dispatch.
+    while (sd_event_get_state(Event_) != SD_EVENT_FINISHED) {
+        int Rc = sd_event_prepare(Event_);
+        if (Rc == 0) Rc = sd_event_wait(Event_, UINT64_MAX);
         ++Turns_;
-        if (Ready < 0) {
-            if (errno == EINTR) continue;
-            std::fprintf(stderr, "clackwise-keyhelper: poll: %s\n", std::strerror(errno));
+        if (Rc > 0) Rc = sd_event_dispatch(Event_);
+        if (Rc < 0) {
+            LogErrorErrno(Rc, "the event loop failed: %m");
             return 1;
         }
-        for (size_t I = 0; I < Fds.size(); ++I) {
-            if (Fds[I].revents) Watches[I].Ready(Fds[I].revents);
-        }
-        OnSessionChanged();
-        for (TClient& Client : Clients_) Flush(Client);
-        Reap();
     }
     return 0;
 }
 
 void TKeyHelper::Accept() {
-    for (;;) {
+    for (int Taken = 0; Taken < AcceptsPerTurn; ++Taken) {
         const int Fd = accept4(ListenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (Fd < 0) return;  // EAGAIN: all taken; anything else: the client's trouble
+        if (Fd < 0) break;  // EAGAIN: all taken; anything else: the client's trouble
         ucred Peer{};
         socklen_t Size = sizeof Peer;
         if (getsockopt(Fd, SOL_SOCKET, SO_PEERCRED, &Peer, &Size) < 0 || Size != sizeof Peer) {
             Refuse(Fd, KEYHELPER_REFUSED_NO_CREDENTIALS);
             continue;
         }
-        // Ask afresh: a login may be newer than the last wake-up of the session watch.
+        // The session's sources come before this one, so the state is as new
+        // as the connection.
         const TSeatState Seat = Session_.State();
         if (!Seat.User) {
             Refuse(Fd, KEYHELPER_REFUSED_NO_SESSION);
@@ -126,16 +157,38 @@ void TKeyHelper::Accept() {
             Refuse(Fd, KEYHELPER_REFUSED_NOT_SESSION_USER);
             continue;
         }
-        if (std::count_if(Clients_.begin(), Clients_.end(), [](const TClient& C) {
-                return !C.Gone;
-            }) >= static_cast<long>(MaxClients)) {
+        if (static_cast<size_t>(std::count_if(Clients_.begin(), Clients_.end(), [&](const auto& C) {
+                return !C->Gone && C->User == Peer.uid;
+            })) >= MaxClientsPerUser) {
             Refuse(Fd, KEYHELPER_REFUSED_TOO_MANY_CLIENTS);
             continue;
         }
+        auto Client = std::make_unique<TClient>();
+        Client->Owner = this;
+        Client->Fd = Fd;
+        Client->User = Peer.uid;
+        const auto OnReady = [](sd_event_source*, int, uint32_t Revents, void* Data) {
+            auto* Ready = static_cast<TClient*>(Data);
+            Ready->Owner->OnClientReady(*Ready, Revents);
+            return 0;
+        };
+        if (const int Rc =
+                sd_event_add_io(Event_, &Client->Source, Fd, EPOLLIN, OnReady, Client.get());
+            Rc < 0) {
+            LogErrorErrno(Rc, "cannot watch a client: %m");
+            close(Fd);
+            continue;
+        }
+        sd_event_source_set_priority(Client->Source, Priority::Clients);
         Keyboards_.SetOpen(true);  // before the client is in: its first status counts them
-        Clients_.push_back({Fd, Peer.uid, false, {}, false});
-        SendStatus(Clients_.back());
+        Clients_.push_back(std::move(Client));
+        // The first status at once: it tells nothing about keys.
+        TClient& New = *Clients_.back();
+        SendStatus(New);
+        New.Released = New.Pending.size();
+        Flush(New);
     }
+    Reap();
 }
 
 void TKeyHelper::Refuse(int Fd, uint8_t Reason) {
@@ -145,15 +198,26 @@ void TKeyHelper::Refuse(int Fd, uint8_t Reason) {
     close(Fd);
 }
 
+void TKeyHelper::Evict(TClient& Client, uint8_t Reason) {
+    Send(Client, KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0, Reason));
+    Client.Released = Client.Pending.size();
+    Flush(Client);
+    Client.Gone = true;
+}
+
 bool TKeyHelper::MayHear(const TClient& Client) const {
     const TSeatState Seat = Session_.State();
     return Seat.Open && Seat.User == Client.User;
 }
 
 void TKeyHelper::SendStatus(TClient& Client) {
+    const TSeatState Seat = Session_.State();
     Client.Active = MayHear(Client);
+    Client.LockUnknown = !Client.Active && Seat.LockUnknown;
     Send(Client, KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 0, 0, KeyboardCount(),
-                                     Client.Active ? KEYHELPER_STATUS_ACTIVE : 0));
+                                     Client.Active        ? KEYHELPER_STATUS_ACTIVE
+                                     : Client.LockUnknown ? KEYHELPER_STATUS_LOCK_UNKNOWN
+                                                          : 0));
 }
 
 void TKeyHelper::OnKey(uint32_t Keyboard, unsigned Code, int Value) {
@@ -178,60 +242,124 @@ void TKeyHelper::OnKeyboardsChanged(uint32_t GoneKeyboard) {
                                           KeyboardCount(), 0));
         }
     }
-    for (TClient& Client : Clients_) {
-        if (!Client.Gone) SendStatus(Client);
+    for (const auto& Client : Clients_) {
+        if (!Client->Gone) SendStatus(*Client);
     }
 }
 
 void TKeyHelper::OnSessionChanged() {
-    for (TClient& Client : Clients_) {
-        if (Client.Gone) continue;
-        const bool Active = MayHear(Client);
-        if (Active == Client.Active) continue;
-        if (!Active) {
+    const TSeatState Seat = Session_.State();
+    for (const auto& Client : Clients_) {
+        if (Client->Gone) continue;
+        // Another user in front: that user's clients may be many, and these
+        // would only hold places and wait; they go at once, told why.
+        if (!Seat.User) {
+            Evict(*Client, KEYHELPER_REFUSED_NO_SESSION);
+            continue;
+        }
+        if (*Seat.User != Client->User) {
+            Evict(*Client, KEYHELPER_REFUSED_NOT_SESSION_USER);
+            continue;
+        }
+        const bool Active = MayHear(*Client);
+        const bool Unknown = !Active && Seat.LockUnknown;
+        if (Active == Client->Active && Unknown == Client->LockUnknown) continue;
+        if (!Active && Client->Active) {
             // Nothing may stay held in the client while it hears nothing.
             for (const auto& [Code, Slot] : Slots_.Down()) {
-                Send(Client, KeyHelperMakeRecord(KEYHELPER_KIND_RELEASE, ClassOfKey(Code), Slot,
-                                                 KeyboardCount(), 0));
+                Send(*Client, KeyHelperMakeRecord(KEYHELPER_KIND_RELEASE, ClassOfKey(Code), Slot,
+                                                  KeyboardCount(), 0));
             }
         }
-        SendStatus(Client);
+        SendStatus(*Client);
     }
 }
 
+void TKeyHelper::OnClientReady(TClient& Client, uint32_t Revents) {
+    if ((Revents & EPOLLIN) && !Client.ReadShut) {
+        char Byte;
+        const ssize_t N = recv(Client.Fd, &Byte, 1, MSG_DONTWAIT);
+        if (N == 0) {
+            Client.ReadShut = true;  // it only listens from now on: fine
+        } else if (N > 0 || (errno != EAGAIN && errno != EINTR)) {
+            // Clients never write; one that does is broken or up to something.
+            Client.Gone = true;
+        }
+    }
+    if (Revents & (EPOLLERR | EPOLLHUP)) Client.Gone = true;
+    if (Revents & EPOLLOUT) Flush(Client);
+    if (!Client.Gone) Watch(Client);
+    Reap();
+}
+
 void TKeyHelper::Broadcast(const KeyHelperRecord& Record) {
-    for (TClient& Client : Clients_) {
-        if (Client.Active && !Client.Gone) Send(Client, Record);
+    for (const auto& Client : Clients_) {
+        if (Client->Active && !Client->Gone) Send(*Client, Record);
     }
 }
 
 void TKeyHelper::Send(TClient& Client, const KeyHelperRecord& Record) {
-    // Written at the end of the turn: one send for all the events of a read.
     Client.Pending.append(reinterpret_cast<const char*>(&Record), sizeof Record);
+    ArmTick();
+}
+
+void TKeyHelper::ArmTick() {
+    if (!TickSource_) return;  // not started yet: nobody to send to
+    int Enabled = SD_EVENT_OFF;
+    if (sd_event_source_get_enabled(TickSource_, &Enabled) >= 0 && Enabled != SD_EVENT_OFF) return;
+    // The next multiple of the tick on the monotonic clock, not a tick after
+    // this event: when the batch leaves must not tell when it began.
+    uint64_t Now = 0;
+    sd_event_now(Event_, CLOCK_MONOTONIC, &Now);
+    sd_event_source_set_time(TickSource_, (Now / TickUs_ + 1) * TickUs_);
+    sd_event_source_set_enabled(TickSource_, SD_EVENT_ONESHOT);
+}
+
+void TKeyHelper::OnTick() {
+    for (const auto& Client : Clients_) {
+        if (Client->Gone) continue;
+        Client->Released = Client->Pending.size();
+        Flush(*Client);
+        if (!Client->Gone) Watch(*Client);
+    }
+    Reap();
 }
 
 void TKeyHelper::Flush(TClient& Client) {
-    while (!Client.Pending.empty() && !Client.Gone) {
-        const ssize_t N = send(Client.Fd, Client.Pending.data(), Client.Pending.size(),
-                               MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (Client.Released > 0 && !Client.Gone) {
+        const ssize_t N =
+            send(Client.Fd, Client.Pending.data(), Client.Released, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (N > 0) {
             Client.Pending.erase(0, static_cast<size_t>(N));
+            Client.Released -= static_cast<size_t>(N);
         } else if (N < 0 && (errno == EAGAIN || errno == EINTR)) {
             break;
         } else {
             Client.Gone = true;
         }
     }
-    if (Client.Pending.size() > MaxPending) {
-        std::fprintf(stderr, "clackwise-keyhelper: dropping a client that does not read\n");
+    if (Client.Pending.size() > MaxPending && !Client.Gone) {
+        LogInfo("dropping a client that does not read");
         Client.Gone = true;
     }
 }
 
+void TKeyHelper::Watch(TClient& Client) {
+    // What is left of a released batch goes as the socket takes it; records
+    // of the tick that has not come yet wait for it.
+    const uint32_t Events = (Client.ReadShut ? 0u : uint32_t{EPOLLIN}) |
+                            (Client.Released > 0 ? uint32_t{EPOLLOUT} : 0u);
+    sd_event_source_set_io_events(Client.Source, Events);
+}
+
 void TKeyHelper::Reap() {
-    const auto Gone = std::remove_if(Clients_.begin(), Clients_.end(), [](const TClient& Client) {
-        if (Client.Gone) close(Client.Fd);
-        return Client.Gone;
+    const auto Gone = std::remove_if(Clients_.begin(), Clients_.end(), [](const auto& Client) {
+        if (!Client->Gone) return false;
+        // Safe inside the client's own callback: sd-event frees a source
+        // being dispatched only after it returns.
+        sd_event_source_disable_unref(Client->Source);
+        close(Client->Fd);
+        return true;
     });
     Clients_.erase(Gone, Clients_.end());
     // Keyboards stay closed while nobody listens.

@@ -1,14 +1,24 @@
 // The daemon's core: accepts clients on a listening Unix socket, lets in only
 // the user of seat0's active session, and writes them records of the
 // keyboards' key events (kind, class, slot, count of keyboards; never the key)
-// while that session is open. One thread, one poll loop; with no typing and
-// no clients coming or going it sleeps in poll.
+// while that session is open.
+//
+// One thread on sd-event. Records leave in batches on a fixed tick of the
+// monotonic clock (KEYHELPER_TICK_MS), so a client learns no time finer than
+// the tick. Every source has its priority (EventPriority.h) and new
+// connections are taken a few per turn, so keys and the stop signal never
+// wait behind a connect flood. With no typing and no clients coming or going
+// it sleeps.
 #pragma once
 
 #include <sys/types.h>
+#include <systemd/sd-event.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,52 +31,74 @@ namespace clackwise::keyhelper {
 
 class TKeyHelper {
   public:
-    static constexpr size_t MaxClients = 16;
+    // Clients of one user at a time; a user with this many is refused more.
+    static constexpr size_t MaxClientsPerUser = 16;
+    // Connections taken per turn of the loop, between the keyboards' turns.
+    static constexpr int AcceptsPerTurn = 4;
+    static constexpr std::chrono::milliseconds Tick{KEYHELPER_TICK_MS};
 
     // ListenFd: a listening SOCK_STREAM Unix socket, owned by the caller.
-    // Hotplug: how new keyboards are noticed.
-    TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays Hotplug = {});
+    // Hotplug: how new keyboards are noticed. BatchTick: the tick of the
+    // batches (tests shorten it to run faster).
+    TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays Hotplug = {},
+               std::chrono::microseconds BatchTick = Tick);
     ~TKeyHelper();
     TKeyHelper(const TKeyHelper&) = delete;
     TKeyHelper& operator=(const TKeyHelper&) = delete;
 
-    // Serves until StopFd becomes readable. 0, or 1 with a message on
-    // standard error when udev cannot be used.
-    int Run(int StopFd);
+    // Serves until StopFd (-1: none) becomes readable or one of StopSignals
+    // (blocked by the caller) comes. 0, or 1 when it cannot start (logged).
+    int Run(int StopFd, std::initializer_list<int> StopSignals = {});
 
-    // How often poll has returned so far; with no typing and no clients coming
-    // or going it stays put. Safe to read from another thread.
+    // How often the loop has woken so far; with no typing and no clients
+    // coming or going it stays put. Safe to read from another thread.
     uint64_t Turns() const { return Turns_.load(); }
 
   private:
     struct TClient {
+        TKeyHelper* Owner = nullptr;
         int Fd = -1;
+        sd_event_source* Source = nullptr;
         uid_t User = 0;
-        bool Active = false;  // as the last status told it
-        std::string Pending;  // bytes the socket did not take yet
+        bool Active = false;       // as the last status told it
+        bool LockUnknown = false;  // as the last status told it
+        bool ReadShut = false;     // the client shut down its sending side
+        std::string Pending;       // records not yet taken by the socket
+        size_t Released = 0;       // bytes at the front of Pending whose tick has come
         bool Gone = false;
     };
 
+    int Start(int StopFd, std::initializer_list<int> StopSignals);
     void Accept();
     void Refuse(int Fd, uint8_t Reason);
     void OnKey(uint32_t Keyboard, unsigned Code, int Value);
     void OnKeyboardsChanged(uint32_t GoneKeyboard);
-    // Tells each client whose right to hear changed; cheap enough for every turn.
     void OnSessionChanged();
+    void OnClientReady(TClient& Client, uint32_t Revents);
+    void OnTick();
     bool MayHear(const TClient& Client) const;
     void Broadcast(const KeyHelperRecord& Record);
     void SendStatus(TClient& Client);
     void Send(TClient& Client, const KeyHelperRecord& Record);
+    // Sends the last record, then closes at once, whatever is still pending.
+    void Evict(TClient& Client, uint8_t Reason);
     void Flush(TClient& Client);
+    void Watch(TClient& Client);
+    void ArmTick();
     void Reap();
     uint8_t KeyboardCount() const;
 
     int ListenFd_;
     TSessionCheck& Session_;
     TKeyboards::TWays Hotplug_;
+    uint64_t TickUs_;
+    sd_event* Event_ = nullptr;
+    sd_event_source* ListenSource_ = nullptr;
+    sd_event_source* TickSource_ = nullptr;
+    std::vector<sd_event_source*> StopSources_;
     TKeyboards Keyboards_;
     TSlotTable Slots_;
-    std::vector<TClient> Clients_;
+    std::vector<std::unique_ptr<TClient>> Clients_;
     std::atomic<uint64_t> Turns_{0};
 };
 

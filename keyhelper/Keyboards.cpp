@@ -2,17 +2,17 @@
 
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "keyhelper/EventPriority.h"
 #include "keyhelper/KeyClass.h"
+#include "keyhelper/Log.h"
 
 namespace clackwise::keyhelper {
 
@@ -45,35 +45,61 @@ TKeyboards::TKeyboards(TKeySink OnKey, TChangeSink OnChange)
 
 TKeyboards::~TKeyboards() {
     while (!Open_.empty()) Close(Open_.begin()->first);
+    sd_event_source_disable_unref(InotifySource_);
     if (Inotify_ >= 0) close(Inotify_);
+    sd_event_source_disable_unref(MonitorSource_);
     if (Monitor_) udev_monitor_unref(Monitor_);
     if (Udev_) udev_unref(Udev_);
+    sd_event_unref(Event_);
 }
 
-bool TKeyboards::Start(std::string& Error, const TWays& Ways) {
+int TKeyboards::Start(sd_event* Event, const TWays& Ways) {
+    Event_ = sd_event_ref(Event);
     Udev_ = udev_new();
-    if (!Udev_) {
-        Error = "cannot reach udev";
-        return false;
-    }
+    if (!Udev_) return LogErrorErrno(errno, "cannot reach udev: %m");
     if (Ways.Monitor) {
         Monitor_ = udev_monitor_new_from_netlink(Udev_, "udev");
-        if (!Monitor_ ||
-            udev_monitor_filter_add_match_subsystem_devtype(Monitor_, "input", nullptr) < 0 ||
-            udev_monitor_enable_receiving(Monitor_) < 0) {
-            Error = "cannot follow udev's device events";
-            return false;
-        }
+        if (!Monitor_) return LogErrorErrno(errno, "cannot follow udev's device events: %m");
+        if (const int Rc =
+                udev_monitor_filter_add_match_subsystem_devtype(Monitor_, "input", nullptr);
+            Rc < 0)
+            return LogErrorErrno(Rc, "cannot filter udev's device events: %m");
+        if (const int Rc = udev_monitor_enable_receiving(Monitor_); Rc < 0)
+            return LogErrorErrno(Rc, "cannot follow udev's device events: %m");
+        const auto OnUevent = [](sd_event_source*, int, uint32_t, void* Self) {
+            static_cast<TKeyboards*>(Self)->OnUevent();
+            return 0;
+        };
+        if (const int Rc = sd_event_add_io(Event_, &MonitorSource_, udev_monitor_get_fd(Monitor_),
+                                           EPOLLIN, OnUevent, this);
+            Rc < 0)
+            return LogErrorErrno(Rc, "cannot watch udev's device events: %m");
+        sd_event_source_set_priority(MonitorSource_, Priority::Hotplug);
     }
     if (!Ways.DatabaseDir.empty()) {
+        // Without the database watch the monitor still works; only a private
+        // network namespace needs the watch, so its failure is not fatal.
         Inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (Inotify_ >= 0 && inotify_add_watch(Inotify_, Ways.DatabaseDir.c_str(),
                                                IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+            if (errno != ENOENT)
+                LogErrorErrno(errno, "cannot watch %s: %m", Ways.DatabaseDir.c_str());
             close(Inotify_);
             Inotify_ = -1;
         }
+        const auto OnDatabase = [](sd_event_source*, int, uint32_t, void* Self) {
+            static_cast<TKeyboards*>(Self)->OnDatabase();
+            return 0;
+        };
+        if (Inotify_ >= 0) {
+            if (const int Rc =
+                    sd_event_add_io(Event_, &InotifySource_, Inotify_, EPOLLIN, OnDatabase, this);
+                Rc < 0)
+                return LogErrorErrno(Rc, "cannot watch udev's database: %m");
+            sd_event_source_set_priority(InotifySource_, Priority::Hotplug);
+        }
     }
-    return true;
+    return 0;
 }
 
 void TKeyboards::SetOpen(bool Open) {
@@ -112,14 +138,12 @@ void TKeyboards::Consider(udev_device* Device) {
     const char* Node = udev_device_get_devnode(Device);
     const int Fd = open(Node, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (Fd < 0) {
-        std::fprintf(stderr, "clackwise-keyhelper: cannot open %s: %s\n", Node,
-                     std::strerror(errno));
+        LogErrorErrno(errno, "cannot open %s: %m", Node);
         return;
     }
     libevdev* Dev = nullptr;
     if (const int Rc = libevdev_new_from_fd(Fd, &Dev); Rc < 0) {
-        std::fprintf(stderr, "clackwise-keyhelper: %s is no evdev device: %s\n", Node,
-                     std::strerror(-Rc));
+        LogErrorErrno(Rc, "%s is no evdev device: %m", Node);
         close(Fd);
         return;
     }
@@ -128,21 +152,39 @@ void TKeyboards::Consider(udev_device* Device) {
         close(Fd);
         return;
     }
-    std::fprintf(stderr, "clackwise-keyhelper: reading keyboard %s\n", Node);
-    Open_.emplace(NextId_++, TKeyboard{SysPath, Fd, Dev});
+    const uint32_t Id = NextId_++;
+    TKeyboard& Keyboard = Open_.emplace(Id, TKeyboard{this, Id, SysPath, Fd, Dev}).first->second;
+    const auto OnReady = [](sd_event_source*, int, uint32_t Revents, void* Data) {
+        const auto* Ready = static_cast<TKeyboard*>(Data);
+        Ready->Owner->Read(Ready->Id, Revents);
+        return 0;
+    };
+    if (const int Rc = sd_event_add_io(Event_, &Keyboard.Source, Fd, EPOLLIN, OnReady, &Keyboard);
+        Rc < 0) {
+        LogErrorErrno(Rc, "cannot watch %s: %m", Node);
+        libevdev_free(Dev);
+        close(Fd);
+        Open_.erase(Id);
+        return;
+    }
+    sd_event_source_set_priority(Keyboard.Source, Priority::Keyboards);
+    LogInfo("reading keyboard %s", Node);
     OnChange_(0);
 }
 
 void TKeyboards::Close(uint32_t Id) {
     const auto It = Open_.find(Id);
     if (It == Open_.end()) return;
+    // Safe from the keyboard's own callback: sd-event frees a source being
+    // dispatched only after its callback returns.
+    sd_event_source_disable_unref(It->second.Source);
     libevdev_free(It->second.Dev);
     close(It->second.Fd);
     Open_.erase(It);
     if (Wanted_) OnChange_(Id);
 }
 
-void TKeyboards::Read(uint32_t Id, short Revents) {
+void TKeyboards::Read(uint32_t Id, uint32_t Revents) {
     const auto It = Open_.find(Id);
     if (It == Open_.end()) return;
     libevdev* Dev = It->second.Dev;
@@ -160,9 +202,7 @@ void TKeyboards::Read(uint32_t Id, short Revents) {
             Flags = LIBEVDEV_READ_FLAG_NORMAL;
             continue;
         } else if (Rc < 0) {
-            if (Rc != -ENODEV)
-                std::fprintf(stderr, "clackwise-keyhelper: stopped reading a keyboard: %s\n",
-                             std::strerror(-Rc));
+            if (Rc != -ENODEV) LogErrorErrno(Rc, "stopped reading a keyboard: %m");
             Close(Id);  // unplugged, or broken: never poll it again
             return;
         }
@@ -172,7 +212,7 @@ void TKeyboards::Read(uint32_t Id, short Revents) {
             if (!Open_.contains(Id)) return;
         }
     }
-    if (Revents & (POLLERR | POLLHUP | POLLNVAL)) Close(Id);
+    if (Revents & (EPOLLERR | EPOLLHUP)) Close(Id);
 }
 
 void TKeyboards::OnUevent() {
@@ -208,16 +248,6 @@ void TKeyboards::OnDatabase() {
         }
     }
     if (Input && Wanted_) Scan();
-}
-
-void TKeyboards::Watches(TWatches& Out) {
-    if (Inotify_ >= 0) Out.push_back({Inotify_, POLLIN, [this](short) { OnDatabase(); }});
-    if (Monitor_) {
-        Out.push_back({udev_monitor_get_fd(Monitor_), POLLIN, [this](short) { OnUevent(); }});
-    }
-    for (const auto& [Id, Keyboard] : Open_) {
-        Out.push_back({Keyboard.Fd, POLLIN, [this, Id = Id](short Revents) { Read(Id, Revents); }});
-    }
 }
 
 }  // namespace clackwise::keyhelper

@@ -11,14 +11,13 @@
 
 #include <libevdev/libevdev.h>
 #include <libudev.h>
+#include <systemd/sd-event.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-
-#include "keyhelper/Watch.h"
 
 namespace clackwise::keyhelper {
 
@@ -38,33 +37,38 @@ class TKeyboards {
         bool Monitor = true;                         // udev's monitor
         std::string DatabaseDir = "/run/udev/data";  // watched for new entries; empty: not watched
     };
-    // Connects to udev and starts following hot-plugging; false with Error set when udev is
-    // missing.
-    bool Start(std::string& Error, const TWays& Ways);
+    // Connects to udev and follows hot-plugging on Event; a negative errno,
+    // logged, when udev cannot be used.
+    int Start(sd_event* Event, const TWays& Ways);
     // Opens every keyboard there is now and those plugged in later (true),
     // or closes them all (false).
     void SetOpen(bool Open);
     size_t Count() const { return Open_.size(); }
-    void Watches(TWatches& Out);
 
   private:
     struct TKeyboard {
+        TKeyboards* Owner = nullptr;
+        uint32_t Id = 0;
         std::string SysPath;
         int Fd = -1;
         libevdev* Dev = nullptr;
+        sd_event_source* Source = nullptr;
     };
     void Consider(udev_device* Device);
     void Close(uint32_t Id);
-    void Read(uint32_t Id, short Revents);
+    void Read(uint32_t Id, uint32_t Revents);
     void OnUevent();
     void OnDatabase();
     void Scan();
 
     TKeySink OnKey_;
     TChangeSink OnChange_;
+    sd_event* Event_ = nullptr;
     udev* Udev_ = nullptr;
     udev_monitor* Monitor_ = nullptr;
+    sd_event_source* MonitorSource_ = nullptr;
     int Inotify_ = -1;
+    sd_event_source* InotifySource_ = nullptr;
     bool Wanted_ = false;
     uint32_t NextId_ = 1;
     std::map<uint32_t, TKeyboard> Open_;

@@ -1,14 +1,33 @@
 // The daemon's own listening socket, when systemd does not hand it one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace clackwise::keyhelper {
 
-// A non-blocking listening Unix stream socket at Path that anyone may connect
-// to (the daemon checks who connects). A socket left at Path by an earlier run
-// is replaced, anything else there is left alone. -1, with a message on
-// standard error, when that fails.
-int ListenOn(const std::string& Path);
+class TOwnSocket {
+  public:
+    TOwnSocket() = default;
+    // Closes the socket and removes its file, unless another one has taken its place.
+    ~TOwnSocket();
+    TOwnSocket(const TOwnSocket&) = delete;
+    TOwnSocket& operator=(const TOwnSocket&) = delete;
+
+    // A non-blocking listening Unix stream socket at Path that anyone may
+    // connect to (the daemon checks who connects). A socket file left there
+    // by a daemon that is gone is replaced; one that a daemon still listens
+    // on (it takes a connection) and anything that is no socket are left
+    // alone. A negative errno, logged, when that fails.
+    int Listen(const std::string& Path);
+    int Fd() const { return Fd_; }
+
+  private:
+    int Fd_ = -1;
+    std::string Path_;
+    dev_t Device_ = 0;
+    ino_t Inode_ = 0;
+};
 
 }  // namespace clackwise::keyhelper

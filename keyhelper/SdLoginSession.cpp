@@ -1,10 +1,12 @@
 #include "keyhelper/SdLoginSession.h"
 
-#include <poll.h>
-
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "keyhelper/EventPriority.h"
+#include "keyhelper/Log.h"
 
 namespace clackwise::keyhelper {
 
@@ -12,95 +14,191 @@ namespace {
 
 constexpr const char* Seat = "seat0";
 constexpr const char* Logind = "org.freedesktop.login1";
+constexpr const char* SessionInterface = "org.freedesktop.login1.Session";
+
+uint64_t Microseconds(std::chrono::milliseconds Duration) {
+    return static_cast<uint64_t>(std::chrono::microseconds(Duration).count());
+}
 
 }  // namespace
 
-TSdLoginSession::TSdLoginSession() {
-    if (const int Rc = sd_login_monitor_new(nullptr, &Monitor_); Rc < 0) {
-        std::fprintf(stderr, "clackwise-keyhelper: cannot watch logins: %s\n", std::strerror(-Rc));
-        Monitor_ = nullptr;
-    }
-    if (const int Rc = sd_bus_open_system(&Bus_); Rc < 0) {
-        std::fprintf(stderr,
-                     "clackwise-keyhelper: no system bus (%s); a locked screen is not seen\n",
-                     std::strerror(-Rc));
-        Bus_ = nullptr;
-    } else {
-        // logind announces LockedHint (and the rest) as property changes of the
-        // session objects; any of them is a reason to look again.
-        const int Rc2 =
-            sd_bus_match_signal(Bus_, &Match_, Logind, nullptr, "org.freedesktop.DBus.Properties",
-                                "PropertiesChanged", nullptr, nullptr);
-        if (Rc2 < 0) DropBus();
-    }
-    Refresh();
-}
-
 TSdLoginSession::~TSdLoginSession() {
     DropBus();
+    sd_event_source_disable_unref(RetrySource_);
+    sd_event_source_disable_unref(MonitorSource_);
     if (Monitor_) sd_login_monitor_unref(Monitor_);
+    sd_event_unref(Event_);
+}
+
+int TSdLoginSession::Attach(sd_event* Event, std::function<void()> OnChange) {
+    Event_ = sd_event_ref(Event);
+    OnChange_ = std::move(OnChange);
+    if (const int Rc = sd_login_monitor_new(nullptr, &Monitor_); Rc < 0) {
+        Monitor_ = nullptr;
+        // Without logind's folders there is no seat to serve, and so nobody.
+        if (Rc != -ENOENT) return LogErrorErrno(Rc, "cannot watch logins: %m");
+        LogErrorErrno(Rc, "no logins to watch (%m); every client is refused");
+    } else {
+        const auto OnLogins = [](sd_event_source*, int, uint32_t, void* Data) {
+            auto* Self = static_cast<TSdLoginSession*>(Data);
+            sd_login_monitor_flush(Self->Monitor_);
+            Self->Refresh();
+            return 0;
+        };
+        if (const int Added = sd_event_add_io(
+                Event_, &MonitorSource_, sd_login_monitor_get_fd(Monitor_),
+                static_cast<uint32_t>(sd_login_monitor_get_events(Monitor_)), OnLogins, this);
+            Added < 0)
+            return LogErrorErrno(Added, "cannot watch logins: %m");
+        sd_event_source_set_priority(MonitorSource_, Priority::Session);
+    }
+    if (ConnectBus() < 0) ArmRetry();
+    Refresh();
+    return 0;
+}
+
+int TSdLoginSession::ConnectBus() {
+    BusLost_ = false;
+    if (const int Rc = sd_bus_open_system(&Bus_); Rc < 0) {
+        Bus_ = nullptr;
+        return LogErrorErrno(Rc, "no system bus (%m): nothing passes until there is one");
+    }
+    sd_bus_set_method_call_timeout(Bus_, Microseconds(QueryTimeout));
+    // Attached, sd-event handles every message sd-bus has read before it
+    // waits again, also those that came in during a call.
+    int Rc = sd_bus_attach_event(Bus_, Event_, Priority::Session);
+    if (Rc >= 0)
+        Rc = sd_bus_match_signal(Bus_, nullptr, "org.freedesktop.DBus.Local", nullptr,
+                                 "org.freedesktop.DBus.Local", "Disconnected",
+                                 &TSdLoginSession::OnDisconnected, this);
+    if (Rc >= 0)
+        Rc = sd_bus_match_signal(Bus_, nullptr, Logind, nullptr, "org.freedesktop.DBus.Properties",
+                                 "PropertiesChanged", &TSdLoginSession::OnPropertiesChanged, this);
+    for (const char* Member : {"Lock", "Unlock"}) {
+        if (Rc >= 0)
+            Rc = sd_bus_match_signal(Bus_, nullptr, Logind, nullptr, SessionInterface, Member,
+                                     &TSdLoginSession::OnLockSignal, this);
+    }
+    if (Rc < 0) {
+        DropBus();
+        return LogErrorErrno(Rc, "cannot follow logind's locks (%m): nothing passes until then");
+    }
+    LastError_ = 0;
+    LogInfo("following logind's locks on the system bus");
+    return 0;
 }
 
 void TSdLoginSession::DropBus() {
-    if (Match_) Match_ = sd_bus_slot_unref(Match_);
-    if (Bus_) Bus_ = sd_bus_flush_close_unref(Bus_);
+    if (!Bus_) return;
+    sd_bus_detach_event(Bus_);
+    Bus_ = sd_bus_flush_close_unref(Bus_);
+    BusLost_ = false;
 }
 
-bool TSdLoginSession::Locked(const char* Session) {
-    if (!Bus_) return false;
-    char* Path = nullptr;
-    if (sd_bus_path_encode("/org/freedesktop/login1/session", Session, &Path) < 0) return false;
+void TSdLoginSession::ArmRetry() {
+    const auto OnRetry = [](sd_event_source*, uint64_t, void* Data) {
+        auto* Self = static_cast<TSdLoginSession*>(Data);
+        if (!Self->Bus_ || Self->BusLost_) {
+            Self->DropBus();
+            if (Self->ConnectBus() < 0) Self->ArmRetry();
+        }
+        Self->Refresh();
+        return 0;
+    };
+    if (!RetrySource_) {
+        if (sd_event_add_time_relative(Event_, &RetrySource_, CLOCK_MONOTONIC,
+                                       Microseconds(RetryInterval), 0, OnRetry, this) >= 0)
+            sd_event_source_set_priority(RetrySource_, Priority::Session);
+        return;
+    }
+    int Enabled = SD_EVENT_OFF;
+    sd_event_source_get_enabled(RetrySource_, &Enabled);
+    if (Enabled != SD_EVENT_OFF) return;
+    sd_event_source_set_time_relative(RetrySource_, Microseconds(RetryInterval));
+    sd_event_source_set_enabled(RetrySource_, SD_EVENT_ONESHOT);
+}
+
+int TSdLoginSession::Locked() {
+    if (!Bus_ || BusLost_) return -ENOTCONN;
     sd_bus_error Error = SD_BUS_ERROR_NULL;
     int Value = 0;
-    const int Rc = sd_bus_get_property_trivial(Bus_, Logind, Path, "org.freedesktop.login1.Session",
+    const int Rc = sd_bus_get_property_trivial(Bus_, Logind, SessionPath_.c_str(), SessionInterface,
                                                "LockedHint", &Error, 'b', &Value);
-    sd_bus_error_free(&Error);
-    std::free(Path);
-    return Rc >= 0 && Value != 0;
+    if (Rc < 0) {
+        if (Rc != LastError_)
+            LogErrorErrno(Rc, "cannot ask logind whether session %s is locked (%s): nothing passes",
+                          Session_.c_str(), Error.message ? Error.message : std::strerror(-Rc));
+        LastError_ = Rc;
+        sd_bus_error_free(&Error);
+        return Rc;
+    }
+    if (LastError_ != 0) LogInfo("logind answers again");
+    LastError_ = 0;
+    return Value != 0;
 }
 
 void TSdLoginSession::Refresh() {
     TSeatState Next;
-    char* Session = nullptr;
+    char* Active = nullptr;
     uid_t User = 0;
-    if (sd_seat_get_active(Seat, &Session, &User) >= 0 && Session) {
+    if (sd_seat_get_active(Seat, &Active, &User) >= 0 && Active) {
+        if (Session_ != Active) {
+            // Another session: what logind said about the last one is void.
+            Session_ = Active;
+            LockSignalled_ = false;
+            LastHint_ = false;
+            char* Path = nullptr;
+            SessionPath_.clear();
+            if (sd_bus_path_encode("/org/freedesktop/login1/session", Active, &Path) >= 0)
+                SessionPath_ = Path;
+            std::free(Path);
+        }
         Next.User = User;
-        Next.Open = sd_session_is_active(Session) > 0 && !Locked(Session);
+        if (sd_session_is_active(Active) > 0) {
+            const int Lock = SessionPath_.empty() ? -EINVAL : Locked();
+            if (Lock < 0) {
+                Next.LockUnknown = true;
+                ArmRetry();
+            } else {
+                // A locker that set the hint and cleared it again has
+                // unlocked, whether or not logind said Unlock.
+                if (LastHint_ && Lock == 0) LockSignalled_ = false;
+                LastHint_ = Lock != 0;
+                Next.Open = Lock == 0 && !LockSignalled_;
+            }
+        }
+    } else {
+        Session_.clear();
+        SessionPath_.clear();
+        LockSignalled_ = false;
     }
-    std::free(Session);
+    std::free(Active);
     State_ = Next;
+    if (OnChange_) OnChange_();
 }
 
-void TSdLoginSession::Watches(TWatches& Out) {
-    if (Monitor_) {
-        Out.push_back({sd_login_monitor_get_fd(Monitor_),
-                       static_cast<short>(sd_login_monitor_get_events(Monitor_)), [this](short) {
-                           sd_login_monitor_flush(Monitor_);
-                           Refresh();
-                       }});
-    }
-    if (Bus_) {
-        Out.push_back(
-            {sd_bus_get_fd(Bus_), static_cast<short>(sd_bus_get_events(Bus_)), [this](short) {
-                 // A property read waits for its answer and may queue
-                 // signals meanwhile: read on until nothing new came.
-                 for (int Round = 0; Round < 4 && Bus_; ++Round) {
-                     bool Any = false;
-                     int Rc;
-                     while ((Rc = sd_bus_process(Bus_, nullptr)) > 0) Any = true;
-                     if (Rc < 0) {
-                         std::fprintf(stderr,
-                                      "clackwise-keyhelper: lost the system bus (%s); a "
-                                      "locked screen is not seen\n",
-                                      std::strerror(-Rc));
-                         DropBus();
-                     }
-                     if (Round > 0 && !Any) break;
-                     Refresh();
-                 }
-                 if (!Bus_) Refresh();
-             }});
-    }
+int TSdLoginSession::OnLockSignal(sd_bus_message* Message, void* Data, sd_bus_error*) {
+    auto* Self = static_cast<TSdLoginSession*>(Data);
+    const char* Path = sd_bus_message_get_path(Message);
+    if (!Path || Path != Self->SessionPath_) return 0;
+    Self->LockSignalled_ = std::string_view(sd_bus_message_get_member(Message)) == "Lock";
+    Self->Refresh();
+    return 0;
+}
+
+int TSdLoginSession::OnPropertiesChanged(sd_bus_message* Message, void* Data, sd_bus_error*) {
+    auto* Self = static_cast<TSdLoginSession*>(Data);
+    const char* Path = sd_bus_message_get_path(Message);
+    if (Path && Path == Self->SessionPath_) Self->Refresh();
+    return 0;
+}
+
+int TSdLoginSession::OnDisconnected(sd_bus_message*, void* Data, sd_bus_error*) {
+    auto* Self = static_cast<TSdLoginSession*>(Data);
+    LogError("lost the system bus: nothing passes until it is back");
+    Self->BusLost_ = true;
+    Self->Refresh();
+    return 0;
 }
 
 }  // namespace clackwise::keyhelper

@@ -1,10 +1,17 @@
-// The session check of the program: seat0's active session from sd-login, and
-// its LockedHint from logind over the system bus. Without a system bus the lock
-// is not seen and an active session counts as open.
+// The session check of the program: seat0's active session and its user from
+// sd-login, and whether it is locked from logind over the system bus: its
+// LockedHint, and its Lock and Unlock signals (not every screen locker sets
+// the hint). It fails closed: while the lock cannot be known (no bus, a
+// subscription or a query that failed) the session is not open, and the bus
+// is tried again every RetryInterval.
 #pragma once
 
 #include <systemd/sd-bus.h>
+#include <systemd/sd-event.h>
 #include <systemd/sd-login.h>
+
+#include <chrono>
+#include <string>
 
 #include "keyhelper/SessionCheck.h"
 
@@ -12,22 +19,42 @@ namespace clackwise::keyhelper {
 
 class TSdLoginSession final : public TSessionCheck {
   public:
-    TSdLoginSession();
+    static constexpr std::chrono::milliseconds RetryInterval{1000};
+    // How long a question to logind may take before the lock counts as unknown.
+    static constexpr std::chrono::milliseconds QueryTimeout{1000};
+
+    TSdLoginSession() = default;
     ~TSdLoginSession() override;
     TSdLoginSession(const TSdLoginSession&) = delete;
     TSdLoginSession& operator=(const TSdLoginSession&) = delete;
 
     TSeatState State() const override { return State_; }
-    void Watches(TWatches& Out) override;
+    int Attach(sd_event* Event, std::function<void()> OnChange) override;
 
   private:
+    // Reads the seat, asks logind about the lock, and tells OnChange_ when the state changed.
     void Refresh();
-    bool Locked(const char* Session);
+    // The lock of the active session: 1 locked, 0 not, a negative errno when unknown.
+    int Locked();
+    int ConnectBus();
     void DropBus();
+    void ArmRetry();
+    static int OnLockSignal(sd_bus_message* Message, void* Self, sd_bus_error* Error);
+    static int OnPropertiesChanged(sd_bus_message* Message, void* Self, sd_bus_error* Error);
+    static int OnDisconnected(sd_bus_message* Message, void* Self, sd_bus_error* Error);
 
+    sd_event* Event_ = nullptr;
+    std::function<void()> OnChange_;
     sd_login_monitor* Monitor_ = nullptr;
+    sd_event_source* MonitorSource_ = nullptr;
+    sd_event_source* RetrySource_ = nullptr;
     sd_bus* Bus_ = nullptr;
-    sd_bus_slot* Match_ = nullptr;
+    bool BusLost_ = false;  // disconnected; dropped outside the bus's own callbacks
+    std::string Session_;   // seat0's active session
+    std::string SessionPath_;
+    bool LockSignalled_ = false;  // logind said Lock, and nothing has undone it
+    bool LastHint_ = false;
+    int LastError_ = 0;  // of the last failed query, so a lasting failure is logged once
     TSeatState State_;
 };
 

@@ -15,6 +15,8 @@ set -euo pipefail
 build_run=(
   cmake ninja-build g++ pkg-config make
   qt6-base-dev libgl-dev
+  # the typing history
+  libsqlite3-dev
   libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev
   # the key helper for Wayland sessions
@@ -38,8 +40,11 @@ virtual_display=(
 # The Debian package: its build flags and dependencies.
 deb=(dpkg-dev file)
 
-# The Windows build: the cross-compiler and the .ico made from the PNGs.
-windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils)
+# The Windows build: the cross-compiler and the .ico made from the PNGs; and
+# SQLite's amalgamation made from Debian's own source package, of the version
+# libsqlite3-dev has (apt-get source unpacks with dpkg-dev, the amalgamation
+# is generated with tclsh).
+windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils libsqlite3-dev dpkg-dev tcl gcc make)
 
 tests=(
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
@@ -48,6 +53,8 @@ tests=(
   "${deb[@]}" lintian fakeroot
   # the key helper's emulated keyboards and its units; unshare and setpriv
   umockdev libumockdev-dev systemd util-linux
+  # a stand-in logind on a private system bus for the key helper's session tests
+  python3-dbusmock
   # a Wayland session for the tests: headless weston with XWayland
   weston xwayland
   # a window manager for the tests that minimise a window, and for Wine, which
@@ -55,11 +62,13 @@ tests=(
   openbox "${windows[@]}" wine wine64
   # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
   desktop-file-utils librsvg2-bin
+  # reading the history files back as a user would
+  sqlite3
 )
 
 # The tools Clackwise is measured beside, and profilers.
 bench=(
-  libbenchmark-dev libxcb-xtest0-dev "${virtual_display[@]}"
+  sqlite3 libbenchmark-dev libxcb-xtest0-dev "${virtual_display[@]}"
   xinput workrave screenkey linux-perf valgrind heaptrack
 )
 

@@ -40,5 +40,21 @@ fi
 # The prefix the build was configured with: the service names the daemon by it.
 cmake --install "$build" --component keyhelper
 systemctl daemon-reload
-systemctl enable --now clackwise-keyhelper.socket
+# A removed Debian package masks the socket (so that its enabled state is kept
+# for a reinstall); that mask is lifted, one of the administrator's is not.
+socket=clackwise-keyhelper.socket
+if [ "$(systemctl is-enabled "$socket" 2>/dev/null || true)" = masked ]; then
+  if command -v deb-systemd-helper >/dev/null; then
+    deb-systemd-helper unmask "$socket" >/dev/null 2>&1 || true
+    systemctl daemon-reload
+  fi
+  if [ "$(systemctl is-enabled "$socket" 2>/dev/null || true)" = masked ]; then
+    echo "install-keyhelper.sh: $socket is masked, and not by the Clackwise package;" >&2
+    echo "  if that is not wanted, lift it with: systemctl unmask $socket" >&2
+    echo "  then run this script again" >&2
+    exit 1
+  fi
+  echo "Lifted the mask that removing the Clackwise package had left on $socket."
+fi
+systemctl enable --now "$socket"
 echo "The key helper listens on /run/clackwise-keyhelper/socket; it starts at the first connection."

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "platform/DataFolder.h"
 #include "platform/Guard.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
+#include "platform/WallClock.h"
 #include "plonqkhlib/HookInterface.h"
 #include "settings/Settings.h"
 #include "ui/Graph.h"
@@ -26,7 +29,8 @@ void CopyText(char* To, size_t Size, const char* Text) {
 
 }  // namespace
 
-TMainForm::TMainForm(TMainFormView& FormView) : View(FormView) {
+TMainForm::TMainForm(TMainFormView& FormView)
+    : View(FormView), History(UserDataFolder(), MachineName(), LocalUtcOffsetMinutes) {
     KeyNotify.OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
                                          bool& fDiscard) {
         Guarded([&] { KeyNotifyKeyboardMessage(Sender, Key, lParam, fDiscard); });
@@ -68,6 +72,10 @@ void TMainForm::FormCreate(TSender) {
     InitTrayTip(IconData.szTip);
     View.NotifyIcon(TNotifyIconMessage::Add, IconData);
 
+    History.Start(WallClockMs());
+    View.SetRecordHistoryChecked(History.Recording());
+    ShowHistoryNotice();
+
     KeyNotify.SetEnabled(true);
     CheckCoverage();
 
@@ -99,6 +107,7 @@ void TMainForm::FormDestroy(TSender) {
         SetWakeOnPost(false);
     }
     KeyNotify.SetEnabled(false);
+    History.Stop();
     View.NotifyIcon(TNotifyIconMessage::Delete, IconData);
     WriteSettingsFile();
 }
@@ -117,6 +126,7 @@ void TMainForm::WriteSettingsFile() {
 }
 
 void TMainForm::SaveSettingsOnExit() noexcept {
+    History.Stop();
     try {
         WriteSettingsFile();
     } catch (...) {
@@ -166,7 +176,11 @@ void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int
     // counts at its own time, however late the message was delivered.
     const uint32_t Time = GetMessageTime();
     if (Asleep) WakeUp(Time);
-    Meter.KeyboardMessage(Key, lParam, Time);
+    if (Meter.KeyboardMessage(Key, lParam, Time) && History.Recording()) {
+        // Dated by the wall clock, as long ago as the message is old.
+        const uint32_t Age = std::min<uint32_t>(GetTickCount() - Time, 60000);
+        History.Keystroke(WallClockMs() - Age);
+    }
 }
 
 void TMainForm::UpdateTimerTimer(TSender) {
@@ -181,6 +195,10 @@ void TMainForm::UpdateTimerTimer(TSender) {
                  Meter.Max10, Meter.Max60);
     View.NotifyIcon(TNotifyIconMessage::Modify, IconData);
     CheckCoverage();
+    if (History.Recording()) {
+        History.Sample(WallClockMs(), Sample.Rate01, Sample.Rate10, Sample.Rate60);
+        ShowHistoryNotice();
+    }
     if (View.WindowVisible()) {
         View.RepaintBox();
     } else if (!Meter.AnyWithinMinute(Meter.LastTick())) {
@@ -230,6 +248,36 @@ void TMainForm::AnotherStartHere(TSender) {
 
 void TMainForm::IconPopupPopup(TSender) {
     View.SetShowWindowChecked(View.WindowShown());
+    View.SetRecordHistoryChecked(History.Recording());
+}
+
+void TMainForm::MShowHistoryClick(TSender) {
+    std::error_code Error;
+    std::filesystem::create_directories(History.Folder(), Error);
+    const std::u8string Folder = History.Folder().u8string();
+    View.ShowHistory(std::string(Folder.begin(), Folder.end()));
+}
+
+void TMainForm::MRecordHistoryClick(TSender) {
+    History.SetRecording(!History.Recording(), WallClockMs());
+    View.SetRecordHistoryChecked(History.Recording());
+    ShowHistoryNotice();
+}
+
+void TMainForm::MDeleteHistoryClick(TSender) {
+    if (!View.ConfirmDeleteHistory()) return;
+    History.DeleteHistory();
+    ShowHistoryNotice();
+}
+
+void TMainForm::ShowHistoryNotice() {
+    const std::string Text = History.TakeNotice();
+    if (Text.empty()) return;
+    TNotifyIconData Notice = IconData;
+    Notice.uFlags = TNotifyIconFlags::Info;
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise: Verlauf");
+    CopyText(Notice.szInfo, sizeof Notice.szInfo, Text.c_str());
+    View.NotifyIcon(TNotifyIconMessage::Modify, Notice);
 }
 
 }  // namespace clackwise

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "capture/PlonqKbdNtfy.h"
+#include "history/HistoryRecording.h"
 #include "meter/RateMeter.h"
 #include "platform/Canvas.h"
 #include "platform/NotifyIcon.h"
@@ -50,6 +51,14 @@ class TMainForm {
     // front, restored if it was hidden or minimised.
     void AnotherStartHere(TSender Sender);
 
+    // The typing history's tray items: "Verlauf anzeigen…", "Verlauf
+    // aufzeichnen" (on and off, kept beside the history) and "Verlauf
+    // löschen…" (this machine's, after the view's question).
+    void MShowHistoryClick(TSender Sender);
+    void MRecordHistoryClick(TSender Sender);
+    void MDeleteHistoryClick(TSender Sender);
+    const history::THistoryRecording& GetHistory() const { return History; }
+
     // Shut-down step 4 alone, for an exit that bypasses the window's
     // destruction (the display lost): errors go to standard error.
     void SaveSettingsOnExit() noexcept;
@@ -71,6 +80,8 @@ class TMainForm {
     // stops seeing every key, and again at each change.
     void CheckCoverage();
     void ShowLabel(TFormLabel Label, int32_t Value);
+    // A problem of the history, told once beside the tray icon.
+    void ShowHistoryNotice();
 
     TMainFormView& View;
     TPlonqKeyboardNotify KeyNotify;
@@ -79,6 +90,8 @@ class TMainForm {
     int32_t Zoom = 0;
     bool Asleep = false;
     int32_t Coverage = 0;
+    // Records minutes of typing into this machine's history file, if chosen.
+    history::THistoryRecording History;
 };
 
 }  // namespace clackwise

@@ -65,6 +65,13 @@ class TMainFormView {
 
     // The one-second timer.
     virtual void SetTimerEnabled(bool Enabled) = 0;
+
+    // The typing history's tray items: the check mark of "Verlauf
+    // aufzeichnen", the question before "Verlauf löschen…" (true: delete),
+    // and showing the history, whose folder is given in UTF-8.
+    virtual void SetRecordHistoryChecked(bool) {}
+    virtual bool ConfirmDeleteHistory() { return false; }
+    virtual void ShowHistory(const std::string&) {}
 };
 
 }  // namespace clackwise

@@ -13,6 +13,7 @@
 
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 #include "tests/support/Child.h"
+#include "tests/support/Files.h"
 #include "tests/support/Wait.h"
 
 namespace clackwise::keyhelper::test {
@@ -218,15 +219,63 @@ TEST_F(KeyHelperTest, SessionNotOpenStopsTheRecords) {
     EXPECT_EQ(Client->Next(), Status(1, false));
     Testbed.Type(0, {{KEY_TAB, 0}, {KEY_LEFTALT, 0}, {KEY_P, 1}, {KEY_P, 2}, {KEY_P, 0}});
     EXPECT_TRUE(Client->Silent());
-    // Another user's session on the seat: still silent, and that user's status stays.
-    Session.Set(OpenFor(getuid() + 1));
-    EXPECT_TRUE(Client->Silent());
-    // Back and open.
+    // Open again.
     Session.Set(OpenFor(getuid()));
     EXPECT_EQ(Client->Next(), Status(1, true));
     Testbed.Type(0, {{KEY_P, 1}, {KEY_P, 0}});
     EXPECT_EQ(Client->Next(), Key(Press, Other, 0));
     EXPECT_EQ(Client->Next(), Key(Release, Other, 0));
+}
+
+// While the lock cannot be known the client is told so, and hears nothing.
+TEST_F(KeyHelperTest, UnknownLockStopsTheRecordsAndSaysWhy) {
+    StartDaemon();
+    auto Client = Connect();
+    Testbed.Type(0, {{KEY_A, 1}});
+    EXPECT_EQ(Client->Next(), Key(Press, Other, 0));
+    Session.Set({getuid(), false, true});
+    EXPECT_EQ(Client->Next(), Key(Release, Other, 0));
+    EXPECT_EQ(Client->Next(), Status(1, false, KEYHELPER_STATUS_LOCK_UNKNOWN));
+    Testbed.Type(0, {{KEY_A, 2}, {KEY_A, 0}, {KEY_B, 1}, {KEY_B, 0}});
+    EXPECT_TRUE(Client->Silent());
+    // A new client is told the same, and waits too.
+    TClient Late(Daemon->Socket());
+    EXPECT_EQ(Late.Next(), Status(1, false, KEYHELPER_STATUS_LOCK_UNKNOWN));
+    Session.Set(OpenFor(getuid()));
+    EXPECT_EQ(Client->Next(), Status(1, true));
+    EXPECT_EQ(Late.Next(), Status(1, true));
+}
+
+// A user switch: the former user's clients go at once, told why, and do not
+// hold the places of the next user's, however many they were.
+TEST_F(KeyHelperTest, FormerUsersClientsAreEvictedAndLeaveRoom) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to run a client as nobody";
+    StartDaemon();
+    std::vector<std::unique_ptr<TClient>> Former;
+    for (size_t I = 0; I < TKeyHelper::MaxClientsPerUser; ++I) Former.push_back(Connect());
+    Session.Set(OpenFor(Nobody()->first));
+    for (const auto& Client : Former) {
+        EXPECT_EQ(Client->Next(), KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0,
+                                                      KEYHELPER_REFUSED_NOT_SESSION_USER));
+        EXPECT_EQ(Client->Next(), std::nullopt);
+        EXPECT_TRUE(Client->Closed());
+    }
+    // From the root folder, and a copy: the build folder may be closed to nobody.
+    clackwise::test::TTempDir Shared;
+    const std::string Copy =
+        clackwise::test::CopyForOtherUsers(CLACKWISE_KEYHELPER_PROBE, Shared.Path());
+    clackwise::test::TChild Probe(
+        {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", Copy, Daemon->Socket()},
+        {.Dir = "/", .CaptureStdout = true});
+    const auto Line = Probe.ReadLine(10s);
+    ASSERT_TRUE(Line);
+    EXPECT_EQ(*Line, "status " + std::to_string(KEYHELPER_STATUS_ACTIVE));
+    // With no session at all, nobody stays either.
+    auto Own = (Session.Set(OpenFor(getuid())), Connect());
+    Session.Set({std::nullopt, false});
+    EXPECT_EQ(Own->Next(),
+              KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0, KEYHELPER_REFUSED_NO_SESSION));
+    EXPECT_EQ(Own->Next(), std::nullopt);
 }
 
 TEST_F(KeyHelperTest, NewClientOfALockedSessionWaits) {
@@ -262,8 +311,8 @@ TEST_F(KeyHelperTest, ClientOfAnotherUserRefused) {
     // The build folder may be closed to nobody (a build in /root): the probe
     // runs from a copy in a folder anyone may enter, and from the root folder.
     clackwise::test::TTempDir Shared;
-    const std::string Copy = Shared / "probe";
-    std::filesystem::copy_file(CLACKWISE_KEYHELPER_PROBE, Copy);
+    const std::string Copy =
+        clackwise::test::CopyForOtherUsers(CLACKWISE_KEYHELPER_PROBE, Shared.Path());
     StartDaemon();
     auto Own = Connect();
     clackwise::test::TChild Probe(
@@ -279,12 +328,13 @@ TEST_F(KeyHelperTest, ClientOfAnotherUserRefused) {
 }
 
 TEST_F(KeyHelperTest, ClientThatDoesNotReadIsDropped) {
-    StartDaemon();
+    // A short tick: the reader waits for each round's batch.
+    Daemon.emplace(Session, TKeyboards::TWays{}, 2ms);
     auto Reader = Connect();
     auto Sleeper = Connect();
-    // 400 KB of records in all, more than a socket holds and the daemon keeps
-    // for a client. The reader keeps up; small bursts, as umockdev relays the
-    // device in blocks that would split events when much piles up.
+    // More records than a socket holds and the daemon keeps for a client.
+    // The reader keeps up; small bursts, as umockdev relays the device in
+    // blocks that would split events when much piles up.
     std::vector<std::pair<unsigned, int>> Keys;
     for (int I = 0; I < 40; ++I) {
         Keys.emplace_back(KEY_A, 1);
@@ -302,21 +352,79 @@ TEST_F(KeyHelperTest, ClientThatDoesNotReadIsDropped) {
     EXPECT_TRUE(Sleeper->Closed());
 }
 
-TEST_F(KeyHelperTest, TooManyClientsRefused) {
+TEST_F(KeyHelperTest, TooManyClientsOfOneUserRefused) {
     StartDaemon();
     std::vector<std::unique_ptr<TClient>> Clients;
-    for (size_t I = 0; I < TKeyHelper::MaxClients; ++I) Clients.push_back(Connect());
+    for (size_t I = 0; I < TKeyHelper::MaxClientsPerUser; ++I) Clients.push_back(Connect());
     TClient Extra(Daemon->Socket());
     EXPECT_EQ(Extra.Next(), KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0,
                                                 KEYHELPER_REFUSED_TOO_MANY_CLIENTS));
     // A place that frees up is taken again, once the daemon saw it go.
     Clients.pop_back();
-    EXPECT_TRUE(clackwise::test::WaitUntil([&] {
-        auto Client = std::make_unique<TClient>(Daemon->Socket());
-        if (Client->Next() != Status(1, true)) return false;
-        Clients.push_back(std::move(Client));
-        return true;
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] {
+        TClient Again(Daemon->Socket());
+        const auto First = Again.Next();
+        return First && First->kind == KEYHELPER_KIND_STATUS;
     }));
+}
+
+// A client may stop sending and go on listening.
+TEST_F(KeyHelperTest, HalfClosedClientGoesOnHearing) {
+    StartDaemon();
+    auto Client = Connect();
+    Client->ShutWrite();
+    Testbed.Type(0, {{KEY_A, 1}, {KEY_A, 0}});
+    EXPECT_EQ(Client->Next(), Key(Press, Other, 0));
+    EXPECT_EQ(Client->Next(), Key(Release, Other, 0));
+    EXPECT_FALSE(Client->Closed());
+}
+
+// Clients never write: one that floods the daemon is dropped, and the others
+// go on hearing keys.
+TEST_F(KeyHelperTest, ClientThatWritesIsDropped) {
+    StartDaemon();
+    auto Writer = Connect();
+    auto Reader = Connect();
+    EXPECT_TRUE(Writer->WriteUntilDropped());
+    Testbed.Type(0, {{KEY_A, 1}});
+    EXPECT_EQ(Reader->Next(), Key(Press, Other, 0));
+}
+
+// Records leave in batches on the tick: keys typed every few milliseconds
+// arrive in no more batches than ticks have passed, and every one arrives.
+TEST_F(KeyHelperTest, RecordsLeaveOnlyOnTheTick) {
+    StartDaemon();
+    auto Client = Connect();
+    Client->TakeArrivals();
+    constexpr int Keys = 60;
+    const auto Start = std::chrono::steady_clock::now();
+    for (int I = 0; I < Keys; ++I) {
+        Testbed.Type(0, {{KEY_A, I % 2 == 0 ? 1 : 0}});
+        Client->Listen(5ms);  // the spacing is what is tested: finer than the tick
+    }
+    for (int I = 0; I < Keys; ++I) ASSERT_TRUE(Client->Next()) << "record " << I;
+    const auto Took = std::chrono::steady_clock::now() - Start;
+    const auto Arrivals = Client->TakeArrivals();
+    size_t Bytes = 0;
+    for (const auto& Arrival : Arrivals) Bytes += Arrival.Bytes;
+    EXPECT_EQ(Bytes, Keys * KEYHELPER_RECORD_SIZE);
+    const auto Ticks = static_cast<size_t>(Took / TKeyHelper::Tick) + 2;
+    EXPECT_LE(Arrivals.size(), Ticks) << "over " << Took / 1ms << " ms";
+}
+
+// A flood of connections from another user, refused one after another, does
+// not hold up the keys of the user in front.
+TEST_F(KeyHelperTest, KeysPassDuringAConnectFloodFromAnotherUser) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to flood as nobody";
+    StartDaemon();
+    auto Client = Connect();
+    TConnectFlood Flood(Daemon->Socket(), 8);
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Flood.Connections() > 1000; }));
+    for (int I = 0; I < 5; ++I) {
+        Testbed.Type(0, {{KEY_A, 1}, {KEY_A, 0}});
+        EXPECT_EQ(Client->Next(2s), Key(Press, Other, 0));
+        EXPECT_EQ(Client->Next(2s), Key(Release, Other, 0));
+    }
 }
 
 }  // namespace

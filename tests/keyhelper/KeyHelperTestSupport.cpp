@@ -1,13 +1,21 @@
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 
+#include <grp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +23,8 @@
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
+
+#include "keyhelper/EventPriority.h"
 
 namespace clackwise::keyhelper::test {
 
@@ -143,6 +153,7 @@ TFakeSession::TFakeSession(TSeatState State)
     : State_(State), Event_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 TFakeSession::~TFakeSession() {
+    sd_event_source_disable_unref(Source_);
     close(Event_);
 }
 
@@ -160,14 +171,21 @@ TSeatState TFakeSession::State() const {
     return State_;
 }
 
-void TFakeSession::Watches(TWatches& Out) {
-    Out.push_back({Event_, POLLIN, [this](short) {
-                       uint64_t Count;
-                       (void)read(Event_, &Count, sizeof Count);
-                   }});
+int TFakeSession::Attach(sd_event* Event, std::function<void()> OnChange) {
+    OnChange_ = std::move(OnChange);
+    const auto OnSet = [](sd_event_source*, int Fd, uint32_t, void* Data) {
+        uint64_t Count;
+        (void)read(Fd, &Count, sizeof Count);
+        static_cast<TFakeSession*>(Data)->OnChange_();
+        return 0;
+    };
+    const int Rc = sd_event_add_io(Event, &Source_, Event_, EPOLLIN, OnSet, this);
+    if (Rc >= 0) sd_event_source_set_priority(Source_, Priority::Session);
+    return Rc;
 }
 
-TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug) : Socket_(Dir_ / "socket") {
+TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug, std::chrono::microseconds Tick)
+    : Socket_(Dir_ / "socket") {
     // Other users must reach the socket to be refused by the daemon itself.
     std::filesystem::permissions(Dir_.Path(), std::filesystem::perms::owner_all |
                                                   std::filesystem::perms::group_exec |
@@ -177,11 +195,11 @@ TDaemon::TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug) : Socket_(Di
     Address.sun_family = AF_UNIX;
     Socket_.copy(Address.sun_path, Socket_.size());
     if (bind(Listen_, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) < 0 ||
-        listen(Listen_, 16) < 0)
+        listen(Listen_, SOMAXCONN) < 0)
         throw std::runtime_error("cannot listen");
     std::filesystem::permissions(Socket_, std::filesystem::perms::all);
     Stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    Helper_.emplace(Listen_, Session, std::move(Hotplug));
+    Helper_.emplace(Listen_, Session, std::move(Hotplug), Tick);
     Thread_ = std::thread([this] { Helper_->Run(Stop_); });
 }
 
@@ -227,6 +245,7 @@ bool TClient::Fill(std::chrono::milliseconds Timeout) {
         return false;
     }
     Buffer_.append(Bytes, static_cast<size_t>(N));
+    Arrivals_.push_back({std::chrono::steady_clock::now(), static_cast<size_t>(N)});
     return true;
 }
 
@@ -268,9 +287,87 @@ std::string TClient::Drain(std::chrono::milliseconds Quiet) {
     return std::exchange(Buffer_, {});
 }
 
-KeyHelperRecord Status(uint8_t Keyboards, bool Active) {
+void TClient::Listen(std::chrono::milliseconds For) {
+    const auto Deadline = std::chrono::steady_clock::now() + For;
+    for (;;) {
+        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            Deadline - std::chrono::steady_clock::now());
+        if (Left.count() <= 0) return;
+        Fill(Left);
+    }
+}
+
+void TClient::ShutWrite() {
+    shutdown(Fd_, SHUT_WR);
+}
+
+bool TClient::WriteUntilDropped(std::chrono::milliseconds Timeout) {
+    const std::string Block(64 * 1024, 'x');
+    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+    while (std::chrono::steady_clock::now() < Deadline) {
+        pollfd Fd{Fd_, POLLOUT, 0};
+        if (poll(&Fd, 1, 100) <= 0) continue;
+        const ssize_t N = send(Fd_, Block.data(), Block.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (N < 0 && (errno == EPIPE || errno == ECONNRESET)) return true;
+    }
+    return false;
+}
+
+std::optional<std::pair<uid_t, gid_t>> Nobody() {
+    const passwd* Entry = getpwnam("nobody");
+    if (!Entry) return std::nullopt;
+    return std::pair{Entry->pw_uid, Entry->pw_gid};
+}
+
+TConnectFlood::TConnectFlood(const std::string& Socket, int Processes) {
+    const auto User = Nobody();
+    if (!User) throw std::runtime_error("no user nobody");
+    void* Shared =
+        mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (Shared == MAP_FAILED) throw std::runtime_error("no shared memory");
+    Counter_ = static_cast<uint64_t*>(Shared);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    Socket.copy(Address.sun_path, sizeof Address.sun_path - 1);
+    for (int I = 0; I < Processes; ++I) {
+        const pid_t Pid = fork();
+        if (Pid < 0) throw std::runtime_error("cannot fork");
+        if (Pid > 0) {
+            Children_.push_back(Pid);
+            continue;
+        }
+        // Only system calls from here: the parent has threads. Out of any
+        // folder first, which the other user might not be allowed to stay in.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (chdir("/") < 0 || setgroups(0, nullptr) < 0 || setgid(User->second) < 0 ||
+            setuid(User->first) < 0)
+            _exit(1);
+        for (;;) {
+            const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (Fd < 0) _exit(1);
+            if (connect(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0) {
+                __atomic_add_fetch(Counter_, 1, __ATOMIC_RELAXED);
+                char Record[KEYHELPER_RECORD_SIZE];
+                (void)!read(Fd, Record, sizeof Record);  // the refusal, or the close
+            }
+            close(Fd);
+        }
+    }
+}
+
+TConnectFlood::~TConnectFlood() {
+    for (const pid_t Pid : Children_) kill(Pid, SIGKILL);
+    for (const pid_t Pid : Children_) waitpid(Pid, nullptr, 0);
+    munmap(Counter_, sizeof(uint64_t));
+}
+
+uint64_t TConnectFlood::Connections() const {
+    return __atomic_load_n(Counter_, __ATOMIC_RELAXED);
+}
+
+KeyHelperRecord Status(uint8_t Keyboards, bool Active, uint8_t Detail) {
     return KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 0, 0, Keyboards,
-                               Active ? KEYHELPER_STATUS_ACTIVE : 0);
+                               Active ? KEYHELPER_STATUS_ACTIVE : Detail);
 }
 
 KeyHelperRecord Key(uint8_t Kind, uint8_t Class, uint8_t Slot, uint8_t Keyboards) {

@@ -60,18 +60,21 @@ class TFakeSession final : public TSessionCheck {
     ~TFakeSession() override;
     void Set(TSeatState State);
     TSeatState State() const override;
-    void Watches(TWatches& Out) override;
+    int Attach(sd_event* Event, std::function<void()> OnChange) override;
 
   private:
     mutable std::mutex Mutex_;
     TSeatState State_;
     int Event_;
+    sd_event_source* Source_ = nullptr;
+    std::function<void()> OnChange_;
 };
 
 // The daemon's core serving a socket in a temporary directory, on a thread.
 class TDaemon {
   public:
-    explicit TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug = {});
+    explicit TDaemon(TSessionCheck& Session, TKeyboards::TWays Hotplug = {},
+                     std::chrono::microseconds Tick = TKeyHelper::Tick);
     ~TDaemon();
     const std::string& Socket() const { return Socket_; }
     uint64_t Turns() const { return Helper_->Turns(); }
@@ -101,15 +104,50 @@ class TClient {
     // Every byte received so far that was not taken as a record yet, and what comes within Quiet.
     std::string Drain(std::chrono::milliseconds Quiet = 300ms);
     bool Closed() const { return Closed_; }
+    // Takes in whatever arrives during For, as it arrives (for TakeArrivals).
+    void Listen(std::chrono::milliseconds For);
+    // Shuts down the sending side only: the client goes on listening.
+    void ShutWrite();
+    // Writes to the daemon as fast as it takes bytes, until it closes the
+    // connection (true) or Timeout passes (false).
+    bool WriteUntilDropped(std::chrono::milliseconds Timeout = 10s);
+    // When the records read since the last call came in: one entry per
+    // batch the socket handed over, with how many bytes it held.
+    struct TArrival {
+        std::chrono::steady_clock::time_point At;
+        size_t Bytes;
+    };
+    std::vector<TArrival> TakeArrivals() { return std::exchange(Arrivals_, {}); }
 
   private:
     int Fd_ = -1;
+    std::vector<TArrival> Arrivals_;
     std::string Buffer_;
     bool Closed_ = false;
     bool Fill(std::chrono::milliseconds Timeout);
 };
 
-KeyHelperRecord Status(uint8_t Keyboards, bool Active);
+// Processes of another user (nobody) that connect to Socket and hang up, as
+// fast as they can, until the object goes. Each counts its connections in a
+// shared counter.
+class TConnectFlood {
+  public:
+    TConnectFlood(const std::string& Socket, int Processes);
+    ~TConnectFlood();
+    TConnectFlood(const TConnectFlood&) = delete;
+    TConnectFlood& operator=(const TConnectFlood&) = delete;
+    // Connections made so far.
+    uint64_t Connections() const;
+
+  private:
+    std::vector<pid_t> Children_;
+    uint64_t* Counter_ = nullptr;  // shared with the children
+};
+
+// The uid and gid of "nobody", where there is one.
+std::optional<std::pair<uid_t, gid_t>> Nobody();
+
+KeyHelperRecord Status(uint8_t Keyboards, bool Active, uint8_t Detail = 0);
 KeyHelperRecord Key(uint8_t Kind, uint8_t Class, uint8_t Slot, uint8_t Keyboards = 1);
 std::string Describe(const KeyHelperRecord& Record);
 }  // namespace clackwise::keyhelper::test

@@ -154,6 +154,48 @@ TEST(KeyHelperProgramTest, UnknownArgumentsAreRefused) {
     EXPECT_EQ(Daemon.Wait(std::chrono::seconds(10)), 2);
 }
 
+// A second daemon on the same path leaves the socket of the first alone.
+TEST(KeyHelperProgramTest, SocketThatADaemonListensOnIsLeftAlone) {
+    TTempDir Dir;
+    const std::string Socket = Dir.Path() + "/socket";
+    TChild First({CLACKWISE_KEYHELPER, "--socket", Socket});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
+    TChild Second({CLACKWISE_KEYHELPER, "--socket", Socket}, {.CaptureStderr = true});
+    EXPECT_EQ(Second.Wait(std::chrono::seconds(10)), 1);
+    EXPECT_NE(Second.Stderr().find("another key helper listens"), std::string::npos);
+    TClient Client(Socket);
+    ExpectAnswer(Client);
+    // A socket file nobody listens on any more is taken over.
+    First.Signal(SIGKILL);
+    First.Wait();
+    ASSERT_TRUE(Exists(Socket));
+    TChild Third({CLACKWISE_KEYHELPER, "--socket", Socket});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] {
+        try {
+            TClient Again(Socket);
+            return Again.Next().has_value();
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }));
+}
+
+// SIGTERM comes before any number of connections from another user.
+TEST(KeyHelperProgramTest, SigtermEndsTheDaemonDuringAConnectFlood) {
+    if (getuid() != 0 || !Nobody()) GTEST_SKIP() << "needs root, to flood as nobody";
+    TTempDir Dir;
+    std::filesystem::permissions(
+        Dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    const std::string Socket = Dir.Path() + "/socket";
+    TChild Daemon({CLACKWISE_KEYHELPER, "--socket", Socket});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Exists(Socket); }));
+    TConnectFlood Flood(Socket, 8);
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Flood.Connections() > 1000; }));
+    Daemon.Signal(SIGTERM);
+    EXPECT_EQ(Daemon.Wait(std::chrono::seconds(10)), 0);
+    EXPECT_FALSE(Exists(Socket));
+}
+
 TEST(KeyHelperProgramTest, SomethingElseAtTheSocketPathIsLeftAlone) {
     TTempDir Dir;
     const std::string Path = Dir.Path() + "/socket";

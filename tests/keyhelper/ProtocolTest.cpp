@@ -28,6 +28,7 @@ TEST(KeyHelperProtocolTest, WholeRecordsPass) {
         KeyHelperMakeRecord(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_CTRL, 1, 0, 0),
         KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 0, 0, 3, KEYHELPER_STATUS_ACTIVE),
         KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 0, 0, 0, 0),
+        KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 0, 0, 1, KEYHELPER_STATUS_LOCK_UNKNOWN),
         KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0, KEYHELPER_REFUSED_NO_SESSION),
     };
     for (const KeyHelperRecord& Record : Good) {
@@ -73,7 +74,10 @@ TEST(KeyHelperProtocolTest, BrokenRecordsAreRejected) {
             << "byte " << Row.Byte << " = " << int(Row.Value);
     }
     const KeyHelperRecord Bad[] = {
-        KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 0, 0, 1, 0x02),
+        KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 0, 0, 1, 0x04),
+        // Active, yet the lock unknown: a contradiction.
+        KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 0, 0, 1,
+                            KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN),
         KeyHelperMakeRecord(KEYHELPER_KIND_STATUS, 1, 0, 1, 0),
         KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0, 0),
         KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0, 99),

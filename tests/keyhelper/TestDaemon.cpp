@@ -5,9 +5,7 @@
 // It serves UID (default: its own user), whose session starts open. SIGUSR1
 // locks the session, SIGUSR2 opens it again, SIGTERM ends the daemon. Prints
 // "ready <pid>" once it listens (signal that pid, not umockdev-run).
-#include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "keyhelper/EventPriority.h"
 #include "keyhelper/KeyHelper.h"
 #include "keyhelper/OwnSocket.h"
 #include "keyhelper/SessionCheck.h"
@@ -25,27 +24,40 @@ using namespace clackwise::keyhelper;
 
 class TSignalledSession final : public TSessionCheck {
   public:
-    TSignalledSession(uid_t User, int SignalFd) : State_{User, true}, Fd_(SignalFd) {}
+    explicit TSignalledSession(uid_t User) : State_{User, true} {}
+    ~TSignalledSession() override {
+        for (sd_event_source* Source : Sources_) sd_event_source_disable_unref(Source);
+    }
     TSeatState State() const override { return State_; }
-    void Watches(TWatches& Out) override {
-        Out.push_back({Fd_, POLLIN, [this](short) {
-                           signalfd_siginfo Info;
-                           while (read(Fd_, &Info, sizeof Info) == sizeof Info)
-                               State_.Open = Info.ssi_signo == SIGUSR2;
-                       }});
+    int Attach(sd_event* Event, std::function<void()> OnChange) override {
+        OnChange_ = std::move(OnChange);
+        for (const int Signal : {SIGUSR1, SIGUSR2}) {
+            sd_event_source* Source = nullptr;
+            const auto OnSignal = [](sd_event_source*, const signalfd_siginfo* Info, void* Data) {
+                auto* Self = static_cast<TSignalledSession*>(Data);
+                Self->State_.Open = Info->ssi_signo == SIGUSR2;
+                Self->OnChange_();
+                return 0;
+            };
+            if (const int Rc = sd_event_add_signal(Event, &Source, Signal, OnSignal, this); Rc < 0)
+                return Rc;
+            sd_event_source_set_priority(Source, Priority::Session);
+            Sources_.push_back(Source);
+        }
+        return 0;
     }
 
   private:
     TSeatState State_;
-    int Fd_;
+    std::function<void()> OnChange_;
+    std::vector<sd_event_source*> Sources_;
 };
 
-int SignalFd(std::initializer_list<int> Signals) {
+void Block(std::initializer_list<int> Signals) {
     sigset_t Set;
     sigemptyset(&Set);
     for (const int Signal : Signals) sigaddset(&Set, Signal);
     sigprocmask(SIG_BLOCK, &Set, nullptr);
-    return signalfd(-1, &Set, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 }  // namespace
@@ -69,18 +81,12 @@ int main(int Argc, char** Argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
-    const int StopFd = SignalFd({SIGTERM, SIGINT});
-    const int SessionFd = SignalFd({SIGUSR1, SIGUSR2});
-    const int ListenFd = ListenOn(Path);
-    if (StopFd < 0 || SessionFd < 0 || ListenFd < 0) return 1;
-    int Rc;
-    {
-        TSignalledSession Session(User, SessionFd);
-        TKeyHelper Helper(ListenFd, Session);
-        std::printf("ready %d\n", static_cast<int>(getpid()));
-        std::fflush(stdout);
-        Rc = Helper.Run(StopFd);
-    }
-    unlink(Path.c_str());
-    return Rc;
+    Block({SIGTERM, SIGINT, SIGUSR1, SIGUSR2});
+    TOwnSocket Socket;
+    if (Socket.Listen(Path) < 0) return 1;
+    TSignalledSession Session(User);
+    TKeyHelper Helper(Socket.Fd(), Session);
+    std::printf("ready %d\n", static_cast<int>(getpid()));
+    std::fflush(stdout);
+    return Helper.Run(-1, {SIGTERM, SIGINT});
 }

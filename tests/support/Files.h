@@ -11,5 +11,9 @@ namespace clackwise::test {
 std::string ReadFile(const std::string& Path);
 // Replaces the file's content; throws std::runtime_error when it cannot be written.
 void WriteFile(const std::string& Path, std::string_view Content);
+// A copy of the program Program in Folder (a TTempDir, which every user may
+// enter), for running it as another user: the build folder may be one that
+// only its owner can enter. Its path; throws when it cannot be copied.
+std::string CopyForOtherUsers(const std::string& Program, const std::string& Folder);
 
 }  // namespace clackwise::test

@@ -494,7 +494,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     Create();
     auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
     const QList<QAction*> Items = Menu->actions();
-    ASSERT_EQ(Items.size(), 4);
+    ASSERT_EQ(Items.size(), 8);
     EXPECT_EQ(Items[0]->objectName(), QStringLiteral("MShowWindow"));
     EXPECT_EQ(Items[0]->text(), QStringLiteral("Clackwise &anzeigen"));
     EXPECT_TRUE(Items[0]->isCheckable());
@@ -506,6 +506,13 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     EXPECT_TRUE(Items[2]->isSeparator());
     EXPECT_EQ(Items[3]->objectName(), QStringLiteral("MQuit"));
     EXPECT_EQ(Items[3]->text(), QStringLiteral("&Beenden"));
+    // The typing history's items, below a separator of their own.
+    EXPECT_TRUE(Items[4]->isSeparator());
+    EXPECT_EQ(Items[5]->text(), QStringLiteral("Verlauf anzeigen…"));
+    EXPECT_EQ(Items[6]->text(), QStringLiteral("Verlauf aufzeichnen"));
+    EXPECT_TRUE(Items[6]->isCheckable());
+    EXPECT_FALSE(Items[6]->isChecked()) << "off until the user turns it on";
+    EXPECT_EQ(Items[7]->text(), QStringLiteral("Verlauf löschen…"));
     EXPECT_FALSE(Menu->isVisible()) << "opens only when asked";
 }
 

@@ -7,9 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "capture/plonqkhlib.h"
+#include "history/HistoryCommand.h"
+#include "platform/DataFolder.h"
 #include "platform/Guard.h"
+#include "platform/WallClock.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/x11/X11Platform.h"
@@ -38,12 +43,26 @@ int UnknownOption(const char* Option) {
 // written with one dash (a session manager restarts the program with
 // -session), so those are left to QApplication and checked after it.
 int CommandLine(int argc, char** argv) {
+    if (const std::vector<std::string> Args(argv + 1, argv + argc);
+        clackwise::history::IsHistoryCommand(Args)) {
+        std::string Message;
+        const int Code = clackwise::history::RunHistoryCommand(
+            Args, clackwise::UserDataFolder(), clackwise::MachineName(),
+            clackwise::WallClockMs() / 1000, Message);
+        if (!Message.empty()) std::fprintf(stderr, "clackwise: %s\n", Message.c_str());
+        return Code;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::puts(
                 "Usage: clackwise [--help] [--version]\n"
+                "       clackwise --export-history=FILE.csv [--days|--minutes]\n"
+                "       clackwise --fold-history=DAYS\n"
                 "Shows how fast you type, in characters per minute. Settings are kept in\n"
-                "./Clackwise.ini in the current directory.");
+                "./Clackwise.ini in the current directory; the typing history, when it is\n"
+                "recorded, in the user's data folder (see the tray menu).\n"
+                "--export-history writes every machine's history as CSV, one row a day\n"
+                "or a minute; --fold-history keeps only hours for days older than DAYS.");
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -9,11 +10,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -215,7 +218,26 @@ void TMainWindow::CreateMenu() {
     N1->setObjectName(QStringLiteral("N1"));
     MQuit = IconPopup->addAction(QStringLiteral("&Beenden"));
     MQuit->setObjectName(QStringLiteral("MQuit"));
+    CreateHistoryMenu();
     TrayIcon.SetHostMenu(IconPopup);
+}
+
+void TMainWindow::CreateHistoryMenu() {
+    IconPopup->addSeparator()->setObjectName(QStringLiteral("N2"));
+    MShowHistory = IconPopup->addAction(QStringLiteral("Verlauf anzeigen…"));
+    MShowHistory->setObjectName(QStringLiteral("MShowHistory"));
+    MRecordHistory = IconPopup->addAction(QStringLiteral("Verlauf aufzeichnen"));
+    MRecordHistory->setObjectName(QStringLiteral("MRecordHistory"));
+    MRecordHistory->setCheckable(true);
+    MDeleteHistory = IconPopup->addAction(QStringLiteral("Verlauf löschen…"));
+    MDeleteHistory->setObjectName(QStringLiteral("MDeleteHistory"));
+    const auto Wire = [this](void (TMainForm::*Handler)(TSender), QAction* Sender) {
+        connect(Sender, &QAction::triggered, this,
+                [this, Handler, Sender] { Guarded([&] { (Form_.*Handler)(Sender); }); });
+    };
+    Wire(&TMainForm::MShowHistoryClick, MShowHistory);
+    Wire(&TMainForm::MRecordHistoryClick, MRecordHistory);
+    Wire(&TMainForm::MDeleteHistoryClick, MDeleteHistory);
 }
 
 void TMainWindow::WireEvents() {
@@ -407,6 +429,22 @@ void TMainWindow::PopupTrayMenu() {
 
 void TMainWindow::SetShowWindowChecked(bool On) {
     MShowWindow->setChecked(On);
+}
+
+void TMainWindow::SetRecordHistoryChecked(bool On) {
+    MRecordHistory->setChecked(On);
+}
+
+bool TMainWindow::ConfirmDeleteHistory() {
+    return QMessageBox::question(
+               nullptr, QStringLiteral("Clackwise"),
+               QStringLiteral("Den Verlauf dieses Computers löschen? Alle aufgezeichneten Tage "
+                              "und ihre Sicherungen gehen verloren."),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TMainWindow::ShowHistory(const std::string& Folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

@@ -76,6 +76,11 @@ class TMainWindow : public QWidget, private TMainFormView {
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
+    void SetRecordHistoryChecked(bool On) override;
+    bool ConfirmDeleteHistory() override;
+    void ShowHistory(const std::string& Folder) override;
+    // The typing history's items, below a separator after the four.
+    void CreateHistoryMenu();
 
     // One widget per row of the design, in its order.
     std::vector<QWidget*> Controls_;
@@ -87,6 +92,9 @@ class TMainWindow : public QWidget, private TMainFormView {
     QAction* MReset = nullptr;
     QAction* N1 = nullptr;
     QAction* MQuit = nullptr;
+    QAction* MShowHistory = nullptr;
+    QAction* MRecordHistory = nullptr;
+    QAction* MDeleteHistory = nullptr;
 
     TTrayIcon TrayIcon;
     bool EverShown = false;

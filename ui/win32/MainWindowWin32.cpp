@@ -25,6 +25,9 @@ enum : int {
     IdMShowWindow = 201,
     IdMReset,
     IdMQuit,
+    IdMShowHistory,
+    IdMRecordHistory,
+    IdMDeleteHistory,
 };
 
 constexpr DWORD MainStyle =
@@ -259,6 +262,14 @@ void TMainWindow::CreateMenu() {
     AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(IconPopup_, MF_STRING, IdMQuit, L"&Beenden");
     SetMenuDefaultItem(IconPopup_, IdMShowWindow, FALSE);
+    CreateHistoryMenu();
+}
+
+void TMainWindow::CreateHistoryMenu() {
+    AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(IconPopup_, MF_STRING, IdMShowHistory, L"Verlauf anzeigen\u2026");
+    AppendMenuW(IconPopup_, MF_STRING, IdMRecordHistory, L"Verlauf aufzeichnen");
+    AppendMenuW(IconPopup_, MF_STRING, IdMDeleteHistory, L"Verlauf l\u00f6schen\u2026");
 }
 
 void TMainWindow::ApplyFont() {
@@ -438,6 +449,15 @@ void TMainWindow::OnCommand(int Id, int Code) {
         case IdOf(BClose):
         case IdMQuit:
             Guarded([this] { Form_->BCloseClick(this); });
+            break;
+        case IdMShowHistory:
+            Guarded([this] { Form_->MShowHistoryClick(this); });
+            break;
+        case IdMRecordHistory:
+            Guarded([this] { Form_->MRecordHistoryClick(this); });
+            break;
+        case IdMDeleteHistory:
+            Guarded([this] { Form_->MDeleteHistoryClick(this); });
             break;
         default:
             break;
@@ -633,6 +653,21 @@ void TMainWindow::PopupTrayMenu() {
 
 void TMainWindow::SetShowWindowChecked(bool On) {
     CheckMenuItem(IconPopup_, IdMShowWindow, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TMainWindow::SetRecordHistoryChecked(bool On) {
+    CheckMenuItem(IconPopup_, IdMRecordHistory, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
+}
+
+bool TMainWindow::ConfirmDeleteHistory() {
+    return MessageBoxW(Window_,
+                       L"Den Verlauf dieses Computers l\u00f6schen? Alle aufgezeichneten Tage "
+                       L"und ihre Sicherungen gehen verloren.",
+                       L"Clackwise", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void TMainWindow::ShowHistory(const std::string& Folder) {
+    ShellExecuteW(Window_, L"open", Widen(Folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

@@ -60,6 +60,9 @@ class TMainWindow final : private TMainFormView {
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
+    void SetRecordHistoryChecked(bool On) override;
+    bool ConfirmDeleteHistory() override;
+    void ShowHistory(const std::string& Folder) override;
 
     static LRESULT CALLBACK MainProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK BoxProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -68,6 +71,8 @@ class TMainWindow final : private TMainFormView {
 
     void CreateControls();
     void CreateMenu();
+    // The typing history's items, below a separator after the four.
+    void CreateHistoryMenu();
     // Every control at its anchored place for the window's size and DPI.
     void Layout();
     HWND ControlOf(TMainControl Control) const;

@@ -5,8 +5,8 @@
  *
  * Transport: a Unix stream socket. Its path is KEYHELPER_SOCKET_PATH, or the
  * value of the environment variable KEYHELPER_SOCKET_ENV when that is set (the
- * daemon also takes --socket PATH). The client never writes; the daemon
- * ignores anything it sends.
+ * daemon also takes --socket PATH). The client never writes: the daemon drops
+ * a client that sends anything. A client may shut down its own sending side.
  *
  * The stream is a sequence of records of exactly KEYHELPER_RECORD_SIZE bytes,
  * all fields single bytes (no byte order):
@@ -24,6 +24,9 @@
  * The conversation:
  *   - An accepted client first gets one STATUS record, and another one each
  *     time the number of keyboards or the session's state changes.
+ *   - Records leave the daemon in batches, on a fixed tick of the daemon's
+ *     clock (KEYHELPER_TICK_MS): no record says more about when its key went
+ *     than which tick it fell into. Every event is in some batch, in order.
  *   - PRESS, REPEAT and RELEASE come only while the status says
  *     KEYHELPER_STATUS_ACTIVE. Before the daemon reports the session as not
  *     active, it releases every slot that is down; a client should still treat
@@ -35,7 +38,13 @@
  *     connected while the key was held) is to be ignored.
  *   - REPEAT is the kernel's auto-repeat of the key in that slot.
  *   - A refused client gets one REFUSED record, then the daemon closes the
- *     connection. KeyHelperRefusalText names the reason for a message.
+ *     connection. So does an accepted client whose user is no longer the
+ *     user of seat0's active session (NOT_SESSION_USER, or NO_SESSION when
+ *     the seat has none). KeyHelperRefusalText names the reason for a message.
+ *   - While the daemon cannot tell whether the session is locked (no system
+ *     bus, or logind does not answer) it passes nothing, and says so with
+ *     KEYHELPER_STATUS_LOCK_UNKNOWN in a status without ACTIVE. A later status
+ *     with ACTIVE ends that.
  *
  * Key codes and key names never appear: a key is only its class and slot.
  * A record with another magic, version, kind or a non-zero reserved byte, or
@@ -59,6 +68,7 @@ extern "C" {
 #define KEYHELPER_PROTOCOL_VERSION 1u
 #define KEYHELPER_RECORD_SIZE 8u
 #define KEYHELPER_MAX_SLOTS 64u
+#define KEYHELPER_TICK_MS 50u
 
 enum KeyHelperKind {
     KEYHELPER_KIND_PRESS = 1,
@@ -76,8 +86,10 @@ enum KeyHelperClass {
 };
 
 /* Status bits. ACTIVE: the client's session is the active, unlocked session
- * of seat0, so keys are being passed on. */
+ * of seat0, so keys are being passed on. LOCK_UNKNOWN (never with ACTIVE):
+ * nothing is passed on because whether the session is locked cannot be known. */
 #define KEYHELPER_STATUS_ACTIVE 0x01u
+#define KEYHELPER_STATUS_LOCK_UNKNOWN 0x02u
 
 enum KeyHelperRefusal {
     KEYHELPER_REFUSED_NOT_SESSION_USER = 1, /* not the user of seat0's active session */
@@ -141,7 +153,9 @@ static inline int KeyHelperParseRecord(const void* Bytes, size_t Size, KeyHelper
                 return -1;
             break;
         case KEYHELPER_KIND_STATUS:
-            if (r.key_class != 0 || r.slot != 0 || (r.detail & ~KEYHELPER_STATUS_ACTIVE) != 0)
+            if (r.key_class != 0 || r.slot != 0 ||
+                (r.detail & ~(KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN)) != 0 ||
+                r.detail == (KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN))
                 return -1;
             break;
         case KEYHELPER_KIND_REFUSED:

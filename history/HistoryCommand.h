@@ -1,0 +1,24 @@
+// The history's command-line options, the same on every platform:
+//   --export-history=FILE.csv [--days|--minutes]
+//       every machine's history in the folder as CSV (days by default);
+//   --fold-history=DAYS
+//       this machine's minute rows older than DAYS days folded into hours.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace clackwise::history {
+
+// Whether Args (without the program's name) ask for a history command.
+bool IsHistoryCommand(const std::vector<std::string>& Args);
+
+// Runs it on the history in Folder (this machine: Machine) at NowSeconds
+// (UTC). Returns the exit code: 0 done, 1 failed, 2 a wrong command line;
+// Message says what happened or went wrong, for standard error.
+int RunHistoryCommand(const std::vector<std::string>& Args, const std::filesystem::path& Folder,
+                      const std::string& Machine, int64_t NowSeconds, std::string& Message);
+
+}  // namespace clackwise::history

@@ -1,0 +1,32 @@
+// The history as CSV (RFC 4180: a header row, CRLF line ends; no field
+// needs quotes, since every one is a number or an ISO 8601 time), combined
+// from every machine's file as the reader combines them.
+//
+// Days: date,chars,active_seconds,peak_1s,peak_1s_at,peak_10s,peak_10s_at,
+//       peak_1min,peak_1min_at
+//   date is the local date ("2026-12-22"); the *_at times are the start of
+//   the minute the peak was seen in, in local time with its offset.
+// Minutes: start,minutes,chars,active_seconds,peak_1s,peak_10s,peak_1min
+//   start in local time with its offset ("2026-12-22T14:03:00+01:00");
+//   minutes is 1, or 60 for an hour folded from its minutes.
+// Rates are characters per minute.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "history/HistoryReader.h"
+
+namespace clackwise::history {
+
+enum class TCsvKind { Days, Minutes };
+
+void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& Out);
+
+// The command line's export: reads every file in Folder and writes File.
+// Returns the process exit code (0, or 1 with the reason in Problem).
+int ExportHistory(const std::filesystem::path& Folder, const std::filesystem::path& File,
+                  TCsvKind Kind, std::string& Problem);
+
+}  // namespace clackwise::history

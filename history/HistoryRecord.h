@@ -1,0 +1,70 @@
+// The records of the typing history, and the calendar arithmetic they use.
+// Everything is an integer: counts, seconds, rates in characters per minute,
+// and times as Unix seconds (UTC). Nothing here can hold a key or a text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace clackwise::history {
+
+// The schema version written to the file's user_version; a file with a
+// higher one is from a newer Clackwise and is never written.
+inline constexpr int64_t SchemaVersion = 1;
+
+// One minute of typing, or after folding one local hour (Span 60).
+struct TMinuteRecord {
+    int64_t Start = 0;          // UTC Unix seconds, a multiple of 60
+    int32_t UtcOffset = 0;      // local offset then, minutes east of UTC
+    int32_t Span = 1;           // minutes covered: 1, or 60 for a folded hour
+    int64_t Chars = 0;          // characters counted, as the meter counts them
+    int64_t ActiveSeconds = 0;  // seconds with at least one counted keystroke
+    int32_t Peak01 = 0;         // highest 1-second rate the sampler saw in it
+    int32_t Peak10 = 0;
+    int32_t Peak60 = 0;
+
+    bool operator==(const TMinuteRecord&) const = default;
+};
+
+// One local day: the sums and highest rates of its minutes, with the start
+// (UTC Unix seconds) of the minute each peak was seen in.
+struct TDayRecord {
+    int32_t Day = 0;  // local date as days since 1970-01-01
+    int64_t Chars = 0;
+    int64_t ActiveSeconds = 0;
+    int32_t Peak01 = 0;
+    int64_t Peak01At = 0;
+    int32_t Peak10 = 0;
+    int64_t Peak10At = 0;
+    int32_t Peak60 = 0;
+    int64_t Peak60At = 0;
+
+    bool operator==(const TDayRecord&) const = default;
+};
+
+// Floor division, for times before 1970 and negative offsets alike.
+constexpr int64_t FloorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The local day of a UTC time at the given offset.
+constexpr int32_t LocalDay(int64_t UnixSeconds, int32_t UtcOffsetMinutes) {
+    return static_cast<int32_t>(FloorDiv(UnixSeconds + int64_t{UtcOffsetMinutes} * 60, 86400));
+}
+
+struct TCivilDate {
+    int32_t Year;
+    int32_t Month;  // 1..12
+    int32_t Day;    // 1..31
+};
+TCivilDate CivilFromDays(int32_t Days);
+int32_t DaysFromCivil(int32_t Year, int32_t Month, int32_t Day);
+// 0 Sunday .. 6 Saturday.
+int32_t Weekday(int32_t Days);
+
+// "2026-12-22"
+std::string IsoDate(int32_t Days);
+// Local time with its offset: "2026-12-22T14:03:00+01:00".
+std::string IsoLocalTime(int64_t UnixSeconds, int32_t UtcOffsetMinutes);
+
+}  // namespace clackwise::history

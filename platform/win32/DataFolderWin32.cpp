@@ -1,0 +1,25 @@
+#include "platform/win32/Windows.h"
+
+#include <shlobj.h>
+
+#include "platform/DataFolder.h"
+#include "platform/win32/Text.h"
+
+namespace clackwise {
+
+std::filesystem::path UserDataFolder() {
+    // %LOCALAPPDATA%: this machine's, never roamed to another.
+    wchar_t Local[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, Local) != S_OK)
+        return {};
+    return std::filesystem::path(Local) / L"Clackwise";
+}
+
+std::string MachineName() {
+    wchar_t Name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD Size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(Name, &Size)) return {};
+    return win32::Narrow(std::wstring(Name, Size));
+}
+
+}  // namespace clackwise

@@ -1,0 +1,103 @@
+// The history file seen from outside its writer: a writer killed with
+// SIGKILL at random moments, a real file system that fills up, and two
+// writer processes at once.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "history/HistoryStore.h"
+#include "tests/history/HistoryTestSupport.h"
+#include "tests/support/Child.h"
+#include "tests/support/TempDir.h"
+
+namespace clackwise::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string Probe = std::string(HISTORY_BIN_DIR) + "/clackwise_history_writer_probe";
+
+// "written <start> <chars>" lines: what the writer says it committed.
+std::map<int64_t, int64_t> Committed(const std::string& Output) {
+    std::map<int64_t, int64_t> Minutes;
+    std::istringstream Lines(Output);
+    std::string Word;
+    int64_t Start = 0, Chars = 0;
+    while (Lines >> Word >> Start >> Chars)
+        if (Word == "written") Minutes[Start] = Chars;
+    return Minutes;
+}
+
+TEST(Kill, AWriterKilledAnywhereLeavesAWholeFileLosingAtMostTheMinuteInProgress) {
+    TTempDir Dir;
+    const std::string File = history::HistoryFileIn(Dir.Path(), "probe").string();
+    std::mt19937 Random(20261222);
+    std::uniform_int_distribution<int> Delay(0, 40000);
+    int64_t Kept = 0;
+    for (int Round = 0; Round < 200; ++Round) {
+        SCOPED_TRACE(Round);
+        const int64_t First = 29000000 + Round * 100000;  // minutes, a range per round
+        TChild Writer({Probe, Dir.Path(), std::to_string(First), "0"},
+                      TChildOptions{.CaptureStdout = true});
+        ASSERT_TRUE(Writer.Started());
+        // The moment of the kill is what is tested: anywhere from before the
+        // first write to the middle of a later one.
+        std::this_thread::sleep_for(std::chrono::microseconds(Delay(Random)));
+        Writer.Signal(SIGKILL);
+        const std::map<int64_t, int64_t> Said = Committed(Writer.ReadAll(5s));
+        Writer.Wait(5s);
+
+        ASSERT_EQ(IntegrityCheck(File), "ok");
+        ASSERT_EQ(DaysThatDisagreeWithTheirMinutes(File), "");
+        // Every minute it reported is there as reported; at most one more
+        // (committed just before the kill, never reported) is.
+        std::map<int64_t, int64_t> Found;
+        for (const auto& m : MinuteRows(File))
+            if (m.Start >= First * 60 && m.Start < (First + 100000) * 60) Found[m.Start] = m.Chars;
+        for (const auto& [Start, Chars] : Said) EXPECT_EQ(Found[Start], Chars) << Start;
+        EXPECT_LE(Found.size(), Said.size() + 1);
+        EXPECT_GE(Found.size(), Said.size());
+        Kept += static_cast<int64_t>(Found.size());
+    }
+    RecordProperty("MinutesKept", std::to_string(Kept));
+}
+
+TEST(Kill, TwoWriterProcessesOfOneFileKeepEveryMinuteOnce) {
+    TTempDir Dir;
+    const std::string File = history::HistoryFileIn(Dir.Path(), "probe").string();
+    // The same 300 minutes from both: each minute's row holds both counts.
+    TChild A({Probe, Dir.Path(), "29000000", "300"}, TChildOptions{.CaptureStdout = true});
+    TChild B({Probe, Dir.Path(), "29000000", "300"}, TChildOptions{.CaptureStdout = true});
+    EXPECT_EQ(Committed(A.ReadAll(60s)).size(), 300u);
+    EXPECT_EQ(Committed(B.ReadAll(60s)).size(), 300u);
+    EXPECT_EQ(A.Wait(30s), 0);
+    EXPECT_EQ(B.Wait(30s), 0);
+    const auto Rows = MinuteRows(File);
+    ASSERT_EQ(Rows.size(), 300u);
+    for (size_t i = 0; i < Rows.size(); ++i) EXPECT_EQ(Rows[i].Chars, 2 * (int64_t(i) % 50 + 1));
+    EXPECT_EQ(IntegrityCheck(File), "ok");
+}
+
+TEST(Kill, AFullFileSystemGivesOneNoticeAndWritingResumesWhenThereIsRoom) {
+    TTempDir Dir;
+    // A tiny tmpfs of its own, in a mount namespace of its own (as root, or
+    // as a user where user namespaces are allowed).
+    TChild Writer({"unshare", "-rm", "sh", "-c",
+                   "mount -t tmpfs -o size=256k tmpfs \"$1\" && exec \"$2\" --fill \"$1\"", "sh",
+                   Dir.Path(), Probe},
+                  TChildOptions{.CaptureStdout = true, .CaptureStderr = true});
+    const std::string Output = Writer.ReadAll(60s);
+    const std::optional<int> Code = Writer.Wait(30s);
+    if (Output.empty() && Writer.Stderr().find("mount") != std::string::npos)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << Writer.Stderr();
+    ASSERT_EQ(Code, 0) << Writer.Stderr();
+    EXPECT_NE(Output.find("notices 1\nqueued 5\nresumed 6\nnotices 1\nok\n"), std::string::npos)
+        << Output;
+}
+
+}  // namespace
+}  // namespace clackwise::test
