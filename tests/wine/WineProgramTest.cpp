@@ -4,6 +4,9 @@
 // icon clicked, its settings file read back.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QImage>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -206,8 +209,9 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
                            "2", "--delay", "80", "1"});
     ASSERT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s));
     // The menu is the program's only other window of some size; "&Beenden"
-    // is its last item.
+    // is the item between its first two separators.
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "3"});
+    std::string MenuId;
     long Left = 0, Top = 0, Height = 0;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -225,13 +229,28 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
                 Height = std::stol(Size.substr(Size.find('x') + 1));
                 Left = std::stol(Position);
                 Top = std::stol(Position.substr(Position.find(',') + 1));
+                MenuId = Menu;
                 if (Height > 20) return true;
             }
             return false;
         },
         5s));
+    // Separators are the rows drawn dark across the middle of the width.
+    const QImage Menu = QImage::fromData(QByteArray::fromStdString(Session->RunOnDisplay(
+                                             {"import", "-window", MenuId, "png:-"})))
+                            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(Menu.isNull());
+    std::vector<int> Separators;
+    for (int Y = 2; Y < Menu.height() - 2; ++Y) {
+        bool Line = true;
+        for (int X = Menu.width() / 4; X < Menu.width() * 3 / 4 && Line; ++X)
+            Line = qGray(Menu.pixel(X, Y)) < 200;
+        if (Line && (Separators.empty() || Separators.back() < Y - 1)) Separators.push_back(Y);
+    }
+    ASSERT_GE(Separators.size(), 2u) << "no two separators in the menu";
     Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(Left + 30),
-                           std::to_string(Top + Height - 10), "click", "1"});
+                           std::to_string(Top + (Separators[0] + Separators[1]) / 2), "click",
+                           "1"});
     ASSERT_EQ(Running->Wait(20s), 0) << Running->Errors();
     EXPECT_NE(Settings().find("Minimized=1\r\n"), std::string::npos) << Settings();
 }
