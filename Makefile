@@ -59,10 +59,10 @@ windows-build:
 	      -DCMAKE_BUILD_TYPE=Release -DCLACKWISE_WERROR=ON -DCLACKWISE_TESTS=ON
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
 
-# The Windows download: build/windows/Clackwise-<version>-win64.zip.
+# The Windows downloads: build/windows/Clackwise-<version>-win64.zip and .msi.
 windows: windows-build
-	cmake --build $(BUILD_WINDOWS) --target clackwise_windows_zip
-	@ls -l $(BUILD_WINDOWS)/Clackwise-*-win64.zip
+	cmake --build $(BUILD_WINDOWS) --target clackwise_windows_zip clackwise_windows_msi
+	@ls -l $(BUILD_WINDOWS)/Clackwise-*-win64.zip $(BUILD_WINDOWS)/Clackwise-*-win64.msi
 
 run:
 	@bash scripts/install-deps.sh run

@@ -35,9 +35,12 @@ Dir::Etc::PreferencesParts "$apt/preferences.d";
 Dir::State "$apt/state";
 Dir::Cache "$apt/cache";
 Debug::NoLocking "true";
+APT::Sandbox::User "$(id -un)";
 CONF
 export APT_CONFIG=$apt/apt.conf
 
+# The files stay in this folder, which apt's own download user may not be
+# able to enter (a build inside a 0700 home): apt fetches as whoever runs it.
 # A source entry that a third-party repository does not serve is not our
 # concern, as long as the package is found.
 apt-get -q update -o APT::Update::Error-Mode=any >"$apt"/update.log 2>&1 || true

@@ -93,15 +93,25 @@ const std::string& Directory() {
     return Name;
 }
 
+// Through files, a UTF-16 file is the text it decodes to, written back in
+// its own encoding; any other file is the text itself.
 void CheckFiles(std::string_view Text, std::string_view Section, std::string_view Key,
-                std::string_view Value, const std::string& Expected) {
+                std::string_view Value, std::string Expected) {
+    std::string Decoded(Text);
+    const TProfileEncoding Encoding = DecodeProfileFile(Decoded);
+    Check(EncodeProfileFile(Decoded, Encoding) == Text, "the encoding does not round trip");
+    if (Encoding.Kind != TProfileEncoding::TKind::Bytes) {
+        const auto After = SetProfileValue(Decoded, Section, Key, Value);
+        Check(After.has_value(), "storable value refused");
+        Expected = EncodeProfileFile(*After, Encoding);
+    }
     const std::string File = Directory() + "/a.ini";
     FILE* Out = std::fopen(File.c_str(), "wb");
     if (Out == nullptr) abort();
     std::fwrite(Text.data(), 1, Text.size(), Out);
     std::fclose(Out);
     Check(GetPrivateProfileString(Section, Key, "\x01", File) ==
-              FindProfileValue(Text, Section, Key).value_or("\x01"),
+              FindProfileValue(Decoded, Section, Key).value_or("\x01"),
           "file read differs from text read");
     Check(WritePrivateProfileString(Section, Key, Value, File), "file write failed");
     std::string Written;

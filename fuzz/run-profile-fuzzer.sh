@@ -21,15 +21,20 @@ fi
 mkdir -p "$out"
 bin="$out/profile_fuzzer"
 sources=("$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" "$root/platform/posix/ProfileFilePosix.cpp"
-         "$root/platform/Profile.h")
+         "$root/platform/Profile.h" "$root/i18n/Translate.cpp" "$root/i18n/posix/SystemLanguagePosix.cpp")
 stale=0
 [ -x "$bin" ] || stale=1
 for s in "${sources[@]}"; do [ "$s" -nt "$bin" ] && stale=1; done
 if [ "$stale" -eq 1 ]; then
+  # The profile's messages go through the translations; the fuzzer needs no catalogue.
+  printf '%s\n' '#include "i18n/EmbeddedCatalogues.h"' \
+    'namespace clackwise { const TEmbeddedCatalogue EmbeddedCatalogues[1] = {};' \
+    'const size_t EmbeddedCatalogueCount = 0; }' >"$out/NoCatalogues.cpp"
   clang++ -std=c++20 -g -O1 -Wall -Wextra -Werror \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root" "$here/ProfileFuzzer.cpp" "$root/platform/Profile.cpp" \
-    "$root/platform/posix/ProfileFilePosix.cpp" -o "$bin.new"
+    "$root/platform/posix/ProfileFilePosix.cpp" "$root/i18n/Translate.cpp" \
+    "$root/i18n/posix/SystemLanguagePosix.cpp" "$out/NoCatalogues.cpp" -o "$bin.new"
   mv "$bin.new" "$bin"
 fi
 

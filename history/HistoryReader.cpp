@@ -91,6 +91,10 @@ TDayRecord DayRow(const TStatement& Row) {
 constexpr const char* DayColumns =
     "SELECT day, chars, active_seconds, peak01, peak01_at, peak10, peak10_at, peak60, peak60_at "
     "FROM day ";
+// The minutes of local days ?1 to ?2 by their start: a local day's minutes
+// start within a day of it, since offsets are at most a day.
+constexpr const char* DayRange =
+    "WHERE start >= (?1 - 1) * 86400 AND start < (?2 + 2) * 86400 AND day BETWEEN ?1 AND ?2";
 constexpr const char* MinuteColumns =
     "SELECT start, utc_offset, span, chars, active_seconds, peak01, peak10, peak60 FROM minute ";
 
@@ -101,7 +105,7 @@ THistoryReader::THistoryReader(THistoryReader&&) noexcept = default;
 THistoryReader& THistoryReader::operator=(THistoryReader&&) noexcept = default;
 THistoryReader::~THistoryReader() = default;
 
-THistoryReader THistoryReader::Open(const fs::path& Folder) {
+THistoryReader THistoryReader::Open(const fs::path& Folder, const std::string& OnlyMachine) {
     auto Files = std::make_unique<TFiles>();
     std::error_code Error;
     std::vector<fs::path> Found;
@@ -114,6 +118,7 @@ THistoryReader THistoryReader::Open(const fs::path& Folder) {
     std::sort(Found.begin(), Found.end());
     for (const fs::path& File : Found) {
         const std::string Name = File.filename().string();
+        if (!OnlyMachine.empty() && Name.substr(8, Name.size() - 15) != OnlyMachine) continue;
         try {
             Files->Files.push_back({Name.substr(8, Name.size() - 15), OpenForReading(File)});
         } catch (const ESqliteError& Failure) {
@@ -179,7 +184,8 @@ TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const 
             TStatement Query(File.Db, R"(
 SELECT (day % 7 + 11) % 7, ((start + utc_offset * 60) % 86400 + 86400) % 86400 / 3600,
        sum(chars), sum(active_seconds)
-FROM minute WHERE day BETWEEN ?1 AND ?2 GROUP BY 1, 2)");
+FROM minute WHERE start >= (?1 - 1) * 86400 AND start < (?2 + 2) * 86400
+  AND day BETWEEN ?1 AND ?2 GROUP BY 1, 2)");
             Query.Bind(1, FirstDay).Bind(2, LastDay);
             while (Query.Step()) {
                 THourSum& Cell =
@@ -201,8 +207,7 @@ std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t FirstDay, int32_t Las
     std::map<int64_t, TMinuteRecord> Merged;
     for (auto& File : Files_->Files) {
         try {
-            TStatement Query(
-                File.Db, std::string(MinuteColumns) + "WHERE day BETWEEN ?1 AND ?2 ORDER BY start");
+            TStatement Query(File.Db, std::string(MinuteColumns) + DayRange + " ORDER BY start");
             Query.Bind(1, FirstDay).Bind(2, LastDay);
             while (Query.Step()) {
                 TMinuteRecord m;

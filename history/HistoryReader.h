@@ -55,8 +55,10 @@ struct TPersonalBests {
 
 class THistoryReader {
   public:
-    // Reads Folder; a missing folder is an empty history.
-    static THistoryReader Open(const std::filesystem::path& Folder);
+    // Reads Folder; a missing folder is an empty history. With OnlyMachine,
+    // that machine's file alone.
+    static THistoryReader Open(const std::filesystem::path& Folder,
+                               const std::string& OnlyMachine = {});
 
     THistoryReader(THistoryReader&&) noexcept;
     THistoryReader& operator=(THistoryReader&&) noexcept;

@@ -5,6 +5,14 @@
 // "<folder>/recording-<machine>.ini" (section History, key Record), so that
 // turning it on on one computer never starts it on another that syncs the
 // folder. Each write of a minute is followed, once a day, by a backup.
+//
+// One Clackwise of a machine records at a time. Two of them on one desktop
+// (started from different folders) both count every key, so both writing
+// would double every count: the first to write a minute holds
+// "<folder>/recording-<machine>.lock" (an exclusive SQLite lock, which ends
+// with its process, however that ends) until it stops recording, and the
+// other's minutes, counted by the first as well, are left out meanwhile; it
+// says so once, and takes over when the first ends.
 // Nothing here throws; a problem becomes a notice (TakeNotice), also written
 // to standard error, and the program goes on measuring.
 #pragma once
@@ -47,15 +55,21 @@ class THistoryRecording {
     const std::filesystem::path& Folder() const { return Folder_; }
     const std::filesystem::path& File() const { return Store_.File(); }
     std::filesystem::path ChoiceFile() const;
+    std::filesystem::path LeaseFile() const;
 
   private:
     bool Write(const std::vector<TMinuteRecord>& Minutes);
     void Notice(const std::string& Text);
+    // Whether this process may write: it holds the lock, or has just taken it.
+    bool TakeLease();
+    void ReleaseLease();
 
     std::filesystem::path Folder_;
     std::string Machine_;
     THistoryStore Store_;
     THistoryRecorder Recorder_;
+    TDatabase Lease_;
+    bool ToldAboutLease_ = false;
     bool Chosen_ = false;
     int64_t NowMs_ = 0;  // the latest time seen, for the writer
     std::string Notice_;

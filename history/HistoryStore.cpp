@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "i18n/Translate.h"
+
 namespace clackwise::history {
 
 namespace fs = std::filesystem;
@@ -29,7 +31,6 @@ CREATE TABLE minute (
          AND peak01 >= 0 AND peak10 >= 0 AND peak60 >= 0
          AND utc_offset BETWEEN -1440 AND 1440)
 ) STRICT;
-CREATE INDEX minute_by_day ON minute (day);
 CREATE TABLE day (
   day INTEGER PRIMARY KEY,
   chars INTEGER NOT NULL,
@@ -56,14 +57,20 @@ ON CONFLICT (start) DO UPDATE SET
   peak60 = max(peak60, excluded.peak60)
 RETURNING day)";
 
-// A day row made again from its minutes, so it always equals them.
-constexpr const char* RebuildDay = R"(
-INSERT OR REPLACE INTO day
-SELECT ?1, sum(chars), sum(active_seconds),
-  max(peak01), (SELECT start FROM minute WHERE day = ?1 ORDER BY peak01 DESC, start LIMIT 1),
-  max(peak10), (SELECT start FROM minute WHERE day = ?1 ORDER BY peak10 DESC, start LIMIT 1),
-  max(peak60), (SELECT start FROM minute WHERE day = ?1 ORDER BY peak60 DESC, start LIMIT 1)
-FROM minute WHERE day = ?1)";
+// A day row made again from its minutes, so it always equals them. A local
+// day's minutes start within a day of it either way (offsets are at most
+// a day), so its rows are found by their start, with no index of their own.
+#define CLACKWISE_DAY_MINUTES \
+    "FROM minute WHERE start >= (?1 - 1) * 86400 AND start < (?1 + 2) * 86400 AND day = ?1"
+constexpr const char* RebuildDay =
+    "INSERT OR REPLACE INTO day SELECT ?1, sum(chars), sum(active_seconds), "
+    "max(peak01), (SELECT start " CLACKWISE_DAY_MINUTES
+    " ORDER BY peak01 DESC, start LIMIT 1), "
+    "max(peak10), (SELECT start " CLACKWISE_DAY_MINUTES
+    " ORDER BY peak10 DESC, start LIMIT 1), "
+    "max(peak60), (SELECT start " CLACKWISE_DAY_MINUTES
+    " ORDER BY peak60 DESC, start LIMIT 1) " CLACKWISE_DAY_MINUTES;
+#undef CLACKWISE_DAY_MINUTES
 
 std::string SafeMachineName(const std::string& Machine) {
     std::string Name;
@@ -129,16 +136,15 @@ bool THistoryStore::Open(int64_t NowSeconds) {
     std::error_code Error;
     // No data folder known: never the current directory instead.
     if (File_.parent_path().empty() || File_.is_relative()) {
-        Fault("folder",
-              "Clackwise findet keinen Ordner für den Verlauf; er wird nicht "
-              "aufgezeichnet.");
+        Fault("folder", Tr("Clackwise findet keinen Ordner für den Verlauf; er wird nicht "
+                           "aufgezeichnet."));
         return false;
     }
     fs::create_directories(File_.parent_path(), Error);
     if (Error) {
-        Fault("folder", "Der Ordner " + Utf8(File_.parent_path()) +
-                            " für den Verlauf kann nicht angelegt werden (" + Error.message() +
-                            "). Clackwise misst weiter und versucht es jede Minute wieder.");
+        Fault("folder", TrFormat("Der Ordner %s für den Verlauf kann nicht angelegt werden (%s). "
+                                 "Clackwise misst weiter und versucht es jede Minute wieder.",
+                                 {Utf8(File_.parent_path()), Error.message()}));
         return false;
     }
     try {
@@ -146,9 +152,10 @@ bool THistoryStore::Open(int64_t NowSeconds) {
     } catch (const ESqliteError& Failure) {
         Db_.Close();
         if (!IsCorruption(Failure)) {
-            Fault("open", "Die Verlaufsdatei " + Utf8(File_) + " kann nicht geöffnet werden (" +
-                              Failure.what() +
-                              "). Clackwise misst weiter und versucht es jede Minute wieder.");
+            Fault("open",
+                  TrFormat("Die Verlaufsdatei %s kann nicht geöffnet werden (%s). Clackwise "
+                           "misst weiter und versucht es jede Minute wieder.",
+                           {Utf8(File_), Failure.what()}));
             return false;
         }
     }
@@ -159,8 +166,8 @@ bool THistoryStore::Open(int64_t NowSeconds) {
         return OpenChecked();
     } catch (const ESqliteError& Failure) {
         Db_.Close();
-        Fault("open", "Die Verlaufsdatei " + Utf8(File_) + " kann nicht angelegt werden (" +
-                          Failure.what() + ").");
+        Fault("open", TrFormat("Die Verlaufsdatei %s kann nicht angelegt werden (%s).",
+                               {Utf8(File_), Failure.what()}));
         return false;
     }
 }
@@ -174,9 +181,10 @@ bool THistoryStore::OpenChecked() {
     if (Version > SchemaVersion) {
         Db_.Close();
         Paused_ = true;
-        Fault("newer", "Die Verlaufsdatei " + Utf8(File_) +
-                           " stammt von einer neueren Clackwise-Version. Sie bleibt unverändert; "
-                           "der Verlauf wird nicht aufgezeichnet, bis Clackwise erneuert ist.");
+        Fault("newer", TrFormat("Die Verlaufsdatei %s stammt von einer neueren Clackwise-Version. "
+                                "Sie bleibt unverändert; der Verlauf wird nicht aufgezeichnet, "
+                                "bis Clackwise erneuert ist.",
+                                Utf8(File_)));
         return false;
     }
     if (Version > 0 || Db_.QueryInt("PRAGMA page_count") > 0) {
@@ -185,9 +193,9 @@ bool THistoryStore::OpenChecked() {
     }
     if (sqlite3_db_readonly(Db_.Handle(), "main") == 1) {
         Db_.Close();
-        Fault("readonly", "Die Verlaufsdatei " + Utf8(File_) +
-                              " ist schreibgeschützt. Clackwise misst weiter und zeichnet wieder "
-                              "auf, sobald sie beschreibbar ist.");
+        Fault("readonly", TrFormat("Die Verlaufsdatei %s ist schreibgeschützt. Clackwise misst "
+                                   "weiter und zeichnet wieder auf, sobald sie beschreibbar ist.",
+                                   Utf8(File_)));
         return false;
     }
     Db_.Exec("PRAGMA journal_mode = WAL");
@@ -220,8 +228,9 @@ void THistoryStore::MoveAside(int64_t NowSeconds) {
     // made again from it.
     fs::rename(WithSuffix(File_, "-wal"), WithSuffix(Aside, "-wal"), Error);
     fs::remove(WithSuffix(File_, "-shm"), Error);
-    Fault("corrupt", "Die Verlaufsdatei war beschädigt. Sie liegt jetzt als " + Utf8(Aside) +
-                         " daneben, und ein neuer Verlauf wurde begonnen.");
+    Fault("corrupt", TrFormat("Die Verlaufsdatei war beschädigt. Sie liegt jetzt als %s "
+                              "daneben, und ein neuer Verlauf wurde begonnen.",
+                              Utf8(Aside)));
 }
 
 void THistoryStore::WriteTransaction(const std::vector<TMinuteRecord>& Minutes) {
@@ -268,15 +277,17 @@ bool THistoryStore::Write(const std::vector<TMinuteRecord>& Minutes, int64_t Now
                 break;
             case SQLITE_FULL:
                 Fault("full",
-                      "Der Verlauf kann nicht gespeichert werden: der Datenträger ist voll. "
-                      "Clackwise misst weiter und speichert den Verlauf, sobald wieder Platz ist.");
+                      Tr("Der Verlauf kann nicht gespeichert werden: der Datenträger ist voll. "
+                         "Clackwise misst weiter und speichert den Verlauf, sobald wieder Platz "
+                         "ist."));
                 break;
             default:
                 // Checked again, and moved aside if corrupt, at the next open.
                 Db_.Close();
-                Fault("write", "Der Verlauf kann nicht nach " + Utf8(File_) +
-                                   " geschrieben werden (" + Failure.what() +
-                                   "). Clackwise misst weiter und versucht es jede Minute wieder.");
+                Fault("write",
+                      TrFormat("Der Verlauf kann nicht nach %s geschrieben werden (%s). Clackwise "
+                               "misst weiter und versucht es jede Minute wieder.",
+                               {Utf8(File_), Failure.what()}));
                 break;
         }
         return false;

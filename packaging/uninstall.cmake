@@ -1,6 +1,8 @@
 # cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake: removes
 # what the last `cmake --install` of that build put in place (the manifest
-# lists every file and the link), then the program's own folders once empty.
+# lists every file and the link), then the folders the installs made
+# (install_folders.txt beside the manifest), each once it is empty, and the
+# program's own folders once empty.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run cmake --install first)")
 endif()
@@ -18,11 +20,22 @@ foreach(path IN LISTS installed)
     list(APPEND folders "${folder}")
   endif()
 endforeach()
+get_filename_component(build "${MANIFEST}" DIRECTORY)
+set(notes "${build}/install_folders.txt")
+if(EXISTS "${notes}")
+  file(STRINGS "${notes}" made)
+  foreach(folder IN LISTS made)
+    list(APPEND folders "$ENV{DESTDIR}${folder}")
+  endforeach()
+endif()
 list(REMOVE_DUPLICATES folders)
+# Deepest first, so that a folder emptied by removing the one inside it goes too.
+list(SORT folders ORDER DESCENDING)
 foreach(folder IN LISTS folders)
-  file(GLOB left "${folder}/*")
-  if(IS_DIRECTORY "${folder}" AND NOT left)
+  file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}" AND NOT left)
     file(REMOVE_RECURSE "${folder}")  # empty, as just seen
     message(STATUS "Removed ${folder}/")
   endif()
 endforeach()
+file(REMOVE "${notes}")

@@ -1,5 +1,7 @@
 #include "platform/Canvas.h"
 
+#include "platform/CanvasFont.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -92,6 +94,31 @@ void TCanvas::LineTo(int32_t X, int32_t Y) {
             N += MinorStep;
         }
     }
+}
+
+void TCanvas::FillRect(int32_t X, int32_t Y, int32_t Width, int32_t Height, TColor Colour) {
+    // 64-bit edges: X + Width may pass 2^31.
+    const int64_t X0 = std::max<int64_t>(X, 0);
+    const int64_t Y0 = std::max<int64_t>(Y, 0);
+    const int64_t X1 = std::min<int64_t>(int64_t{X} + Width, Width_);
+    const int64_t Y1 = std::min<int64_t>(int64_t{Y} + Height, Height_);
+    if (X0 >= X1 || Y0 >= Y1) return;
+    for (int64_t Row = Y0; Row < Y1; ++Row) {
+        TColor* const Line = Pixels_.data() + Row * Width_;
+        std::fill(Line + X0, Line + X1, Colour);
+    }
+}
+
+void TCanvas::WriteText(int32_t X, int32_t Y, std::string_view Text) {
+    if (Font_ && !Pixels_.empty() && !Text.empty()) Font_->Draw(*this, X, Y, Text, TextColour_);
+}
+
+int TCanvas::TextWidth(std::string_view Text) const {
+    return Font_ ? Font_->Width(Text) : 0;
+}
+
+int TCanvas::TextHeight() const {
+    return Font_ ? Font_->Height() : 0;
 }
 
 }  // namespace clackwise

@@ -43,9 +43,9 @@ inline intptr_t SendMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam,
 // thread, stamped with the tick count: it reaches the window's procedure on
 // the GUI thread, in the order posted, when that thread next wakes and at
 // the latest before the next timer event. The GUI thread is not woken for it
-// unless many are waiting or SetWakeOnPost asked for it. Waits while the
-// queue is full rather than lose a message. False when Window is not one of
-// this process's message windows.
+// unless many are waiting or SetWakeOnPost asked for it. Never waits, and
+// loses nothing: what the GUI thread has not taken yet is held until it
+// does. False when Window is not one of this process's message windows.
 bool PostMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam);
 
 // Delivers every message posted so far (the GUI thread does this by itself).

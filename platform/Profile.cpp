@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "i18n/Translate.h"
+
 namespace clackwise {
 
 namespace {
@@ -248,11 +250,140 @@ std::optional<int32_t> ParseProfileInteger(std::string_view Text) {
     return Number;
 }
 
+namespace {
+
+constexpr std::string_view Utf16LeBom = "\xFF\xFE";
+constexpr std::string_view Utf16BeBom = "\xFE\xFF";
+
+void AppendUtf8(std::string& Out, uint32_t Code) {
+    if (Code < 0x80) {
+        Out += static_cast<char>(Code);
+    } else if (Code < 0x800) {
+        Out += static_cast<char>(0xC0 | (Code >> 6));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else if (Code < 0x10000) {
+        Out += static_cast<char>(0xE0 | (Code >> 12));
+        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else {
+        Out += static_cast<char>(0xF0 | (Code >> 18));
+        Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    }
+}
+
+bool IsHighSurrogate(uint32_t Unit) {
+    return Unit >= 0xD800 && Unit <= 0xDBFF;
+}
+bool IsLowSurrogate(uint32_t Unit) {
+    return Unit >= 0xDC00 && Unit <= 0xDFFF;
+}
+
+// The next code point of UTF-8 text at Pos, surrogates in their three-byte
+// form included; U+FFFD (one byte taken) for anything that is not UTF-8.
+uint32_t NextCodePoint(std::string_view Text, std::size_t& Pos) {
+    const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
+    const unsigned char Lead = Byte(Pos);
+    const int Length = Lead < 0x80   ? 1
+                       : Lead < 0xC2 ? 0
+                       : Lead < 0xE0 ? 2
+                       : Lead < 0xF0 ? 3
+                       : Lead < 0xF5 ? 4
+                                     : 0;
+    if (Length == 1) return Text[Pos++] & 0x7F;
+    if (Length == 0 || Pos + static_cast<std::size_t>(Length) > Text.size()) {
+        ++Pos;
+        return 0xFFFD;
+    }
+    uint32_t Code = Lead & (0x7F >> Length);
+    for (int I = 1; I < Length; ++I) {
+        const unsigned char Next = Byte(Pos + static_cast<std::size_t>(I));
+        if ((Next & 0xC0) != 0x80) {
+            ++Pos;
+            return 0xFFFD;
+        }
+        Code = (Code << 6) | (Next & 0x3F);
+    }
+    const uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (Code < Least[Length] || Code > 0x10FFFF) {
+        ++Pos;
+        return 0xFFFD;
+    }
+    Pos += static_cast<std::size_t>(Length);
+    return Code;
+}
+
+}  // namespace
+
+TProfileEncoding DecodeProfileFile(std::string& Content) {
+    TProfileEncoding Encoding;
+    const std::string_view Bytes = Content;
+    if (Bytes.starts_with(Utf16LeBom)) {
+        Encoding.Kind = TProfileEncoding::TKind::Utf16Le;
+    } else if (Bytes.starts_with(Utf16BeBom)) {
+        Encoding.Kind = TProfileEncoding::TKind::Utf16Be;
+    } else {
+        return Encoding;
+    }
+    const bool Little = Encoding.Kind == TProfileEncoding::TKind::Utf16Le;
+    const std::size_t Units = (Bytes.size() - 2) / 2;
+    const auto Unit = [&](std::size_t I) -> uint32_t {
+        const auto Low = static_cast<unsigned char>(Bytes[2 + 2 * I + (Little ? 0 : 1)]);
+        const auto High = static_cast<unsigned char>(Bytes[2 + 2 * I + (Little ? 1 : 0)]);
+        return static_cast<uint32_t>(High << 8 | Low);
+    };
+    std::string Text;
+    Text.reserve(Units * 3 / 2);
+    for (std::size_t I = 0; I < Units; ++I) {
+        const uint32_t First = Unit(I);
+        if (IsHighSurrogate(First) && I + 1 < Units && IsLowSurrogate(Unit(I + 1))) {
+            AppendUtf8(Text, 0x10000 + ((First - 0xD800) << 10) + (Unit(I + 1) - 0xDC00));
+            ++I;
+        } else {
+            AppendUtf8(Text, First);  // a lone surrogate keeps its place as itself
+        }
+    }
+    if (Bytes.size() % 2 != 0) Encoding.OddByte = std::string(Bytes.substr(Bytes.size() - 1));
+    Content = std::move(Text);
+    return Encoding;
+}
+
+std::string EncodeProfileFile(std::string_view Text, const TProfileEncoding& Encoding) {
+    if (Encoding.Kind == TProfileEncoding::TKind::Bytes) return std::string(Text);
+    const bool Little = Encoding.Kind == TProfileEncoding::TKind::Utf16Le;
+    std::string Bytes(Little ? Utf16LeBom : Utf16BeBom);
+    Bytes.reserve(2 + Text.size() * 2 + Encoding.OddByte.size());
+    const auto Put = [&](uint32_t Unit) {
+        const char Low = static_cast<char>(Unit & 0xFF);
+        const char High = static_cast<char>(Unit >> 8);
+        Bytes += Little ? Low : High;
+        Bytes += Little ? High : Low;
+    };
+    for (std::size_t Pos = 0; Pos < Text.size();) {
+        const uint32_t Code = NextCodePoint(Text, Pos);
+        if (Code >= 0x10000) {
+            Put(0xD800 + ((Code - 0x10000) >> 10));
+            Put(0xDC00 + ((Code - 0x10000) & 0x3FF));
+        } else {
+            Put(Code);
+        }
+    }
+    Bytes += Encoding.OddByte;
+    return Bytes;
+}
+
+bool ReadProfileText(const std::string& FileName, std::string& Text) {
+    if (!ReadProfileFile(FileName, Text)) return false;
+    DecodeProfileFile(Text);
+    return true;
+}
+
 std::string GetPrivateProfileString(std::string_view Section, std::string_view Key,
                                     std::string_view Default, const std::string& FileName) {
     try {
         std::string Text;
-        if (!ReadProfileFile(FileName, Text)) return std::string(Default);
+        if (!ReadProfileText(FileName, Text)) return std::string(Default);
         if (auto Value = FindProfileValue(Text, Section, Key)) return std::move(*Value);
     } catch (const std::exception&) {
         // Out of memory on a huge file: the same as an unreadable one.
@@ -276,7 +407,7 @@ bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool D
 
 TMemIniFile::TMemIniFile(const std::string& FileName) {
     try {
-        if (!ReadProfileFile(FileName, Text_)) Text_.clear();
+        if (!ReadProfileText(FileName, Text_)) Text_.clear();
     } catch (const std::exception&) {
         Text_.clear();  // out of memory on a huge file: the same as an unreadable one
     }
@@ -300,7 +431,7 @@ bool TMemIniFile::ReadBool(std::string_view Section, std::string_view Ident, boo
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
                            std::string_view Value) {
     if (!WritePrivateProfileString(Section, Ident, Value, FileName_)) {
-        throw EIniFileException("In " + FileName_ + " kann nicht geschrieben werden");
+        throw EIniFileException(TrFormat("In %s kann nicht geschrieben werden", FileName_));
     }
 }
 

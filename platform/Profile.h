@@ -60,13 +60,36 @@ std::optional<TProfileEdit> PlanProfileWrite(std::string_view Text, std::string_
 // nullopt for anything else, including numbers out of the 32-bit range.
 std::optional<int32_t> ParseProfileInteger(std::string_view Text);
 
+// --- The file's encoding ---
+
+// A file is 8-bit text (UTF-8 with or without its byte order mark, or any
+// single-byte code), or UTF-16 after a byte order mark, as Notepad saves
+// "Unicode". The format functions above read UTF-16 files as UTF-8 text, and
+// a write puts the file back in the encoding it came in. Every code unit
+// survives the round trip, lone surrogates (carried as their three-byte
+// forms) and an odd last byte included.
+struct TProfileEncoding {
+    enum class TKind { Bytes, Utf16Le, Utf16Be };
+    TKind Kind = TKind::Bytes;
+    std::string OddByte;  // a UTF-16 file's incomplete last code unit, kept as it was
+};
+
+// Turns the file's bytes into the text the format functions read, in place,
+// and says how they were encoded. 8-bit files stay as they are.
+TProfileEncoding DecodeProfileFile(std::string& Content);
+
+// The file's bytes for Text in Encoding. Bytes that are not UTF-8 become
+// U+FFFD in a UTF-16 file.
+std::string EncodeProfileFile(std::string_view Text, const TProfileEncoding& Encoding);
+
 // --- The profile functions on files ---
 
 // Default when the file cannot be read or holds no such key; never throws.
 std::string GetPrivateProfileString(std::string_view Section, std::string_view Key,
                                     std::string_view Default, const std::string& FileName);
 
-// Creates the file when it is missing; through a symbolic link the file it
+// Writes the file back in its own encoding (TProfileEncoding); a new file is
+// 8-bit. Creates the file when it is missing; through a symbolic link the file it
 // points to is replaced, keeping its permissions. False when the file cannot
 // be written; the old file is then left as it was.
 //
@@ -79,8 +102,12 @@ std::string GetPrivateProfileString(std::string_view Section, std::string_view K
 bool WritePrivateProfileString(std::string_view Section, std::string_view Key,
                                std::string_view Value, const std::string& FileName);
 
-// The whole file, read once; false when it is missing or cannot be read.
-bool ReadProfileFile(const std::string& FileName, std::string& Text);
+// The whole file as it is on disk, read once; false when it is missing or
+// cannot be read. Each platform's file half defines it.
+bool ReadProfileFile(const std::string& FileName, std::string& Content);
+
+// The file's text, read once and decoded (DecodeProfileFile); false as above.
+bool ReadProfileText(const std::string& FileName, std::string& Text);
 
 // Removes what writes killed half way left beside the file: only this
 // layer's temporary files of that file, the effective user's own, that no

@@ -14,6 +14,8 @@ set -euo pipefail
 
 build_run=(
   cmake ninja-build g++ pkg-config make
+  # the catalogues of translations, compiled into the program (msgfmt)
+  gettext
   qt6-base-dev libgl-dev
   # the typing history
   libsqlite3-dev
@@ -40,11 +42,12 @@ virtual_display=(
 # The Debian package: its build flags and dependencies.
 deb=(dpkg-dev file)
 
-# The Windows build: the cross-compiler and the .ico made from the PNGs; and
-# SQLite's amalgamation made from Debian's own source package, of the version
-# libsqlite3-dev has (apt-get source unpacks with dpkg-dev, the amalgamation
-# is generated with tclsh).
-windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils libsqlite3-dev dpkg-dev tcl gcc make)
+# The Windows build: the cross-compiler and the .ico made from the PNGs; the
+# installer (wixl, and msitools to look into it); and SQLite's amalgamation
+# made from Debian's own source package, of the version libsqlite3-dev has
+# (apt-get source unpacks with dpkg-dev, the amalgamation is generated with
+# tclsh).
+windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils wixl msitools libsqlite3-dev dpkg-dev tcl gcc make)
 
 tests=(
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
@@ -62,8 +65,9 @@ tests=(
   openbox "${windows[@]}" wine wine64
   # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
   desktop-file-utils librsvg2-bin
-  # reading the history files back as a user would
-  sqlite3
+  # reading the history files back as a user would; the time zones its
+  # tests travel through
+  sqlite3 tzdata
 )
 
 # The tools Clackwise is measured beside, and profilers.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "i18n/Translate.h"
+#include "platform/Autostart.h"
 #include "platform/DataFolder.h"
 #include "platform/Guard.h"
 #include "platform/MessageWindow.h"
@@ -86,17 +88,17 @@ void TMainForm::CheckCoverage() {
     const int32_t Now = KeyNotify.Coverage();
     if (Now == Coverage) return;
     Coverage = Now;
-    if (Coverage == 0) return;
+    if (Coverage == PLONQKHLIB_COVERAGE_ALL) return;
     TNotifyIconData Notice = IconData;
     Notice.uFlags = TNotifyIconFlags::Info;
-    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise sieht nicht jede Taste");
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, Tr("Clackwise sieht nicht jede Taste"));
     CopyText(Notice.szInfo, sizeof Notice.szInfo,
-             Coverage == 1
-                 ? "In dieser Wayland-Sitzung zählt Clackwise nur, was in X11-Programme getippt "
-                   "wird. Alle Tasten zählt es mit dem Tastenhelfer clackwise-keyhelper: siehe "
-                   "README, Abschnitt „Wayland“."
-                 : "Der Tastenhelfer clackwise-keyhelper findet keine Tastatur, also zählt "
-                   "Clackwise nichts. Siehe README, Abschnitt „Wayland“.");
+             Coverage == PLONQKHLIB_COVERAGE_X11_ONLY
+                 ? Tr("In dieser Wayland-Sitzung zählt Clackwise nur, was in X11-Programme getippt "
+                      "wird. Alle Tasten zählt es mit dem Tastenhelfer clackwise-keyhelper: siehe "
+                      "README, Abschnitt „Wayland“.")
+                 : Tr("Der Tastenhelfer clackwise-keyhelper findet keine Tastatur, also zählt "
+                      "Clackwise nichts. Siehe README, Abschnitt „Wayland“."));
     View.NotifyIcon(TNotifyIconMessage::Modify, Notice);
 }
 
@@ -106,8 +108,10 @@ void TMainForm::FormDestroy(TSender) {
         Asleep = false;
         SetWakeOnPost(false);
     }
-    KeyNotify.SetEnabled(false);
+    // First, so that an error in a later step cannot lose the minute in
+    // progress; no keystroke is handled during the sequence.
     History.Stop();
+    KeyNotify.SetEnabled(false);
     View.NotifyIcon(TNotifyIconMessage::Delete, IconData);
     WriteSettingsFile();
 }
@@ -248,7 +252,14 @@ void TMainForm::AnotherStartHere(TSender) {
 
 void TMainForm::IconPopupPopup(TSender) {
     View.SetShowWindowChecked(View.WindowShown());
+    View.SetAutostartChecked(AutostartEnabled());
     View.SetRecordHistoryChecked(History.Recording());
+}
+
+void TMainForm::MAutostartClick(TSender) {
+    // The current folder, where the settings file is: the login starts it there.
+    SetAutostart(!AutostartEnabled(), std::filesystem::current_path());
+    View.SetAutostartChecked(AutostartEnabled());
 }
 
 void TMainForm::MShowHistoryClick(TSender) {
@@ -275,7 +286,7 @@ void TMainForm::ShowHistoryNotice() {
     if (Text.empty()) return;
     TNotifyIconData Notice = IconData;
     Notice.uFlags = TNotifyIconFlags::Info;
-    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, "Clackwise: Verlauf");
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, Tr("Clackwise: Verlauf"));
     CopyText(Notice.szInfo, sizeof Notice.szInfo, Text.c_str());
     View.NotifyIcon(TNotifyIconMessage::Modify, Notice);
 }

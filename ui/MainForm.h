@@ -47,6 +47,8 @@ class TMainForm {
     void BoxPaint(TSender Sender, TCanvas& Canvas);
     void WMTrayIcon(uint32_t wParam, uint32_t lParam);
     void IconPopupPopup(TSender Sender);
+    // "Beim Anmelden starten": the login starts Clackwise in this folder, or no longer.
+    void MAutostartClick(TSender Sender);
     // The program was started again in this folder: the window comes to the
     // front, restored if it was hidden or minimised.
     void AnotherStartHere(TSender Sender);

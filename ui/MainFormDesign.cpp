@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "i18n/Translate.h"
+
 namespace clackwise {
 
 namespace {
@@ -12,20 +14,21 @@ using enum TMainControl;
 constexpr int Window = 0;
 constexpr TTextAlign Right = TTextAlign::Right;
 
-// One control a row, as a table reads.
+// One control a row, as a table reads. Captions are the German texts, marked
+// for the catalogues; the views show them in the user's language (Tr).
 // clang-format off
 const std::array<TControlDesign, 23> Controls{{
     {.Id = IdOf(PBox), .Name = "PBox", .Kind = GraphPanel, .Parent = Window,
      .Bounds = {4, 4, 333, 125}, .Anchors = AnchorAll, .TabOrder = 6},
     {.Id = IdOf(GAverages), .Name = "GAverages", .Kind = GroupBox, .Parent = Window,
-     .Bounds = {4, 136, 185, 93}, .Caption = "Gleitender Durchschnitt (chars/min)",
+     .Bounds = {4, 136, 185, 93}, .Caption = TrNoop("Gleitender Durchschnitt (chars/min)"),
      .Anchors = AnchorLeftBottom},
     {.Id = IdOf(LC), .Name = "LC", .Kind = Label, .Parent = IdOf(GAverages),
-     .Bounds = {26, 20, 40, 13}, .Caption = "Intervall"},
+     .Bounds = {26, 20, 40, 13}, .Caption = TrNoop("Intervall")},
     {.Id = IdOf(LA), .Name = "LA", .Kind = Label, .Parent = IdOf(GAverages),
-     .Bounds = {104, 20, 25, 13}, .Caption = "Mom", .Align = Right},
+     .Bounds = {104, 20, 25, 13}, .Caption = TrNoop("Mom"), .Align = Right},
     {.Id = IdOf(LM), .Name = "LM", .Kind = Label, .Parent = IdOf(GAverages),
-     .Bounds = {144, 20, 25, 13}, .Caption = "Max", .Align = Right},
+     .Bounds = {144, 20, 25, 13}, .Caption = TrNoop("Max"), .Align = Right},
     {.Id = IdOf(Bevel1), .Name = "Bevel1", .Kind = HorizontalBevel, .Parent = IdOf(GAverages),
      .Bounds = {24, 36, 153, 9}},
     {.Id = IdOf(Bevel2), .Name = "Bevel2", .Kind = VerticalBevel, .Parent = IdOf(GAverages),
@@ -33,11 +36,11 @@ const std::array<TControlDesign, 23> Controls{{
     {.Id = IdOf(Bevel3), .Name = "Bevel3", .Kind = VerticalBevel, .Parent = IdOf(GAverages),
      .Bounds = {136, 20, 9, 65}},
     {.Id = IdOf(C01), .Name = "C01", .Kind = CheckBox, .Parent = IdOf(GAverages),
-     .Bounds = {8, 39, 57, 17}, .Caption = "1 sec", .Checked = false, .TabOrder = 2},
+     .Bounds = {8, 39, 57, 17}, .Caption = TrNoop("1 sec"), .Checked = false, .TabOrder = 2},
     {.Id = IdOf(C10), .Name = "C10", .Kind = CheckBox, .Parent = IdOf(GAverages),
-     .Bounds = {8, 55, 57, 17}, .Caption = "10 sec", .Checked = true, .TabOrder = 3},
+     .Bounds = {8, 55, 57, 17}, .Caption = TrNoop("10 sec"), .Checked = true, .TabOrder = 3},
     {.Id = IdOf(C60), .Name = "C60", .Kind = CheckBox, .Parent = IdOf(GAverages),
-     .Bounds = {8, 71, 57, 17}, .Caption = "1 min", .Checked = true, .TabOrder = 4},
+     .Bounds = {8, 71, 57, 17}, .Caption = TrNoop("1 min"), .Checked = true, .TabOrder = 4},
     {.Id = IdOf(A01), .Name = "A01", .Kind = NumberLabel, .Parent = IdOf(GAverages),
      .Bounds = {104, 40, 25, 13}, .Caption = "0", .Align = Right},
     {.Id = IdOf(A10), .Name = "A10", .Kind = NumberLabel, .Parent = IdOf(GAverages),
@@ -51,21 +54,21 @@ const std::array<TControlDesign, 23> Controls{{
     {.Id = IdOf(M60), .Name = "M60", .Kind = NumberLabel, .Parent = IdOf(GAverages),
      .Bounds = {144, 72, 25, 13}, .Caption = "0", .Align = Right},
     {.Id = IdOf(CIgnoreModifiers), .Name = "CIgnoreModifiers", .Kind = CheckBox, .Parent = Window,
-     .Bounds = {196, 136, 145, 17}, .Caption = "Shift, Alt, Strg ignorieren",
+     .Bounds = {196, 136, 145, 17}, .Caption = TrNoop("Shift, Alt, Strg ignorieren"),
      .Anchors = AnchorLeftBottom, .Checked = true, .TabOrder = 1},
     {.Id = IdOf(LZoom), .Name = "LZoom", .Kind = Label, .Parent = Window,
-     .Bounds = {198, 177, 26, 13}, .Caption = "Zoom", .Anchors = AnchorLeftBottom},
+     .Bounds = {198, 177, 26, 13}, .Caption = TrNoop("Zoom"), .Anchors = AnchorLeftBottom},
     {.Id = IdOf(CZoom), .Name = "CZoom", .Kind = SpinEdit, .Parent = Window,
      .Bounds = {228, 174, 35, 22}, .Anchors = AnchorLeftBottom, .TabOrder = 7,
      .MinValue = 1, .MaxValue = 10, .Value = 2},
     {.Id = IdOf(BMinimize), .Name = "BMinimize", .Kind = Button, .Parent = Window,
-     .Bounds = {270, 172, 67, 25}, .Caption = "Minimieren", .Anchors = AnchorRightBottom,
+     .Bounds = {270, 172, 67, 25}, .Caption = TrNoop("Minimieren"), .Anchors = AnchorRightBottom,
      .TabOrder = 8},
     {.Id = IdOf(BReset), .Name = "BReset", .Kind = Button, .Parent = Window,
-     .Bounds = {196, 204, 67, 25}, .Caption = "Reset", .Anchors = AnchorLeftBottom,
+     .Bounds = {196, 204, 67, 25}, .Caption = TrNoop("Reset"), .Anchors = AnchorLeftBottom,
      .TabOrder = 5},
     {.Id = IdOf(BClose), .Name = "BClose", .Kind = Button, .Parent = Window,
-     .Bounds = {270, 204, 67, 25}, .Caption = "Schließen", .Anchors = AnchorRightBottom,
+     .Bounds = {270, 204, 67, 25}, .Caption = TrNoop("Schließen"), .Anchors = AnchorRightBottom,
      .TabOrder = 9},
 }};
 // clang-format on

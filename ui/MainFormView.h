@@ -62,6 +62,9 @@ class TMainFormView {
     virtual void PopupTrayMenu() = 0;
     // The check mark of the menu's "Clackwise anzeigen".
     virtual void SetShowWindowChecked(bool On) = 0;
+    // The check mark of the menu's "Beim Anmelden starten" (a view without
+    // that item ignores it).
+    virtual void SetAutostartChecked(bool) {}
 
     // The one-second timer.
     virtual void SetTimerEnabled(bool Enabled) = 0;

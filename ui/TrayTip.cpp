@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "i18n/Translate.h"
+
 namespace clackwise {
 
 namespace {
@@ -27,9 +29,9 @@ void InitTrayTip(char (&Tip)[64]) {
 
 void BuildTrayTip(char (&Tip)[64], int32_t Rate01, int32_t Rate10, int32_t Rate60, int32_t Max01,
                   int32_t Max10, int32_t Max60) {
-    const std::string text = std::string(TrayTipTitle) +
-                             "\rMom: " + Triple(Rate01, Rate10, Rate60) +
-                             "\rMax: " + Triple(Max01, Max10, Max60);
+    const std::string text = std::string(TrayTipTitle) + "\r" + Tr("Mom") + ": " +
+                             Triple(Rate01, Rate10, Rate60) + "\r" + Tr("Max") + ": " +
+                             Triple(Max01, Max10, Max60);
     CopyTip(Tip, text);
 }
 

@@ -56,6 +56,7 @@ enum class TControlKind {
     CheckBox,
     SpinEdit,  // a number field with up and down arrows
     Button,
+    ComboBox,  // a drop-down list of fixed choices
 };
 
 enum class TTextAlign { Left, Right };

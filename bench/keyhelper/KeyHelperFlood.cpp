@@ -30,6 +30,22 @@ using namespace clackwise::keyhelper::test;
 
 namespace {
 
+// Wake-ups (context switches) of this process's thread named Name.
+long ThreadSwitches(const char* Name) {
+    for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string Comm;
+        std::getline(std::ifstream(Task.path() / "comm"), Comm);
+        if (Comm != Name) continue;
+        std::ifstream Status(Task.path() / "status");
+        long Total = 0;
+        for (std::string Line; std::getline(Status, Line);)
+            if (Line.find("ctxt_switches:") != std::string::npos)
+                Total += std::atol(Line.substr(Line.find(':') + 1).c_str());
+        return Total;
+    }
+    return 0;
+}
+
 // CPU time of this process's thread named Name (the scheduler's count), 0
 // when there is none.
 double ThreadCpuMs(const char* Name) {
@@ -93,9 +109,47 @@ int WithLibrary(int Argc, char** Argv, long Events) {
     std::printf("daemon and library CPU per 1,000 events %8.3f ms (daemon %.3f, library %.3f)\n",
                 (DaemonMs + LibraryMs) * 1000.0 / double(Sent), DaemonMs * 1000.0 / double(Sent),
                 LibraryMs * 1000.0 / double(Sent));
+
+    // Ten seconds at a typist's pace (50 presses a second, each released
+    // half-way to the next), as keyhelper_floor types for its floor.
+    const auto Pause = std::chrono::milliseconds(20);
+    const auto PacedCpu0 = Daemon.Cpu();
+    const double PacedLibrary0 = ThreadCpuMs("plonqkhlib");
+    const long LibrarySwitches0 = ThreadSwitches("plonqkhlib");
+    const uint64_t DaemonTurns0 = Daemon.Turns();
+    const long Paced0 = Delivered;
+    long PacedSent = 0;
+    auto Next = std::chrono::steady_clock::now();
+    while (PacedSent < 1000) {
+        Testbed.Type(0, {{KEY_A, 1}});
+        const auto Half = Next + Pause / 2;
+        while (std::chrono::steady_clock::now() < Half)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        Testbed.Type(0, {{KEY_A, 0}});
+        PacedSent += 2;
+        Next += Pause;
+        while (std::chrono::steady_clock::now() < Next)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    const auto PacedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Delivered - Paced0 < PacedSent && std::chrono::steady_clock::now() < PacedUntil) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        clackwise::DispatchPostedMessages();
+    }
+    const double PacedDaemonMs =
+        std::chrono::duration<double, std::milli>(Daemon.Cpu() - PacedCpu0).count();
+    const double PacedLibraryMs = ThreadCpuMs("plonqkhlib") - PacedLibrary0;
+    std::printf(
+        "paced: daemon and library CPU per 1,000 events %8.3f ms (daemon %.3f, library "
+        "%.3f); wake-ups per event: daemon %.2f, library %.2f (%ld of %ld)\n",
+        (PacedDaemonMs + PacedLibraryMs) * 1000.0 / double(PacedSent),
+        PacedDaemonMs * 1000.0 / double(PacedSent), PacedLibraryMs * 1000.0 / double(PacedSent),
+        double(Daemon.Turns() - DaemonTurns0) / double(PacedSent),
+        double(ThreadSwitches("plonqkhlib") - LibrarySwitches0) / double(PacedSent),
+        Delivered - Paced0, PacedSent);
     Notify.reset();
     clackwise::plonqkhlib::FreeHookLibrary();
-    return Delivered == Sent ? 0 : 1;
+    return Delivered == Sent + PacedSent ? 0 : 1;
 }
 
 }  // namespace

@@ -458,12 +458,65 @@ def keystroke_run(bindir, name, argv, env, wait_s, args):
     return res
 
 
+# The readers whose ratios are spread over --runs runs; the others run once.
+REPEATED = ("Clackwise", "Clackwise's capture path (key_probe)", "xi_floor, a second one")
+
+
 def keystrokes(bindir, args):
-    results = []
+    """Every reader once; the repeated ones --runs times. Returns the first
+    run of each (for the detailed table) and all runs of the repeated ones."""
+    results, spread = [], {}
     for name, argv, env, wait_s in readers(bindir, args.without):
-        print(f"keystrokes: {name} ...", file=sys.stderr, flush=True)
-        results.append(keystroke_run(bindir, name, argv, env, wait_s, args))
-    return results
+        runs = args.runs if name in REPEATED else 1
+        for i in range(runs):
+            print(f"keystrokes: {name} ({i + 1} of {runs}) ...", file=sys.stderr, flush=True)
+            r = keystroke_run(bindir, name, argv, env, wait_s, args)
+            ratios_of(r, args)
+            if i == 0:
+                results.append(r)
+            spread.setdefault(name, []).append(r)
+    return results, spread
+
+
+def ratios_of(r, args):
+    """The run's ratios to the floor beside it, and its wake-ups."""
+    flood_events, paced_events = 2 * args.flood, 2 * args.paced
+    fl = (per_event_us(r, "flood", "reader", flood_events), per_event_us(r, "flood", "floor", flood_events))
+    pa = (per_event_us(r, "paced", "reader", paced_events), per_event_us(r, "paced", "floor", paced_events))
+    sw = per_event_switches(r, "paced", "reader", paced_events)
+    r["ratios"] = {"flood": fl[0] / fl[1] if fl[0] is not None and fl[1] else None,
+                   "paced": pa[0] / pa[1] if pa[0] is not None and pa[1] else None,
+                   "switches": sw}
+
+
+def spread_of(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    return min(values), statistics.median(values), max(values)
+
+
+def shown_spread(sp, digits=2):
+    return "n/a" if sp is None else " / ".join(f"{v:.{digits}f}" for v in sp)
+
+
+def print_spread(spread, args):
+    """min / median / max of every repeated reader's ratios, with the floor
+    against a second floor beside them: the bias of the method itself."""
+    print()
+    print(f"Spread over {args.runs} runs (min / median / max). The floor against a second, identical "
+          f"floor shows the harness's own bias; a reader's ratio is only as good as that row.")
+    print()
+    rows = []
+    for name, runs in spread.items():
+        rss = spread_of([r["smaps"].get("Rss", 0) / 1024 for r in runs if "smaps" in r])
+        rows.append([name,
+                     shown_spread(spread_of([r["ratios"]["paced"] for r in runs])),
+                     shown_spread(spread_of([r["ratios"]["flood"] for r in runs])),
+                     shown_spread(spread_of([r["ratios"]["switches"] for r in runs])),
+                     shown_spread(rss, 1) if rss else "-"])
+    markdown(["reader", "pace: × floor", "flood: × floor", "pace: wake-ups per key event",
+              "RSS after the flood, MiB"], rows)
 
 
 def per_event_us(res, phase, who, events):
@@ -502,9 +555,6 @@ def print_keystrokes(results, args):
         pa = (per_event_us(r, "paced", "reader", paced_events), per_event_us(r, "paced", "floor", paced_events))
         sw = (per_event_switches(r, "paced", "reader", paced_events),
               per_event_switches(r, "paced", "floor", paced_events))
-        r["ratios"] = {"flood": fl[0] / fl[1] if fl[0] is not None and fl[1] else None,
-                       "paced": pa[0] / pa[1] if pa[0] is not None and pa[1] else None,
-                       "switches": sw[0]}
         counted = "-"
         if "flood_got" in r:
             counted = f"flood {flood_events - r['flood_got']:,} lost, pace {paced_events - r['paced_got']:,} lost"
@@ -633,8 +683,9 @@ def memory(bindir, display, table, hours=2):
         table.add("Clackwise: growth from start-up to the end", (last - soak["start"][1]), "KiB")
 
 
-def print_targets(results, idle_results, args):
-    """The targets beside the figures; printed, never asserted."""
+def print_targets(results, spread, idle_results, args):
+    """The targets beside the figures (medians over the runs, the floor's own
+    bias beside them); printed, never asserted."""
     clack = next((r for r in results if r["name"] == "Clackwise"), None)
     probe = next((r for r in results if "key_probe" in r["name"]), None)
     rows = []
@@ -642,12 +693,21 @@ def print_targets(results, idle_results, args):
     def verdict(ok):
         return "n/a" if ok is None else ("met" if ok else "MISSED")
 
+    def median_of(name, key):
+        sp = spread_of([r["ratios"][key] for r in spread.get(name, [])])
+        return sp[1] if sp else None
+
     if clack:
-        pace, switches, flood = (clack["ratios"][k] for k in ("paced", "switches", "flood"))
-        rows.append(["typing pace: CPU per event", "<= 1.30x floor", f"{shown(pace)}x", verdict(pace and pace <= 1.3)])
-        rows.append(["typing pace: wake-ups per event", "<= 1.1", f"{switches:.2f}" if switches else "n/a",
-                     verdict(switches and switches <= 1.1)])
-        rows.append(["flood: CPU per event", "<= 1.30x floor", f"{shown(flood)}x", verdict(flood and flood <= 1.3)])
+        pace, per_key, flood = (median_of("Clackwise", k) for k in ("paced", "switches", "flood"))
+        bias = median_of("xi_floor, a second one", "paced")
+        bias_flood = median_of("xi_floor, a second one", "flood")
+        rows.append(["typing pace: CPU per event (median)", "<= 0.90x floor",
+                     f"{shown(pace)}x (floor against floor {shown(bias)}x)", verdict(pace and pace <= 0.9)])
+        rows.append(["typing pace: wake-ups per key event (median)", "<= 0.3",
+                     f"{per_key:.2f}" if per_key else "n/a", verdict(per_key and per_key <= 0.3)])
+        rows.append(["flood: CPU per event (median)", "<= 1.10x floor",
+                     f"{shown(flood)}x (floor against floor {shown(bias_flood)}x)",
+                     verdict(flood and flood <= 1.1)])
     if probe and "flood_got" in probe:
         lost_flood = 2 * args.flood - probe["flood_got"]
         lost_pace = 2 * args.paced - probe["paced_got"]
@@ -683,6 +743,8 @@ def main():
     ap.add_argument("--rate", type=float, default=50, help="presses a second of the paced session")
     ap.add_argument("--drain-limit", type=float, default=45,
                     help="seconds to wait for a slow reader to work off a flood")
+    ap.add_argument("--runs", type=int, default=5,
+                    help="runs of Clackwise, its capture path and the second floor, for min/median/max")
     ap.add_argument("--only", default="micro,keys,idle,memory,startup")
     args = ap.parse_args()
     bindir = os.path.abspath(args.bindir)
@@ -690,11 +752,11 @@ def main():
     args.without = set(filter(None, args.without.split(",")))
 
     table = Table()
-    results, idle_results = [], {}
+    results, spread, idle_results = [], {}, {}
     if "micro" in only:
         micro(bindir, table)
     if "keys" in only:
-        results = keystrokes(bindir, args)
+        results, spread = keystrokes(bindir, args)
     display = Display()
     try:
         if "startup" in only:
@@ -707,8 +769,9 @@ def main():
         display.close()
     if results:
         print_keystrokes(results, args)
+        print_spread(spread, args)
     table.print()
-    print_targets(results, idle_results, args)
+    print_targets(results, spread, idle_results, args)
 
 
 if __name__ == "__main__":

@@ -36,6 +36,13 @@ class TKeyHelperFeed {
     // Tries to connect when a try is due (or Now, when forced); true when it
     // did. A refusal is said once on standard error and counts as no helper.
     bool TryConnect(TClock::time_point Now, bool Force = false);
+    // Takes over a connection made elsewhere (a socket pair); false when
+    // connected already.
+    bool Adopt(int Fd);
+    // The next try is due now, and for a few seconds a refusal is asked
+    // again soon instead of rarely: the session may just have become active,
+    // and the helper may learn that a moment later than we do.
+    void RetrySoon(TClock::time_point Now);
     // Milliseconds until the next try; -1 while connected.
     int RetryTimeout(TClock::time_point Now) const;
 
@@ -61,6 +68,7 @@ class TKeyHelperFeed {
     int WatchFd_ = -1;
     std::chrono::milliseconds Pause_{1000};
     TClock::time_point NextTry_{};
+    TClock::time_point SoonUntil_{};
     uint8_t Buffer_[KEYHELPER_RECORD_SIZE] = {};
     size_t Buffered_ = 0;
     uint8_t Keyboards_ = 0;

@@ -22,6 +22,13 @@ bool IsLetter(uint32_t Code) {
 void TKeyboardLayout::Reset(xkb_keymap* Keymap, xkb_state* State) {
     Keymap_.reset(Keymap);
     State_.reset(State);
+    Rebuild();
+}
+
+void TKeyboardLayout::Rebuild() {
+    Group_ = State_ ? xkb_state_serialize_layout(State_.get(), XKB_STATE_LAYOUT_EFFECTIVE) : 0;
+    for (size_t key = 0; key < Codes_.size(); ++key)
+        Codes_[key] = Lookup(static_cast<xkb_keycode_t>(key));
 }
 
 void TKeyboardLayout::UpdateState(xkb_mod_mask_t BaseMods, xkb_mod_mask_t LatchedMods,
@@ -30,9 +37,16 @@ void TKeyboardLayout::UpdateState(xkb_mod_mask_t BaseMods, xkb_mod_mask_t Latche
     if (!State_) return;
     xkb_state_update_mask(State_.get(), BaseMods, LatchedMods, LockedMods, BaseGroup, LatchedGroup,
                           LockedGroup);
+    // Modifiers leave the codes as they are (they come from the first two
+    // levels); only another group changes them.
+    if (xkb_state_serialize_layout(State_.get(), XKB_STATE_LAYOUT_EFFECTIVE) != Group_) Rebuild();
 }
 
 uint32_t TKeyboardLayout::VirtualKey(xkb_keycode_t Key) const {
+    return Key < Codes_.size() ? Codes_[Key] : Lookup(Key);
+}
+
+uint32_t TKeyboardLayout::Lookup(xkb_keycode_t Key) const {
     if (Keymap_ && State_) {
         const xkb_layout_index_t layout = xkb_state_key_get_layout(State_.get(), Key);
         if (layout != XKB_LAYOUT_INVALID) {

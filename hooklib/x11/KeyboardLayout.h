@@ -1,9 +1,11 @@
 // The current keyboard map and layout group, as far as the virtual-key code
-// of a key depends on them.
+// of a key depends on them. The codes of all keys are worked out once per
+// map and group, so a keystroke costs a table look-up.
 #pragma once
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +13,8 @@ namespace clackwise::hook {
 
 class TKeyboardLayout {
   public:
+    TKeyboardLayout() { Rebuild(); }
+
     // Takes ownership of both (either may be null: then keys are named by
     // their US position alone).
     void Reset(xkb_keymap* Keymap, xkb_state* State);
@@ -26,6 +30,9 @@ class TKeyboardLayout {
     uint32_t VirtualKey(xkb_keycode_t Key) const;
 
   private:
+    uint32_t Lookup(xkb_keycode_t Key) const;
+    void Rebuild();
+
     struct KeymapDeleter {
         void operator()(xkb_keymap* Keymap) const { xkb_keymap_unref(Keymap); }
     };
@@ -34,6 +41,8 @@ class TKeyboardLayout {
     };
     std::unique_ptr<xkb_keymap, KeymapDeleter> Keymap_;
     std::unique_ptr<xkb_state, StateDeleter> State_;
+    xkb_layout_index_t Group_ = 0;
+    std::array<uint32_t, 256> Codes_{};
 };
 
 }  // namespace clackwise::hook

@@ -283,11 +283,11 @@ bool ReplaceFile(const TLocation& Where, std::string_view Text, const TProfileEd
 
 }  // namespace
 
-bool ReadProfileFile(const std::string& FileName, std::string& Text) {
+bool ReadProfileFile(const std::string& FileName, std::string& Content) {
     const auto Where = Locate(FileName);
     if (!Where) return false;
     const TFd File = OpenExisting(*Where);
-    return File.Valid() && ReadAll(File.Get(), Text);
+    return File.Valid() && ReadAll(File.Get(), Content);
 }
 
 bool WritePrivateProfileString(std::string_view Section, std::string_view Key,
@@ -307,8 +307,17 @@ bool WritePrivateProfileString(std::string_view Section, std::string_view Key,
         } else if (Where->ThroughLinks) {
             return false;  // a dangling link: never make a file where a link points
         }
-        const auto Edit = PlanProfileWrite(Text, Section, Key, Value);
-        return Edit && ReplaceFile(*Where, Text, *Edit, Where->Exists ? &Where->Info : nullptr);
+        const struct stat* Old = Where->Exists ? &Where->Info : nullptr;
+        const TProfileEncoding Encoding = DecodeProfileFile(Text);
+        if (Encoding.Kind == TProfileEncoding::TKind::Bytes) {
+            const auto Edit = PlanProfileWrite(Text, Section, Key, Value);
+            return Edit && ReplaceFile(*Where, Text, *Edit, Old);
+        }
+        // A UTF-16 file goes back whole in its own encoding.
+        const auto Updated = SetProfileValue(Text, Section, Key, Value);
+        if (!Updated) return false;
+        const std::string Encoded = EncodeProfileFile(*Updated, Encoding);
+        return ReplaceFile(*Where, Encoded, TProfileEdit{Encoded.size(), Encoded.size(), {}}, Old);
     } catch (const std::exception&) {
         return false;
     }

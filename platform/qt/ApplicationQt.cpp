@@ -1,4 +1,5 @@
 #include "platform/qt/ApplicationQt.h"
+#include "platform/qt/StandardError.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,8 +94,7 @@ void TApplication::HandleException() noexcept {
         const QString Caption = Title_.isEmpty() ? QCoreApplication::applicationName() : Title_;
         const std::string Text = CurrentExceptionMessage();
         if (EndFromOutside_) {
-            std::fprintf(stderr, "clackwise: %s: %s\n", Caption.toLocal8Bit().constData(),
-                         Text.c_str());
+            WriteToStandardError(Caption.toLocal8Bit().toStdString(), Text);
             ShowDesktopNotification(Caption, QString::fromStdString(Text));
             return;
         }

@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+#include "platform/qt/StandardError.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,7 +19,7 @@ void SetMessageBoxHandler(TMessageBoxHandler NewHandler) {
 }
 
 void MessageBox(const std::string& Text, const std::string& Caption, TMessageBoxIcon Icon) {
-    std::fprintf(stderr, "clackwise: %s: %s\n", Caption.c_str(), Text.c_str());
+    WriteToStandardError(Caption, Text);
     if (Handler()) {
         Handler()(Text, Caption, Icon);
         return;

@@ -1,14 +1,22 @@
 // One running instance per settings folder. The first start in a folder
 // claims it for as long as it runs; a later start there by the same user
 // asks that instance to show its window and ends. Starts in other folders
-// stay independent. The claim is a Unix socket in the abstract namespace,
-// so it leaves no file behind and goes with the process.
+// stay independent.
+//
+// The claim is a lock file and a Unix socket in a folder that only this user
+// can enter, so no other user can hold, squat or flood it:
+// $XDG_RUNTIME_DIR/clackwise when the runtime folder is the user's own with
+// mode 0700; else <TMPDIR or /tmp>/clackwise-<uid>; else
+// <XDG_CACHE_HOME or ~/.cache>/clackwise. Each folder is made with mode
+// 0700 and used only when it is a real folder of the user's own that nobody
+// else can enter, in a parent that nobody else can rename it out of.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 
@@ -33,12 +41,16 @@ class TSingleInstance : public QObject {
     // Runs on the GUI thread when a later start in the folder asks for the window.
     std::function<void()> OnShowRequest;
 
-    // The socket's name for a folder, for tests.
-    static QString SocketName(const QString& Folder);
+    // The user's private folder for the claims (made when missing), as above;
+    // nullopt when none is fit. For tests.
+    static std::optional<QString> PrivateFolder();
+    // The socket's path for a folder's real path, in Private.
+    static QString SocketPath(const QString& Private, const QString& Folder);
 
   private:
     void Answer();
 
+    int Lock_ = -1;  // the lock file, held locked while this process runs
     std::unique_ptr<QLocalServer> Server_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/qt/TrayIcon.h"
+#include "platform/qt/StandardError.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -12,6 +13,8 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
+
+#include "i18n/Translate.h"
 
 namespace clackwise {
 
@@ -52,9 +55,11 @@ void SayNoTrayOnce() {
     static bool said = false;
     if (said) return;
     said = true;
+    // The button by the name the window shows it under.
     std::fprintf(stderr,
                  "clackwise: no system tray available; the window stays on the screen and "
-                 "\"Minimieren\" minimises it to the taskbar\n");
+                 "\"%s\" minimises it to the taskbar\n",
+                 Tr("Minimieren"));
 }
 
 }  // namespace
@@ -85,8 +90,7 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
         const QString text = QString::fromUtf8(
             Data.szInfo, static_cast<qsizetype>(strnlen(Data.szInfo, sizeof Data.szInfo)));
         // Also on standard error, which is all there is without a tray.
-        std::fprintf(stderr, "clackwise: %s: %s\n", title.toLocal8Bit().constData(),
-                     text.toLocal8Bit().constData());
+        WriteToStandardError(title.toLocal8Bit().toStdString(), text.toLocal8Bit().toStdString());
         if (HostShowsMenu_ || QSystemTrayIcon::isSystemTrayAvailable())
             Icon_->showMessage(title, text, QSystemTrayIcon::Information, 20000);
     }

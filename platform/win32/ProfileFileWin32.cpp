@@ -142,9 +142,9 @@ bool IsTemporaryOf(const std::wstring& Name, const std::wstring& File) {
 
 }  // namespace
 
-bool ReadProfileFile(const std::string& FileName, std::string& Text) {
+bool ReadProfileFile(const std::string& FileName, std::string& Content) {
     try {
-        return ReadWholeFile(win32::Widen(FileName), Text);
+        return ReadWholeFile(win32::Widen(FileName), Content);
     } catch (const std::exception&) {
         return false;
     }
@@ -193,11 +193,14 @@ bool WritePrivateProfileString(std::string_view Section, std::string_view Key,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!File.Valid() || !ReadAll(File.Get(), Text)) return false;
         }
+        // A UTF-16 file (Notepad's "Unicode") is edited as text and goes back
+        // in its own encoding, as the system's own profile functions do.
+        const TProfileEncoding Encoding = DecodeProfileFile(Text);
         auto Updated = SetProfileValue(Text, Section, Key, Value);
         if (!Updated) return false;
         if (Text.find('\n') == std::string::npos)
             *Updated = WithWindowsLineEnds(std::move(*Updated));
-        return ReplaceWith(Path, *Updated, Exists);
+        return ReplaceWith(Path, EncodeProfileFile(*Updated, Encoding), Exists);
     } catch (const std::exception&) {
         return false;
     }

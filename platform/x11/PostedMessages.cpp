@@ -9,11 +9,10 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
 
 #include "platform/TickClock.h"
 
@@ -26,59 +25,133 @@ struct TPosted {
     uint32_t Msg, wParam, lParam, Time;
 };
 
-// A bounded ring: a flood wakes the GUI thread when half of it is taken,
-// and a poster waits when it is all taken, so nothing is ever dropped.
-class TPostQueue {
+// The messages of one posting thread: a ring with one producer and one
+// consumer (the GUI thread) and no lock. A poster never waits: when the GUI
+// thread has let the ring fill, what follows goes to an overflow list (the
+// only place with a lock), and on to the ring again once the GUI thread has
+// caught up. So a poster can never hang a GUI thread that waits for it (a
+// hook library stopping its thread), and nothing is dropped.
+class TProducerRing {
   public:
-    static constexpr std::size_t Capacity = 8192;
+    static constexpr std::size_t Capacity = 4096;  // a power of two
     static constexpr std::size_t WakeAt = Capacity / 2;
 
+    // Producer side. True when the GUI thread should be woken: the ring
+    // has just become half full.
+    bool Push(const TPosted& Message) {
+        const std::size_t tail = Tail_.load(std::memory_order_relaxed);
+        if (!Overflowing_.load(std::memory_order_acquire) &&
+            tail - Head_.load(std::memory_order_acquire) < Capacity) {
+            Ring_[tail & (Capacity - 1)] = Message;
+            Tail_.store(tail + 1, std::memory_order_release);
+            return tail + 1 - Head_.load(std::memory_order_relaxed) == WakeAt;
+        }
+        std::lock_guard lock(OverflowLock_);
+        Overflow_.push_back(Message);
+        Overflowing_.store(true, std::memory_order_release);
+        return Overflow_.size() == 1;
+    }
+
+    // Consumer side: the oldest message's time, if there is one.
+    bool Peek(TPosted& Message) {
+        const std::size_t head = Head_.load(std::memory_order_relaxed);
+        if (head != Tail_.load(std::memory_order_acquire)) {
+            Message = Ring_[head & (Capacity - 1)];
+            return true;
+        }
+        if (!Overflowing_.load(std::memory_order_acquire)) return false;
+        std::lock_guard lock(OverflowLock_);
+        if (Overflow_.empty()) return false;
+        Message = Overflow_.front();
+        return true;
+    }
+    // Drops what Peek returned.
+    void Pop() {
+        const std::size_t head = Head_.load(std::memory_order_relaxed);
+        if (head != Tail_.load(std::memory_order_acquire)) {
+            Head_.store(head + 1, std::memory_order_release);
+            return;
+        }
+        std::lock_guard lock(OverflowLock_);
+        Overflow_.pop_front();
+        // Everything older is delivered: the producer may use the ring again.
+        if (Overflow_.empty()) Overflowing_.store(false, std::memory_order_release);
+    }
+
+    // Which thread posts here; a thread that ends gives its ring back.
+    std::atomic<bool> Owned{false};
+
+  private:
+    // Left uninitialised: only the slots a flood reaches become resident.
+    std::array<TPosted, Capacity> Ring_;
+    alignas(64) std::atomic<std::size_t> Head_{0};
+    alignas(64) std::atomic<std::size_t> Tail_{0};
+    std::atomic<bool> Overflowing_{false};
+    std::mutex OverflowLock_;
+    std::deque<TPosted> Overflow_;
+};
+
+// Every posting thread's ring, and the windows that may be posted to.
+class TPostQueue {
+  public:
+    static constexpr std::size_t Rings = 16;
+    static constexpr std::size_t Windows = 64;
+
+    // False for a window that is not one of ours.
     bool Post(const TPosted& Message) {
-        bool wake;
-        {
-            std::unique_lock lock(Lock_);
-            if (Live_.count(Message.Window) == 0) return false;
-            Room_.wait(lock, [this] { return Count_ < Capacity; });
-            Ring_[(Head_ + Count_) % Capacity] = Message;
-            ++Count_;
-            Waiting_.store(true, std::memory_order_relaxed);
-            wake = WakeOnPost_ || Count_ == WakeAt;
-            WakeOnPost_ = false;
+        if (!Live(Message.Window)) return false;
+        bool half;
+        if (TProducerRing* ring = OwnRing()) {
+            half = ring->Push(Message);
+        } else {
+            // More posting threads than rings: the rest take turns on the last.
+            std::lock_guard lock(SharedLock_);
+            half = Rings_[Rings].Push(Message);
+            MarkUsed(Rings);
         }
-        if (wake) Wake();
+        const bool asked = WakeOnPost_.load(std::memory_order_relaxed) &&
+                           WakeOnPost_.exchange(false, std::memory_order_acq_rel);
+        if (half || asked) Wake();
         return true;
     }
 
-    // The oldest message, if any; one at a time, so that a procedure that
-    // runs a nested event loop cannot deliver later ones before earlier ones.
+    // The oldest message of all threads, if any; one at a time, so that a
+    // procedure that runs a nested event loop cannot deliver later ones
+    // before earlier ones.
     bool Take(TPosted& Message) {
-        if (!Waiting_.load(std::memory_order_relaxed)) return false;
-        {
-            std::lock_guard lock(Lock_);
-            if (Count_ == 0) {
-                Waiting_.store(false, std::memory_order_relaxed);
-                return false;
+        TProducerRing* oldest = nullptr;
+        TPosted candidate;
+        const std::size_t used = Used_.load(std::memory_order_acquire);
+        for (std::size_t i = 0; i < used; ++i) {
+            if (!Rings_[i].Peek(candidate)) continue;
+            // Tick counts compare by their signed difference across the wrap.
+            if (!oldest || static_cast<int32_t>(candidate.Time - Message.Time) < 0) {
+                oldest = &Rings_[i];
+                Message = candidate;
             }
-            Message = Ring_[Head_];
-            Head_ = (Head_ + 1) % Capacity;
-            --Count_;
         }
-        Room_.notify_one();
+        if (!oldest) return false;
+        oldest->Pop();
         return true;
     }
 
+    // GUI thread only, so the slots need no lock among themselves.
     void Register(TWindowHandle Window) {
-        std::lock_guard lock(Lock_);
-        Live_.insert(Window);
+        for (std::size_t i = 0; i < Windows; ++i) {
+            if (Live_[i].load(std::memory_order_relaxed) != 0) continue;
+            Live_[i].store(Window, std::memory_order_release);
+            if (LiveUsed_.load(std::memory_order_relaxed) < i + 1)
+                LiveUsed_.store(i + 1, std::memory_order_release);
+            return;
+        }
     }
     void Unregister(TWindowHandle Window) {
-        std::lock_guard lock(Lock_);
-        Live_.erase(Window);
+        for (auto& slot : Live_) {
+            TWindowHandle expected = Window;
+            if (slot.compare_exchange_strong(expected, 0)) return;
+        }
     }
-    void SetWakeOnPost(bool On) {
-        std::lock_guard lock(Lock_);
-        WakeOnPost_ = On;
-    }
+    void SetWakeOnPost(bool On) { WakeOnPost_.store(On, std::memory_order_release); }
 
     int WakeFd() const { return WakeFd_; }
     void Wake() {
@@ -92,13 +165,50 @@ class TPostQueue {
     }
 
   private:
-    std::mutex Lock_;
-    std::condition_variable Room_;
-    std::array<TPosted, Capacity> Ring_{};
-    std::size_t Head_ = 0, Count_ = 0;
-    std::atomic<bool> Waiting_{false};
-    bool WakeOnPost_ = false;
-    std::unordered_set<TWindowHandle> Live_;
+    bool Live(TWindowHandle Window) const {
+        if (Window == 0) return false;
+        const std::size_t used = LiveUsed_.load(std::memory_order_acquire);
+        for (std::size_t i = 0; i < used; ++i)
+            if (Live_[i].load(std::memory_order_acquire) == Window) return true;
+        return false;
+    }
+
+    void MarkUsed(std::size_t Index) {
+        std::size_t used = Used_.load(std::memory_order_relaxed);
+        while (used < Index + 1 &&
+               !Used_.compare_exchange_weak(used, Index + 1, std::memory_order_acq_rel)) {
+        }
+    }
+
+    // The calling thread's ring, claimed at its first post and given back
+    // when the thread ends; null when every ring has its thread.
+    TProducerRing* OwnRing() {
+        struct TClaim {
+            TProducerRing* Ring = nullptr;
+            ~TClaim() {
+                if (Ring) Ring->Owned.store(false, std::memory_order_release);
+            }
+        };
+        thread_local TClaim claim;
+        if (claim.Ring) return claim.Ring;
+        for (std::size_t i = 0; i < Rings; ++i) {
+            bool free = false;
+            if (Rings_[i].Owned.compare_exchange_strong(free, true, std::memory_order_acq_rel)) {
+                MarkUsed(i);
+                claim.Ring = &Rings_[i];
+                return claim.Ring;
+            }
+        }
+        return nullptr;
+    }
+
+    // Rings[Rings] is the one the threads beyond the others share.
+    std::array<TProducerRing, Rings + 1> Rings_;
+    std::mutex SharedLock_;
+    std::atomic<std::size_t> Used_{0};
+    std::array<std::atomic<TWindowHandle>, Windows> Live_{};
+    std::atomic<std::size_t> LiveUsed_{0};
+    std::atomic<bool> WakeOnPost_{false};
     const int WakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 };
 

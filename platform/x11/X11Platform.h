@@ -7,10 +7,12 @@
 namespace clackwise {
 
 // Before QApplication exists: selects Qt's X11 platform unless the user chose
-// one, and checks that the X display can be opened (Qt would abort when it
-// cannot). Returns an empty string when all is well, else the message to show.
-// From then on a write to a display that has gone fails instead of raising
-// SIGPIPE.
+// one (QT_QPA_PLATFORM, a list Qt tries in order), and checks that the
+// platform Qt will reach can start, where Qt would abort: that it has a
+// plugin for one of the entries, and, when that is xcb, that the X display
+// can be opened. Returns an empty string when all is well, else the message
+// to show. From then on a write to a display or socket that has gone fails
+// instead of raising SIGPIPE, whatever the platform.
 //
 // The check's connection stays open until ReleaseX11Probe, to be called once
 // QApplication stands: a server that resets when its last client leaves

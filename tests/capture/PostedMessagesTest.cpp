@@ -69,6 +69,18 @@ TEST_F(PostedMessagesTest, AFloodFromOtherThreadsArrivesWholeAndInOrder) {
     }
 }
 
+// A GUI thread that waits for a posting thread (a hook library stopping its
+// thread) must not wait for ever on a poster that waits for it.
+TEST_F(PostedMessagesTest, APosterNeverWaitsForTheGuiThreadAndNothingIsLost) {
+    constexpr uint32_t Count = 50000;  // far more than a ring holds
+    std::thread([&] {
+        for (uint32_t i = 0; i < Count; ++i) EXPECT_TRUE(PostMessage(Window.Handle(), 1060, i, 0));
+    }).join();  // with no delivery meanwhile
+    DispatchPostedMessages();
+    ASSERT_EQ(Received.size(), Count);
+    for (uint32_t i = 0; i < Count; ++i) ASSERT_EQ(Received[i].wParam, i);
+}
+
 TEST_F(PostedMessagesTest, EachMessageKeepsTheTimeItWasPosted) {
     const uint32_t before = GetTickCount();
     std::thread([&] { PostMessage(Window.Handle(), 1060, 7, 0); }).join();

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ namespace clackwise::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace std::chrono_literals;
 
 QString BinDir() {
@@ -99,7 +101,8 @@ TEST_F(ProgramTest, MissingHookLibraryIsReportedAndEndsWith255) {
     EXPECT_EQ(Program->Finish(), std::optional<int>(255));
     const std::string Errors = Program->Stderr();
     EXPECT_THAT(Errors, HasSubstr("Error: Could not load DLL: PLONQKHLIB"));
-    EXPECT_THAT(Errors, HasSubstr("Could not install keyboard hook"));
+    EXPECT_THAT(Errors, HasSubstr("\nclackwise: Could not install keyboard hook"));
+    EXPECT_THAT(Errors, Not(HasSubstr("clackwise: Clackwise:"))) << "one prefix";
     EXPECT_EQ(Errors.find("PLONQKHLIB"), Errors.rfind("PLONQKHLIB")) << "reported once";
     EXPECT_TRUE(QFile::exists(Ini(Dir())));
 }
@@ -172,7 +175,7 @@ TEST_F(ProgramTest, SignalWithAnUnwritableSettingsFileEndsWithoutAClick) {
     EXPECT_EQ(Code, std::optional<int>(0)) << "it must not wait for a click";
     if (!Code) Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_THAT(Program->Stderr(),
-                HasSubstr("Clackwise: In ./Clackwise.ini kann nicht geschrieben werden"));
+                HasSubstr("\nclackwise: In ./Clackwise.ini kann nicht geschrieben werden"));
     EXPECT_EQ(Notifications.ReadLine(5s),
               std::optional<std::string>(
                   "notify\tClackwise\tIn ./Clackwise.ini kann nicht geschrieben werden"));
@@ -186,28 +189,43 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
 }
 
 // Options change nothing the program does: --help and --version answer, with
-// a display or without; anything else, Qt's one-dash spelling and plain
-// words included, is a one-line error with exit code 2. None of them starts
-// the window or touches the settings file.
+// a display or without; anything else that is not one of Qt's own options,
+// one-dash spellings and plain words included, is a one-line error with exit
+// code 2, also where there is no display to run on. Qt's options are taken,
+// and then the display is looked for (exit code 1 without one), as is the
+// platform Qt was told to use. None of them starts the window or touches the
+// settings file.
 TEST_F(ProgramTest, TheCommandLineAnswersOrRefusesAndNothingElse) {
     const struct {
         QStringList Args;
         bool Display;
         int Code;
-        const char* Says;  // the start of the output, or of the error
+        const char* Says;                // the start of the output, or of the error
+        const char* Platform = nullptr;  // QT_QPA_PLATFORM
     } Runs[] = {
         {{"--help"}, false, 0, "Usage: clackwise [--help] [--version]\n"},
+        {{"-h"}, true, 0, "Usage: clackwise [--help] [--version]\n"},
         {{"--version"}, true, 0, "clackwise "},
         {{"--zoom=3"}, true, 2, "clackwise: unknown option '--zoom=3'"},
         {{"-bogus"}, true, 2, "clackwise: unknown option '-bogus'"},
         {{"Clackwise.ini"}, true, 2, "clackwise: unknown option 'Clackwise.ini'"},
+        {{"-V"}, false, 2, "clackwise: unknown option '-V'"},
+        {{"--bogus"}, false, 2, "clackwise: unknown option '--bogus'"},
+        {{"-session", "x", "-V"}, false, 2, "clackwise: unknown option '-V'"},
+        {{"-platform=xcb"}, false, 2, "clackwise: unknown option '-platform=xcb'"},
+        {{"-session"}, false, 2, "clackwise: option '-session' needs a value"},
+        {{"-session", "x", "-reverse", "-style=Fusion"}, false, 1, "clackwise: No X display"},
+        {{}, false, 1, "clackwise: Qt has no platform plugin", "wayland"},
+        {{"-platform", "wayland"}, false, 1, "clackwise: Qt has no platform plugin"},
+        {{}, false, 1, "clackwise: No X display", "wayland;xcb"},
     };
     for (const auto& Run : Runs) {
-        SCOPED_TRACE(Run.Args.join(' ').toStdString());
+        SCOPED_TRACE(Run.Args.join(' ').toStdString() + (Run.Platform ? Run.Platform : ""));
         std::vector<std::string> Argv = {(BinDir() + "/clackwise").toStdString()};
         for (const QString& Arg : Run.Args) Argv.push_back(Arg.toStdString());
         TEnv Env = {{"QT_QPA_PLATFORM", std::nullopt}, {"DISPLAY", std::nullopt}};
         if (Run.Display) Env["DISPLAY"] = CurrentDisplay().toStdString();
+        if (Run.Platform) Env["QT_QPA_PLATFORM"] = Run.Platform;
         TChild Program(Argv, TChildOptions{.Env = Env,
                                            .Dir = Dir().toStdString(),
                                            .CaptureStdout = true,
@@ -227,6 +245,58 @@ TEST_F(ProgramTest, TheCommandLineAnswersOrRefusesAndNothingElse) {
         }
         EXPECT_FALSE(QFile::exists(Ini(Dir())));
     }
+}
+
+// The options the manual page and the README name, one by one, are ones the
+// program knows (tried with a value, without, and after a history export,
+// none of which needs a display), and the README names none that the page
+// does not.
+TEST_F(ProgramTest, TheManualPageAndTheReadmeNameTheOptionsTheProgramTakes) {
+    const auto Read = [](const QString& Path) {
+        QFile File(Path);
+        EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Path.toStdString();
+        return QString::fromUtf8(File.readAll());
+    };
+    const QString Page = Read(CLACKWISE_SOURCE_DIR "/packaging/deb/clackwise.1.in");
+    QString Options = Page.section(QStringLiteral(".SH OPTIONS"), 1).section(".SH ", 0, 0);
+    Options.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    QStringList Named;
+    const QRegularExpression OptionName(QStringLiteral(R"((?<![\w-])(--?[a-z][a-z-]*=?))"));
+    for (const auto& Match : OptionName.globalMatch(Options)) Named << Match.captured(1);
+    Named.removeDuplicates();
+    ASSERT_GE(Named.size(), 5) << Options.toStdString();
+    for (const QString& Name : Named) {
+        SCOPED_TRACE(Name.toStdString());
+        const std::string Program = (BinDir() + "/clackwise").toStdString();
+        const std::string Option = Name.toStdString();
+        const std::string Csv = (Dir() + "/history.csv").toStdString();
+        bool Taken = false;
+        for (const std::vector<std::string>& Argv :
+             {std::vector<std::string>{Program, Option, "--version"},
+              {Program, Option, "x", "--version"},
+              {Program, Option + "x", "--version"},
+              {Program, "--export-history=" + Csv, Option}}) {
+            TChild Run(Argv, TChildOptions{.Env = {{"DISPLAY", std::nullopt},
+                                                   {"HOME", Dir().toStdString()},
+                                                   {"XDG_DATA_HOME", std::nullopt}},
+                                           .Dir = Dir().toStdString(),
+                                           .CaptureStdout = true,
+                                           .CaptureStderr = true});
+            Run.ReadAll(15s);
+            Run.Wait();
+            Taken = Taken || Run.Stderr().find("unknown option '" + Option) == std::string::npos;
+        }
+        EXPECT_TRUE(Taken);
+    }
+    const QString Readme = Read(CLACKWISE_SOURCE_DIR "/README.md");
+    const QRegularExpression Quoted(QStringLiteral("`(--?[a-z][a-z-]*=?)[^`]*`"));
+    const QString Usage =
+        Readme.section(QStringLiteral("Its options are"), 1).section("\n\n", 0, 0);
+    ASSERT_FALSE(Usage.isEmpty());
+    for (const auto& Match : Quoted.globalMatch(Usage))
+        EXPECT_TRUE(Named.contains(Match.captured(1))) << Match.captured(1).toStdString();
+    for (const char* Own : {"-h", "--help", "--version"})
+        EXPECT_TRUE(Usage.contains(QStringLiteral("`%1`").arg(QLatin1String(Own)))) << Own;
 }
 
 TEST_F(ProgramTest, LosingTheXServerEndsTheProgramAndKeepsTheSettings) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -51,6 +52,13 @@ TEST(Kill, AWriterKilledAnywhereLeavesAWholeFileLosingAtMostTheMinuteInProgress)
         const std::map<int64_t, int64_t> Said = Committed(Writer.ReadAll(5s));
         Writer.Wait(5s);
 
+        // Killed before its first commit, it may have left no file, or one
+        // without its tables yet, which the next writer completes.
+        if (!std::filesystem::exists(File) ||
+            Query(File, "SELECT count(*) FROM sqlite_schema WHERE name = 'minute'") == "0") {
+            EXPECT_TRUE(Said.empty());
+            continue;
+        }
         ASSERT_EQ(IntegrityCheck(File), "ok");
         ASSERT_EQ(DaysThatDisagreeWithTheirMinutes(File), "");
         // Every minute it reported is there as reported; at most one more

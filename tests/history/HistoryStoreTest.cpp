@@ -358,6 +358,18 @@ TEST(Faults, AFileFromANewerClackwiseIsLeftUntouchedAndRecordingPauses) {
     Store.Close();
     EXPECT_EQ(ReadFile(File.string()), Before);
     EXPECT_FALSE(fs::exists(File.string() + "-wal"));
+    // Recording chosen for it stays paused, and says so whenever it is asked for.
+    WriteFile(Dir / "recording-desk.ini", "[History]\nRecord=1\n");
+    THistoryRecording History(Dir.Path(), "desk", FixedOffset(Cet));
+    History.Start(Utc(2026, 3, 2) * 1000);
+    EXPECT_TRUE(History.Chosen());
+    EXPECT_FALSE(History.Recording());
+    EXPECT_NE(History.TakeNotice(), "");
+    History.SetRecording(true, Utc(2026, 3, 2) * 1000);
+    EXPECT_NE(History.TakeNotice(), "");
+    History.Keystroke(Utc(2026, 3, 2) * 1000);
+    History.Stop();
+    EXPECT_EQ(ReadFile(File.string()), Before);
     // Readers leave it out too, and say why.
     const THistoryReader Reader = THistoryReader::Open(Dir.Path());
     EXPECT_TRUE(Reader.Machines().empty());
@@ -490,6 +502,37 @@ TEST(Recording, IsOffUntilTurnedOnAndTheChoiceIsKeptPerMachine) {
     Again.SetRecording(false, T + 130000);
     EXPECT_TRUE(Again.DeleteHistory());
     EXPECT_FALSE(fs::exists(Again.File()));
+}
+
+TEST(Recording, OneClackwiseOfAMachineRecordsAtATimeAndTheOtherTakesOverWhenItEnds) {
+    TTempDir Dir;
+    WriteFile(Dir / "recording-desk.ini", "[History]\nRecord=1\n");
+    THistoryRecording First(Dir.Path(), "desk", FixedOffset(Cet));
+    THistoryRecording Second(Dir.Path(), "desk", FixedOffset(Cet));
+    const int64_t T = Utc(2026, 3, 2, 10) * 1000;
+    First.Start(T);
+    Second.Start(T);
+    // Both count the same keys of the one desktop.
+    const auto TypeIntoBoth = [&](int64_t At, int Count) {
+        for (int i = 0; i < Count; ++i) {
+            First.Keystroke(At + i * 100);
+            Second.Keystroke(At + i * 100);
+        }
+        First.Sample(At + 60000, 0, 0, 0);
+        Second.Sample(At + 60000, 0, 0, 0);
+    };
+    TypeIntoBoth(T, 7);
+    EXPECT_EQ(First.TakeNotice(), "");
+    EXPECT_NE(Second.TakeNotice().find("anderes Clackwise"), std::string::npos);
+    TypeIntoBoth(T + 60000, 5);
+    EXPECT_EQ(Second.TakeNotice(), "");  // once
+    EXPECT_EQ(Query(First.File().string(), "SELECT sum(chars) FROM minute"), "12");
+
+    First.Stop();
+    TypeIntoBoth(T + 120000, 3);
+    Second.Stop();
+    EXPECT_EQ(Query(First.File().string(), "SELECT sum(chars) FROM minute"), "15");
+    EXPECT_EQ(Query(First.File().string(), "SELECT count(*) FROM minute"), "3");
 }
 
 }  // namespace

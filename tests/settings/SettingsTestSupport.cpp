@@ -1,7 +1,6 @@
 #include "tests/settings/SettingsTestSupport.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -68,15 +67,6 @@ std::string RunInChild(const std::function<std::string()>& Body) {
     waitpid(Child, &Status, 0);
     if (WIFSIGNALED(Status)) return "child killed by signal " + std::to_string(WTERMSIG(Status));
     return Result;
-}
-
-bool DropRootPrivileges() {
-    if (geteuid() != 0) return true;
-    // Our folder may be one only root can enter (a build in /root); from there
-    // nothing would work once nobody, not even finding the way out.
-    if (chdir("/") != 0) return false;
-    return setgroups(0, nullptr) == 0 && setgid(NobodyId) == 0 && setuid(NobodyId) == 0 &&
-           geteuid() == NobodyId;
 }
 
 TImmutable::TImmutable(const std::string& Path) {

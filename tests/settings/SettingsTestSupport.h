@@ -12,6 +12,7 @@
 
 #include "settings/Settings.h"
 #include "tests/support/Files.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 namespace clackwise::test {
@@ -22,12 +23,6 @@ mode_t ModeOf(const std::string& Path);
 // Runs Body in a forked child and returns the text it returned, or a note of
 // how the child died.
 std::string RunInChild(const std::function<std::string()>& Body);
-
-// In a child running as root: become the unprivileged user "nobody", so that
-// file permissions apply, in the root folder (one nobody may enter). A child
-// that changes folder afterwards never goes back. False when that is not
-// possible.
-bool DropRootPrivileges();
 
 // Marks a file or directory immutable (chattr +i) for the life of the object,
 // where the file system and our capabilities allow it.
@@ -41,8 +36,6 @@ class TImmutable {
     int Fd_ = -1;
     int OldFlags_ = 0;
 };
-
-inline constexpr uid_t NobodyId = 65534;
 
 }  // namespace clackwise::test
 

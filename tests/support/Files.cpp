@@ -30,4 +30,17 @@ std::string CopyForOtherUsers(const std::string& Program, const std::string& Fol
     return Copy.string();
 }
 
+std::string Utf16WithBom(std::u16string_view Text, bool LittleEndian) {
+    std::string Bytes;
+    const auto Put = [&](char16_t Unit) {
+        const char Low = static_cast<char>(Unit & 0xFF);
+        const char High = static_cast<char>(Unit >> 8);
+        Bytes += LittleEndian ? Low : High;
+        Bytes += LittleEndian ? High : Low;
+    };
+    Put(u'\uFEFF');
+    for (const char16_t Unit : Text) Put(Unit);
+    return Bytes;
+}
+
 }  // namespace clackwise::test

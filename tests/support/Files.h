@@ -16,4 +16,7 @@ void WriteFile(const std::string& Path, std::string_view Content);
 // only its owner can enter. Its path; throws when it cannot be copied.
 std::string CopyForOtherUsers(const std::string& Program, const std::string& Folder);
 
+// The bytes of Text in UTF-16 after its byte order mark, as Notepad saves "Unicode".
+std::string Utf16WithBom(std::u16string_view Text, bool LittleEndian = true);
+
 }  // namespace clackwise::test

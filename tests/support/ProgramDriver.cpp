@@ -87,6 +87,10 @@ QRect Rate01Label() {
     return Label(104, 40);
 }
 
+QRect RateLabel(int Row) {
+    return Label(104, 40 + 16 * Row);
+}
+
 QRect MaxLabel(int Row) {
     return Label(144, 40 + 16 * Row);
 }

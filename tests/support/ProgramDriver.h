@@ -53,7 +53,8 @@ namespace MainWindowOnScreen {
 inline const QPoint At(155, 87);
 inline const QPoint CloseButtonCentre = At + QPoint(270 + 33, 204 + 12);
 QRect Rate01Label();
-QRect MaxLabel(int Row);  // 0: 1 s, 1: 10 s, 2: 1 min
+QRect RateLabel(int Row);  // the current rate ("Mom"); 0: 1 s, 1: 10 s, 2: 1 min
+QRect MaxLabel(int Row);   // 0: 1 s, 1: 10 s, 2: 1 min
 }  // namespace MainWindowOnScreen
 
 // Types Text into an xterm of its own (started in WorkDir) while the

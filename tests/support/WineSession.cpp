@@ -67,18 +67,20 @@ TEnv TWineSession::WineEnvironment() const {
             {"WINEPREFIX", Prefix_},
             {"WINEARCH", "win64"},
             {"WINEDEBUG", "-all"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+            // No menu entries for the installer's shortcuts on the developer's desktop.
+            {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}};
 }
 
 TWineSession::TProgram::TProgram(const TWineSession& Session, const std::string& Program,
-                                 const std::vector<std::string>& Args,
-                                 const std::string& Directory) {
+                                 const std::vector<std::string>& Args, const std::string& Directory,
+                                 const TEnv& Env) {
     std::vector<std::string> Argv{Wine, Program};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
-    Child_ = std::make_unique<TChild>(Argv, TChildOptions{.Env = Session.WineEnvironment(),
-                                                          .Dir = Directory,
-                                                          .CaptureStdout = true,
-                                                          .CaptureStderr = true});
+    TEnv Changes = Session.WineEnvironment();
+    for (const auto& [Name, Value] : Env) Changes[Name] = Value;
+    Child_ = std::make_unique<TChild>(
+        Argv, TChildOptions{
+                  .Env = Changes, .Dir = Directory, .CaptureStdout = true, .CaptureStderr = true});
 }
 
 int TWineSession::TProgram::Wait(std::chrono::milliseconds Limit) {
@@ -95,8 +97,9 @@ std::string TWineSession::TProgram::Output() {
 
 std::unique_ptr<TWineSession::TProgram> TWineSession::Start(const std::string& Program,
                                                             const std::vector<std::string>& Args,
-                                                            const std::string& Directory) const {
-    return std::make_unique<TProgram>(*this, Program, Args, Directory);
+                                                            const std::string& Directory,
+                                                            const TEnv& Env) const {
+    return std::make_unique<TProgram>(*this, Program, Args, Directory, Env);
 }
 
 std::optional<std::string> TWineSession::Run(const std::string& Program,

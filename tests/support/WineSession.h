@@ -31,11 +31,13 @@ class TWineSession {
     const std::string& Prefix() const { return Prefix_; }
     const std::string& Scratch() const { return Temp_.Path(); }  // removed at the end
 
-    // A Windows program running under Wine in Directory.
+    // A Windows program running under Wine in Directory, with the changes
+    // of Env to Wine's environment (CLACKWISE_LANGUAGE, say).
     class TProgram {
       public:
         TProgram(const TWineSession& Session, const std::string& Program,
-                 const std::vector<std::string>& Args, const std::string& Directory);
+                 const std::vector<std::string>& Args, const std::string& Directory,
+                 const TEnv& Env = {});
         // Its exit code (modulo 256), or -1 when it did not end in time.
         int Wait(std::chrono::milliseconds Limit);
         std::string Errors();  // its standard error so far
@@ -47,7 +49,7 @@ class TWineSession {
 
     std::unique_ptr<TProgram> Start(const std::string& Program,
                                     const std::vector<std::string>& Args,
-                                    const std::string& Directory) const;
+                                    const std::string& Directory, const TEnv& Env = {}) const;
     // Runs a Windows program to its end; its standard output, or nullopt when
     // it failed or did not end within Limit.
     std::optional<std::string> Run(

@@ -26,6 +26,11 @@ if [ ! -f "$prefix/.clackwise-ready" ]; then
     # the window is designed for it.
     cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
       "$prefix/drive_c/windows/Fonts/"
+    # Wine links the user's Documents, Desktop and the like to this machine's
+    # home folder; a test's files belong in the prefix, never in the home.
+    for link in "$prefix"/drive_c/users/*/*; do
+      if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+    done
     touch "$prefix/.clackwise-ready"
   fi
   exec 9>&-

@@ -234,8 +234,10 @@ TEST_F(ProgramXEmbed, OneInstancePerFolder) {
     EXPECT_TRUE(D_.Running());
 }
 
-// Any user may bind a name in the abstract namespace: one held by another
-// user's process is never asked, however it answers, and the program runs.
+// Any user may bind a name in the abstract namespace, as older versions'
+// claim was: one held by another user's process, however it answers, does
+// not stand in the way; the program runs as the folder's own instance.
+// (tests/ui/SingleInstanceTest.cpp tries the claim's fallbacks and floods.)
 TEST(ProgramInstance, ANameHeldByAnotherUserIsNotTrusted) {
     if (getuid() != 0) GTEST_SKIP() << "needs root, to run a process as another user";
     TDesktop d;
@@ -259,7 +261,8 @@ while True:
     d.Start(NoBus(d));
     EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s)) << d.Errors();
     EXPECT_TRUE(d.Running());
-    EXPECT_NE(d.Errors().find("another user"), std::string::npos) << d.Errors();
+    EXPECT_EQ(d.Errors().find("running anyway"), std::string::npos) << d.Errors();
+    EXPECT_EQ(d.Errors().find("may use this folder too"), std::string::npos) << d.Errors();
 }
 
 // ---- no tray at all ----

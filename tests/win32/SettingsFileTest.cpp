@@ -10,6 +10,7 @@
 
 #include "platform/Profile.h"
 #include "settings/Settings.h"
+#include "tests/support/Files.h"
 
 // After the portable headers, whose constants <windows.h> would turn into macros.
 #include "platform/win32/Windows.h"
@@ -123,6 +124,24 @@ TEST_F(SettingsFile, AFileLockedByAnotherProgramGivesDefaultsAndRefusesWrites) {
     EXPECT_THROW(WriteSettings(TSettings{}, File), EIniFileException);
     CloseHandle(Locked);
     EXPECT_EQ(Read(File), "[Clackwise]\r\nZoom=4\r\n");
+}
+
+// Notepad's "Unicode": the values are read, and the file stays UTF-16 with its
+// foreign lines and characters, readable by the next start.
+TEST_F(SettingsFile, AUtf16FileKeepsItsValuesItsEncodingAndItsForeignLines) {
+    Write(File, test::Utf16WithBom(u"; Größe\r\n[Clackwise]\r\nZoom=5\r\nMax01=32400\r\n"
+                                   u"Farbe=grün\r\n[Andere]\r\nName=Müller \U0001F600\r\n"));
+    TSettings Values = ReadSettings(File);
+    EXPECT_EQ(Values.Zoom, 5);
+    EXPECT_EQ(Values.Max01, 32400);
+    Values.Max10 = 120;
+    WriteSettings(Values, File);
+    EXPECT_EQ(Read(File), test::Utf16WithBom(u"; Größe\r\n[Clackwise]\r\nZoom=5\r\nMax01=32400\r\n"
+                                             u"Farbe=grün\r\nMinimized=0\r\nIgnoreModifiers=1\r\n"
+                                             u"Max10=120\r\nMax60=0\r\n[Andere]\r\n"
+                                             u"Name=Müller \U0001F600\r\n"));
+    EXPECT_EQ(ReadSettings(File).Max10, 120);
+    EXPECT_EQ(FilesInRoot(), 1u);
 }
 
 TEST_F(SettingsFile, ANameTakenByAFolderIsRefused) {

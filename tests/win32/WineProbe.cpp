@@ -11,10 +11,18 @@
 //                       box, "Minimieren", "Reset" and "Schliessen" in the client area
 //   probe zoom          the text of the zoom field
 //   probe endsession    logs off as Windows asks: WM_QUERYENDSESSION, then WM_ENDSESSION
-// Exit code 0, or 1 when there is no main window.
+//   probe texts         "id text" of every control of the main window, a line each
+//   probe shortcut LNK  the shortcut's target, then its "Start in" folder, a line each
+//   probe folder NAME   the path of the known folder documents, programs (the Start
+//                       menu's) or startup
+// Exit code 0, or 1 when there is no main window (or shortcut, or folder).
 #include <windows.h>
 
 #include <commctrl.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -78,10 +86,55 @@ int PrintTooltip() {
     return Result;
 }
 
+BOOL CALLBACK PrintControlText(HWND Control, LPARAM) {
+    wchar_t Text[256] = {};
+    GetWindowTextW(Control, Text, 256);
+    char Utf8[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, Text, -1, Utf8, sizeof Utf8, nullptr, nullptr);
+    std::printf("%d %s\n", GetDlgCtrlID(Control), Utf8);
+    return TRUE;
+}
+
+int PrintShortcut(const wchar_t* Path) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* Link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&Link))))
+        return 1;
+    IPersistFile* File = nullptr;
+    int Result = 1;
+    wchar_t Target[MAX_PATH] = {};
+    wchar_t Folder[MAX_PATH] = {};
+    if (SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&File))) &&
+        SUCCEEDED(File->Load(Path, STGM_READ)) &&
+        SUCCEEDED(Link->GetPath(Target, MAX_PATH, nullptr, 0)) &&
+        SUCCEEDED(Link->GetWorkingDirectory(Folder, MAX_PATH))) {
+        std::printf("%ls\n%ls\n", Target, Folder);
+        Result = 0;
+    }
+    if (File != nullptr) File->Release();
+    Link->Release();
+    return Result;
+}
+
+int PrintFolder(const std::wstring& Name) {
+    const KNOWNFOLDERID* Id = Name == L"documents"  ? &FOLDERID_Documents
+                              : Name == L"programs" ? &FOLDERID_Programs
+                              : Name == L"startup"  ? &FOLDERID_Startup
+                                                    : nullptr;
+    wchar_t* Path = nullptr;
+    if (Id == nullptr || FAILED(SHGetKnownFolderPath(*Id, 0, nullptr, &Path))) return 1;
+    std::printf("%ls\n", Path);
+    CoTaskMemFree(Path);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring Command = argc > 1 ? argv[1] : L"";
+    if (Command == L"shortcut" && argc > 2) return PrintShortcut(argv[2]);
+    if (Command == L"folder" && argc > 2) return PrintFolder(argv[2]);
     if (Command == L"type") {
         const int Count = argc > 2 ? _wtoi(argv[2]) : 1;
         for (int I = 0; I < Count; ++I) {
@@ -130,11 +183,14 @@ int wmain(int argc, wchar_t** argv) {
         char Text[32] = {};
         GetDlgItemTextA(Window, 105, Text, sizeof Text);
         std::printf("%s\n", Text);
+    } else if (Command == L"texts") {
+        EnumChildWindows(Window, &PrintControlText, 0);
     } else if (Command == L"close") {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
         std::fputs(
-            "usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession\n",
+            "usage: probe window|labels|type N|close|tip|resize W "
+            "H|controls|zoom|endsession|texts|shortcut LNK|folder NAME\n",
             stderr);
         return 2;
     }

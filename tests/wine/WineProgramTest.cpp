@@ -4,9 +4,7 @@
 // icon clicked, its settings file read back.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QImage>
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Child.h"
 #include "tests/support/Wait.h"
 #include "tests/support/WineSession.h"
 #include "tests/tray/TraySupport.h"
@@ -126,6 +125,46 @@ TEST_F(WineProgram, ATypedZoomHoldsUntilTheFieldLosesTheFocus) {
     EXPECT_NE(Settings().find("Zoom=1\r\n"), std::string::npos) << Settings();
 }
 
+// The typing history of the Windows build: recording turned on where the
+// program keeps its choice (%LOCALAPPDATA%\Clackwise), ten keystrokes, a
+// close, and the file read with Linux's own sqlite3.
+TEST_F(WineProgram, RecordingWritesAHistoryFileThatLinuxsSqliteReads) {
+    const std::string Answer =
+        Session->Run("cmd", {"/c", "echo", "%LOCALAPPDATA%^|%COMPUTERNAME%"}).value_or("");
+    const auto Bar = Answer.find('|');
+    ASSERT_NE(Bar, std::string::npos) << Answer;
+    std::string Local = Answer.substr(0, Bar);
+    const std::string Machine = Answer.substr(Bar + 1, Answer.find_first_of("\r\n") - Bar - 1);
+    ASSERT_EQ(Local.rfind("C:\\", 0), 0u) << Local;
+    Local = Session->Prefix() + "/drive_c/" + Local.substr(3);
+    std::replace(Local.begin(), Local.end(), '\\', '/');
+    const fs::path Folder = fs::path(Local) / "Clackwise";
+    fs::create_directories(Folder);
+    std::ofstream(Folder / ("recording-" + Machine + ".ini")) << "[History]\r\nRecord=1\r\n";
+
+    StartProgram();
+    ASSERT_TRUE(Session->Run(Probe, {"type", "10"}));
+    ASSERT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[5] == 10; }, 10s));
+    ASSERT_EQ(Close(), 0) << Running->Errors();
+
+    std::vector<fs::path> Files;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+        if (Entry.path().extension() == ".sqlite") Files.push_back(Entry.path());
+    ASSERT_EQ(Files.size(), 1u);
+    EXPECT_EQ(Files[0].filename().string().rfind("history-", 0), 0u);
+    EXPECT_EQ(test::Run({"sqlite3", "-readonly", Files[0].string(),
+                         "PRAGMA integrity_check; SELECT sum(chars) FROM minute; "
+                         "SELECT sum(chars), count(*) FROM day; PRAGMA journal_mode"}),
+              "ok\n10\n10|1\nwal\n");
+    // The Windows program exports it as the Linux one does.
+    ASSERT_TRUE(Session->Run(Program,
+                             {"--export-history=" + TWineSession::WindowsPath(Dir + "/days.csv")}));
+    const std::string Csv = ReadBytes(Dir + "/days.csv");
+    EXPECT_EQ(Csv.rfind("date,chars,active_seconds,", 0), 0u) << Csv;
+    EXPECT_NE(Csv.find("\r\n20"), std::string::npos) << Csv;  // one day, this century
+    EXPECT_NE(Csv.find(",10,"), std::string::npos) << Csv;
+}
+
 TEST_F(WineProgram, LoggingOffSavesTheSettings) {
     StartProgram();
     ASSERT_TRUE(Session->Run(Probe, {"type", "5"}));
@@ -208,46 +247,43 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
     ASSERT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s));
-    // The menu is the program's only other window of some size; "&Beenden"
-    // is the item between its first two separators.
+    // The open menu is the program's only visible window. "&Beenden" is the
+    // item between its two separators, found as the rows of another colour
+    // in a column left of the texts (where no item of this menu has a check
+    // mark: the window is hidden, nothing else is on).
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "3"});
-    std::string MenuId;
-    long Left = 0, Top = 0, Height = 0;
+    std::string Menu;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            std::istringstream Ids(Session->RunOnDisplay(
-                {"xdotool", "search", "--onlyvisible", "--class", "clackwise.exe"}));
-            for (std::string Menu; std::getline(Ids, Menu);) {
-                std::istringstream Geometry(
-                    Session->RunOnDisplay({"xdotool", "getwindowgeometry", Menu}));
-                std::string Word, Position, Size;
-                while (Geometry >> Word) {
-                    if (Word == "Position:") Geometry >> Position;
-                    if (Word == "Geometry:") Geometry >> Size;
-                }
-                if (Size.find('x') == std::string::npos) continue;
-                Height = std::stol(Size.substr(Size.find('x') + 1));
-                Left = std::stol(Position);
-                Top = std::stol(Position.substr(Position.find(',') + 1));
-                MenuId = Menu;
-                if (Height > 20) return true;
-            }
-            return false;
+            Menu = Session->RunOnDisplay(
+                {"xdotool", "search", "--onlyvisible", "--class", "clackwise.exe"});
+            return !Menu.empty();
         },
         5s));
-    // Separators are the rows drawn dark across the middle of the width.
-    const QImage Menu = QImage::fromData(QByteArray::fromStdString(Session->RunOnDisplay(
-                                             {"import", "-window", MenuId, "png:-"})))
-                            .convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(Menu.isNull());
-    std::vector<int> Separators;
-    for (int Y = 2; Y < Menu.height() - 2; ++Y) {
-        bool Line = true;
-        for (int X = Menu.width() / 4; X < Menu.width() * 3 / 4 && Line; ++X)
-            Line = qGray(Menu.pixel(X, Y)) < 200;
-        if (Line && (Separators.empty() || Separators.back() < Y - 1)) Separators.push_back(Y);
+    Menu = Menu.substr(0, Menu.find('\n'));
+    std::vector<long> Separators;
+    std::string Background;
+    std::istringstream Column(Session->RunOnDisplay(
+        {"sh", "-c", "import -window \"$0\" png:- | convert png:- -crop 1x1000+8+0 -depth 8 txt:-",
+         Menu}));
+    for (std::string Line; std::getline(Column, Line);) {
+        const size_t Comma = Line.find(','), Colon = Line.find(':'), Hash = Line.find('#');
+        if (Line[0] == '#' || Comma == std::string::npos || Hash == std::string::npos) continue;
+        const long Row = std::stol(Line.substr(Comma + 1, Colon - Comma - 1));
+        const std::string Colour = Line.substr(Hash, 7);
+        if (Row == 5) Background = Colour;  // below the frame, above the first text
+        if (Row > 5 && !Background.empty() && Colour != Background &&
+            (Separators.empty() || Row > Separators.back() + 2))
+            Separators.push_back(Row);
     }
-    ASSERT_GE(Separators.size(), 2u) << "no two separators in the menu";
+    ASSERT_GE(Separators.size(), 2u) << "no separators in the menu";
+    long Left = 0, Top = 0;
+    std::istringstream Geometry(Session->RunOnDisplay({"xdotool", "getwindowgeometry", Menu}));
+    for (std::string Word, Position; Geometry >> Word;)
+        if (Word == "Position:" && Geometry >> Position) {
+            Left = std::stol(Position);
+            Top = std::stol(Position.substr(Position.find(',') + 1));
+        }
     Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(Left + 30),
                            std::to_string(Top + (Separators[0] + Separators[1]) / 2), "click",
                            "1"});
@@ -292,6 +328,37 @@ TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
     }
     ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
     EXPECT_EQ(Close(), 255) << Running->Errors();
+}
+
+// The options as on Linux: --version answers, anything unknown ends with exit
+// code 2; neither opens the window or touches the settings file. Without a
+// console to write to, each says so in a box, dismissed from the keyboard.
+TEST_F(WineProgram, OptionsAnswerOrEndWithExitCode2BeforeAnyWindow) {
+    const struct {
+        const char* Option;
+        const char* Says;
+        int Code;
+    } Runs[] = {
+        {"--version", "clackwise: Clackwise ", 0},
+        {"--bogus", "clackwise: unknown option '--bogus'", 2},
+        {"-V", "clackwise: unknown option '-V'", 2},
+    };
+    for (const auto& Run : Runs) {
+        SCOPED_TRACE(Run.Option);
+        Running = Session->Start(Program, {Run.Option}, Dir);
+        ASSERT_TRUE(
+            WaitUntil([&] { return Running->Errors().find(Run.Says) != std::string::npos; }, 30s))
+            << Running->Errors();
+        int Code = -1;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Session->RunOnDisplay({"xdotool", "key", "Return"});
+                return (Code = Running->Wait(500ms)) != -1;
+            },
+            30s));
+        EXPECT_EQ(Code, Run.Code);
+        EXPECT_FALSE(fs::exists(Dir + "/Clackwise.ini"));
+    }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // window is gone.
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/plonqkhlib.h"
@@ -39,9 +41,25 @@ int UnknownOption(const char* Option) {
     return 2;
 }
 
-// --help and --version answer without a display. Qt's own options are
-// written with one dash (a session manager restarts the program with
-// -session), so those are left to QApplication and checked after it.
+// Qt's own options, which QApplication takes out of the command line: those
+// that take the next argument as their value, those that are written with
+// theirs after '=', and those that stand alone. A session manager restarts
+// the program with -session.
+constexpr std::string_view QtOptionsWithValue[] = {
+    "-platform",    "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+    "-qwindowicon", "-qwindowtitle",       "-session",       "-style",  "-stylesheet",
+    "-display",     "-geometry",           "-name"};
+constexpr std::string_view QtOptionsWithJoinedValue[] = {"-style", "-stylesheet", "-qmljsdebugger"};
+constexpr std::string_view QtFlags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb"};
+
+bool IsOneOf(std::string_view Option, std::span<const std::string_view> Names) {
+    return std::find(Names.begin(), Names.end(), Option) != Names.end();
+}
+
+// Answers --help and --version, and refuses anything that is neither Qt's nor
+// ours, all before any display is looked for, so that exit code 2 always
+// means an unknown option. Qt's choices of platform and display are made the
+// environment's here, for the checks that come before Qt. -1: go on.
 int CommandLine(int argc, char** argv) {
     if (const std::vector<std::string> Args(argv + 1, argv + argc);
         clackwise::history::IsHistoryCommand(Args)) {
@@ -53,7 +71,8 @@ int CommandLine(int argc, char** argv) {
         return Code;
     }
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        const std::string_view Arg = argv[i];
+        if (Arg == "--help" || Arg == "-h") {
             std::puts(
                 "Usage: clackwise [--help] [--version]\n"
                 "       clackwise --export-history=FILE.csv [--days|--minutes]\n"
@@ -62,14 +81,29 @@ int CommandLine(int argc, char** argv) {
                 "./Clackwise.ini in the current directory; the typing history, when it is\n"
                 "recorded, in the user's data folder (see the tray menu).\n"
                 "--export-history writes every machine's history as CSV, one row a day\n"
-                "or a minute; --fold-history keeps only hours for days older than DAYS.");
+                "or a minute; --fold-history keeps only hours for days older than DAYS.\n"
+                "Qt's own options (-platform, -display, -session, ...) are accepted as well.");
             return 0;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (Arg == "--version") {
             std::puts("clackwise " CLACKWISE_VERSION);
             return 0;
         }
-        if (std::strncmp(argv[i], "--", 2) == 0) return UnknownOption(argv[i]);
+        if (IsOneOf(Arg, QtOptionsWithValue)) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "clackwise: option '%s' needs a value\n", argv[i]);
+                return 2;
+            }
+            const char* Value = argv[++i];
+            if (Arg == "-platform") setenv("QT_QPA_PLATFORM", Value, 1);
+            if (Arg == "-display") setenv("DISPLAY", Value, 1);
+            continue;
+        }
+        const std::size_t Equals = Arg.find('=');
+        if (IsOneOf(Arg, QtFlags) ||
+            (Equals != Arg.npos && IsOneOf(Arg.substr(0, Equals), QtOptionsWithJoinedValue)))
+            continue;
+        return UnknownOption(argv[i]);
     }
     return -1;
 }
@@ -85,8 +119,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication App(argc, argv);
-    ReleaseX11Probe();  // Qt's own connection stands now
-    if (argc > 1) return UnknownOption(argv[1]);
+    ReleaseX11Probe();                            // Qt's own connection stands now
+    if (argc > 1) return UnknownOption(argv[1]);  // one Qt did not take after all
     QApplication::setApplicationName(QStringLiteral("Clackwise"));
     QGuiApplication::setDesktopFileName(QStringLiteral("clackwise"));
 

@@ -2,7 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDesktopServices>
+#include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -16,13 +16,14 @@
 #include <QResizeEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "i18n/Translate.h"
 #include "platform/MessageWindow.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SpinEdit.h"
+#include "ui/qt/HistoryWindowQt.h"
 #include "ui/qt/NumberLabel.h"
 #include "ui/qt/PaintBox.h"
 
@@ -81,7 +82,7 @@ Qt::Alignment AlignmentOf(const TControlDesign& Row) {
 
 // The widget of one row of the design, in its parent.
 QWidget* MakeControl(const TControlDesign& Row, QWidget* Parent) {
-    const QString Caption = QString::fromUtf8(Row.Caption);
+    const QString Caption = QString::fromUtf8(Tr(Row.Caption));
     switch (Row.Kind) {
         case TControlKind::GraphPanel: {
             auto* Panel = new QFrame(Parent);
@@ -125,6 +126,8 @@ QWidget* MakeControl(const TControlDesign& Row, QWidget* Parent) {
             Button->setAutoDefault(false);
             return Button;
         }
+        case TControlKind::ComboBox:
+            return new QComboBox(Parent);
     }
     return new QWidget(Parent);
 }
@@ -205,31 +208,37 @@ void TMainWindow::CreateControls() {
 void TMainWindow::CreateMenu() {
     IconPopup = new QMenu(this);
     IconPopup->setObjectName(QStringLiteral("IconPopup"));
-    MShowWindow = IconPopup->addAction(QStringLiteral("Clackwise &anzeigen"));
+    MShowWindow = IconPopup->addAction(QString::fromUtf8(Tr("Clackwise &anzeigen")));
     MShowWindow->setObjectName(QStringLiteral("MShowWindow"));
     MShowWindow->setCheckable(true);
     QFont Bold = MShowWindow->font();
     Bold.setBold(true);
     MShowWindow->setFont(Bold);
     IconPopup->setDefaultAction(MShowWindow);
-    MReset = IconPopup->addAction(QStringLiteral("&Zurücksetzen"));
+    MReset = IconPopup->addAction(QString::fromUtf8(Tr("&Zurücksetzen")));
     MReset->setObjectName(QStringLiteral("MReset"));
     N1 = IconPopup->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    MQuit = IconPopup->addAction(QStringLiteral("&Beenden"));
+    MQuit = IconPopup->addAction(QString::fromUtf8(Tr("&Beenden")));
     MQuit->setObjectName(QStringLiteral("MQuit"));
     CreateHistoryMenu();
+    // The program's own additions come after the four items, each group
+    // below a separator: the history, then the start at login.
+    IconPopup->addSeparator()->setObjectName(QStringLiteral("N3"));
+    MAutostart = IconPopup->addAction(QString::fromUtf8(Tr("Beim Anmelden &starten")));
+    MAutostart->setObjectName(QStringLiteral("MAutostart"));
+    MAutostart->setCheckable(true);
     TrayIcon.SetHostMenu(IconPopup);
 }
 
 void TMainWindow::CreateHistoryMenu() {
     IconPopup->addSeparator()->setObjectName(QStringLiteral("N2"));
-    MShowHistory = IconPopup->addAction(QStringLiteral("Verlauf anzeigen…"));
+    MShowHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf anzeigen…")));
     MShowHistory->setObjectName(QStringLiteral("MShowHistory"));
-    MRecordHistory = IconPopup->addAction(QStringLiteral("Verlauf aufzeichnen"));
+    MRecordHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf aufzeichnen")));
     MRecordHistory->setObjectName(QStringLiteral("MRecordHistory"));
     MRecordHistory->setCheckable(true);
-    MDeleteHistory = IconPopup->addAction(QStringLiteral("Verlauf löschen…"));
+    MDeleteHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf löschen…")));
     MDeleteHistory->setObjectName(QStringLiteral("MDeleteHistory"));
     const auto Wire = [this](void (TMainForm::*Handler)(TSender), QAction* Sender) {
         connect(Sender, &QAction::triggered, this,
@@ -262,6 +271,7 @@ void TMainWindow::WireEvents() {
     });
     connect(MShowWindow, &QAction::triggered, this, Wire(&TMainForm::BMinimizeClick, MShowWindow));
     connect(MReset, &QAction::triggered, this, Wire(&TMainForm::BResetClick, MReset));
+    connect(MAutostart, &QAction::triggered, this, Wire(&TMainForm::MAutostartClick, MAutostart));
     connect(MQuit, &QAction::triggered, this, Wire(&TMainForm::BCloseClick, MQuit));
     connect(IconPopup, &QMenu::aboutToShow, this, Wire(&TMainForm::IconPopupPopup, IconPopup));
 
@@ -431,6 +441,10 @@ void TMainWindow::SetShowWindowChecked(bool On) {
     MShowWindow->setChecked(On);
 }
 
+void TMainWindow::SetAutostartChecked(bool On) {
+    MAutostart->setChecked(On);
+}
+
 void TMainWindow::SetRecordHistoryChecked(bool On) {
     MRecordHistory->setChecked(On);
 }
@@ -438,13 +452,14 @@ void TMainWindow::SetRecordHistoryChecked(bool On) {
 bool TMainWindow::ConfirmDeleteHistory() {
     return QMessageBox::question(
                nullptr, QStringLiteral("Clackwise"),
-               QStringLiteral("Den Verlauf dieses Computers löschen? Alle aufgezeichneten Tage "
-                              "und ihre Sicherungen gehen verloren."),
+               QString::fromUtf8(Tr("Den Verlauf dieses Computers löschen? Alle aufgezeichneten "
+                                    "Tage und ihre Sicherungen gehen verloren.")),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMainWindow::ShowHistory(const std::string& Folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Folder)));
+    if (!HistoryWindow) HistoryWindow = THistoryWindowQt::MakeForProgram(Folder, Form_, this);
+    HistoryWindow->Open();
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

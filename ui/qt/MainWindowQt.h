@@ -21,6 +21,7 @@ class QTimer;
 
 namespace clackwise {
 
+class THistoryWindowQt;
 class TNumberLabel;
 class TPaintBox;
 class TSpinEdit;
@@ -75,6 +76,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
+    void SetAutostartChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
     void SetRecordHistoryChecked(bool On) override;
     bool ConfirmDeleteHistory() override;
@@ -90,8 +92,10 @@ class TMainWindow : public QWidget, private TMainFormView {
     QMenu* IconPopup = nullptr;
     QAction* MShowWindow = nullptr;
     QAction* MReset = nullptr;
+    QAction* MAutostart = nullptr;
     QAction* N1 = nullptr;
     QAction* MQuit = nullptr;
+    THistoryWindowQt* HistoryWindow = nullptr;  // made when first shown
     QAction* MShowHistory = nullptr;
     QAction* MRecordHistory = nullptr;
     QAction* MDeleteHistory = nullptr;

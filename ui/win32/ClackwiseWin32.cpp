@@ -18,24 +18,53 @@
 
 namespace {
 
-// The history's command-line options, as on Linux. A window program has no
-// console of its own: what it says goes to the console it was started from,
-// if any, and failures also to a message box.
+// A window program has no console of its own: what it says goes to standard
+// error (where one was given it), to the console it was started from, if
+// any, and otherwise, when it matters, to a message box.
+void Say(const std::string& Text, bool Boxed, UINT Icon) {
+    std::fprintf(stderr, "clackwise: %s\n", Text.c_str());
+    std::fflush(stderr);
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (FILE* Console = _wfopen(L"CONOUT$", L"w")) {
+            std::fprintf(Console, "clackwise: %s\n", Text.c_str());
+            std::fclose(Console);
+        }
+    } else if (Boxed) {
+        MessageBoxW(nullptr, clackwise::win32::Widen(Text).c_str(), L"Clackwise", Icon | MB_OK);
+    }
+}
+
+// The history's command-line options, as on Linux; failures also in a box.
 int HistoryCommand(const std::vector<std::string>& Args) {
     using namespace clackwise;
     std::string Message;
     const int Code = history::RunHistoryCommand(Args, UserDataFolder(), MachineName(),
                                                 WallClockMs() / 1000, Message);
-    if (Message.empty()) return Code;
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (FILE* Err = _wfopen(L"CONOUT$", L"w")) {
-            std::fprintf(Err, "clackwise: %s\n", Message.c_str());
-            std::fclose(Err);
-        }
-    } else if (Code != 0) {
-        MessageBoxW(nullptr, win32::Widen(Message).c_str(), L"Clackwise", MB_ICONERROR | MB_OK);
-    }
+    if (!Message.empty()) Say(Message, Code != 0, MB_ICONERROR);
     return Code;
+}
+
+// The options, as on Linux (without Qt's): -1 to go on, else the exit code;
+// 2 for an unknown option.
+int CommandLine(const std::vector<std::string>& Args) {
+    if (Args.empty()) return -1;
+    if (clackwise::history::IsHistoryCommand(Args)) return HistoryCommand(Args);
+    const std::string& First = Args.front();
+    if (First == "--help" || First == "-h" || First == "/?") {
+        Say("Usage: Clackwise.exe [--help] [--version]\n"
+            "       Clackwise.exe --export-history=FILE.csv [--days|--minutes]\n"
+            "       Clackwise.exe --fold-history=DAYS\n"
+            "Shows how fast you type, in characters per minute. Settings are kept in\n"
+            "Clackwise.ini in the folder it starts in.",
+            true, MB_ICONINFORMATION);
+        return 0;
+    }
+    if (First == "--version") {
+        Say("Clackwise " CLACKWISE_VERSION, true, MB_ICONINFORMATION);
+        return 0;
+    }
+    Say("unknown option '" + First + "' (see Clackwise.exe --help)", true, MB_ICONERROR);
+    return 2;
 }
 
 }  // namespace
@@ -54,7 +83,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         std::vector<std::string> Args;
         for (int i = 1; i < ArgCount; ++i) Args.push_back(win32::Narrow(Argv[i]));
         LocalFree(Argv);
-        if (history::IsHistoryCommand(Args)) return HistoryCommand(Args);
+        if (const int Answered = CommandLine(Args); Answered >= 0) return Answered;
     }
 
     INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "i18n/Translate.h"
 #include "platform/Guard.h"
 
 namespace clackwise {
@@ -28,6 +29,7 @@ enum : int {
     IdMShowHistory,
     IdMRecordHistory,
     IdMDeleteHistory,
+    IdMAutostart,
 };
 
 constexpr DWORD MainStyle =
@@ -177,7 +179,7 @@ void TMainWindow::CreateControls() {
         DWORD Style = WS_CHILD | WS_VISIBLE;
         DWORD ExStyle = 0;
         const wchar_t* Class = WC_STATICW;
-        std::wstring Text = Widen(Row.Caption);
+        std::wstring Text = Widen(Tr(Row.Caption));
         if (Row.TabOrder > 0) {
             Style |= WS_TABSTOP;
             if (PreviousStop == nullptr || Row.Parent == 0 || Row.Parent != PreviousStop->Parent)
@@ -213,6 +215,10 @@ void TMainWindow::CreateControls() {
             case TControlKind::Button:
                 Class = WC_BUTTONW;
                 Style |= BS_PUSHBUTTON;
+                break;
+            case TControlKind::ComboBox:
+                Class = WC_COMBOBOXW;
+                Style |= CBS_DROPDOWNLIST | WS_VSCROLL;
                 break;
         }
         HWND Control = CreateWindowExW(ExStyle, Class, Text.c_str(), Style, 0, 0, 0, 0, Window_,
@@ -257,19 +263,23 @@ HWND TMainWindow::CheckBoxOf(TFormCheck Check) const {
 
 void TMainWindow::CreateMenu() {
     IconPopup_ = CreatePopupMenu();
-    AppendMenuW(IconPopup_, MF_STRING, IdMShowWindow, L"Clackwise &anzeigen");
-    AppendMenuW(IconPopup_, MF_STRING, IdMReset, L"&Zurücksetzen");
+    AppendMenuW(IconPopup_, MF_STRING, IdMShowWindow, Widen(Tr("Clackwise &anzeigen")).c_str());
+    AppendMenuW(IconPopup_, MF_STRING, IdMReset, Widen(Tr("&Zurücksetzen")).c_str());
     AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(IconPopup_, MF_STRING, IdMQuit, L"&Beenden");
+    AppendMenuW(IconPopup_, MF_STRING, IdMQuit, Widen(Tr("&Beenden")).c_str());
     SetMenuDefaultItem(IconPopup_, IdMShowWindow, FALSE);
+    // The program's own additions come after the four items, each group
+    // below a separator: the history, then the start at login.
     CreateHistoryMenu();
+    AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(IconPopup_, MF_STRING, IdMAutostart, Widen(Tr("Beim Anmelden &starten")).c_str());
 }
 
 void TMainWindow::CreateHistoryMenu() {
     AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(IconPopup_, MF_STRING, IdMShowHistory, L"Verlauf anzeigen\u2026");
-    AppendMenuW(IconPopup_, MF_STRING, IdMRecordHistory, L"Verlauf aufzeichnen");
-    AppendMenuW(IconPopup_, MF_STRING, IdMDeleteHistory, L"Verlauf l\u00f6schen\u2026");
+    AppendMenuW(IconPopup_, MF_STRING, IdMShowHistory, Widen(Tr("Verlauf anzeigen…")).c_str());
+    AppendMenuW(IconPopup_, MF_STRING, IdMRecordHistory, Widen(Tr("Verlauf aufzeichnen")).c_str());
+    AppendMenuW(IconPopup_, MF_STRING, IdMDeleteHistory, Widen(Tr("Verlauf löschen…")).c_str());
 }
 
 void TMainWindow::ApplyFont() {
@@ -319,7 +329,9 @@ void TMainWindow::Run() {
     }
     MSG Message;
     while (!Closing_ && GetMessageW(&Message, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(Window_, &Message)) continue;
+        // Tab and the dialog keys in whichever of the program's windows has them.
+        HWND Root = Message.hwnd ? GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
+        if (Root && IsDialogMessageW(Root, &Message)) continue;
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
     }
@@ -445,6 +457,9 @@ void TMainWindow::OnCommand(int Id, int Code) {
         case IdOf(BReset):
         case IdMReset:
             Guarded([this] { Form_->BResetClick(this); });
+            break;
+        case IdMAutostart:
+            Guarded([this] { Form_->MAutostartClick(this); });
             break;
         case IdOf(BClose):
         case IdMQuit:
@@ -655,19 +670,25 @@ void TMainWindow::SetShowWindowChecked(bool On) {
     CheckMenuItem(IconPopup_, IdMShowWindow, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
 }
 
+void TMainWindow::SetAutostartChecked(bool On) {
+    CheckMenuItem(IconPopup_, IdMAutostart, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void TMainWindow::SetRecordHistoryChecked(bool On) {
     CheckMenuItem(IconPopup_, IdMRecordHistory, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
 }
 
 bool TMainWindow::ConfirmDeleteHistory() {
     return MessageBoxW(Window_,
-                       L"Den Verlauf dieses Computers l\u00f6schen? Alle aufgezeichneten Tage "
-                       L"und ihre Sicherungen gehen verloren.",
+                       Widen(Tr("Den Verlauf dieses Computers löschen? Alle aufgezeichneten Tage "
+                                "und ihre Sicherungen gehen verloren."))
+                           .c_str(),
                        L"Clackwise", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void TMainWindow::ShowHistory(const std::string& Folder) {
-    ShellExecuteW(Window_, L"open", Widen(Folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (!HistoryWindow_) HistoryWindow_ = THistoryWindowWin32::MakeForProgram(Folder, *Form_);
+    HistoryWindow_->Open();
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {

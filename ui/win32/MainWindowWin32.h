@@ -15,6 +15,7 @@
 #include "ui/MainForm.h"
 #include "ui/MainFormDesign.h"
 #include "ui/MainFormView.h"
+#include "ui/win32/HistoryWindowWin32.h"
 
 namespace clackwise {
 
@@ -59,6 +60,7 @@ class TMainWindow final : private TMainFormView {
     TIconHandle MainIcon() const override;
     void PopupTrayMenu() override;
     void SetShowWindowChecked(bool On) override;
+    void SetAutostartChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
     void SetRecordHistoryChecked(bool On) override;
     bool ConfirmDeleteHistory() override;
@@ -98,6 +100,7 @@ class TMainWindow final : private TMainFormView {
     UINT Dpi_ = 96;
     UINT TaskbarCreated_ = 0;
     std::unique_ptr<TMainForm> Form_;
+    std::unique_ptr<THistoryWindowWin32> HistoryWindow_;  // made when first shown
     TCanvas Canvas_;
     TNotifyIconData LastIcon_;
     bool IconAdded_ = false;

@@ -1,0 +1,146 @@
+#include "hooklib/keyhelper/KeyHelperSource.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "plonqkhlib/HookInterface.h"
+
+namespace clackwise::hook {
+
+namespace {
+
+// A key of the helper's, by class and slot, for the tracker: slots are below
+// 64, so the "other" class has the ids below 64.
+constexpr uint8_t KeyId(uint8_t Class, uint8_t Slot) {
+    return static_cast<uint8_t>(Class * KEYHELPER_MAX_SLOTS + Slot);
+}
+
+// Shift, Ctrl and Alt are told apart, every other key is one code that
+// names no key.
+constexpr uint32_t kOtherKey = 0xFF;
+uint32_t VirtualKey(uint8_t Class) {
+    switch (Class) {
+        case KEYHELPER_CLASS_SHIFT:
+            return PLONQKHLIB_VK_SHIFT;
+        case KEYHELPER_CLASS_CTRL:
+            return PLONQKHLIB_VK_CONTROL;
+        case KEYHELPER_CLASS_ALT:
+            return PLONQKHLIB_VK_MENU;
+        default:
+            return kOtherKey;
+    }
+}
+
+}  // namespace
+
+TKeyHelperSource::TKeyHelperSource(std::string SocketPath, TKeySink& Sink)
+    : Feed_(std::move(SocketPath)), Sink_(Sink) {}
+
+void TKeyHelperSource::SetControls(const TRepeatControls& Controls) {
+    TRepeatControls ours = Controls;
+    ours.PerKey.reset();
+    for (uint8_t slot = 0; slot < KEYHELPER_MAX_SLOTS; ++slot)
+        ours.PerKey.set(KeyId(KEYHELPER_CLASS_OTHER, slot));
+    Tracker_.SetControls(ours);
+}
+
+int32_t TKeyHelperSource::Coverage() const {
+    return Feed_.Keyboards() == 0 ? PLONQKHLIB_COVERAGE_NO_KEYBOARD : PLONQKHLIB_COVERAGE_ALL;
+}
+
+void TKeyHelperSource::Deliver(uint8_t Class, TKeyTransition Transition) {
+    Sink_.Deliver({VirtualKey(Class), 0, Transition, 0});
+}
+
+// Every key the helper had down is up: it went away, or its session did.
+void TKeyHelperSource::ReleaseAll() {
+    const std::bitset<256> down = Tracker_.ReleaseAll();
+    for (size_t id = 0; id < down.size(); ++id)
+        if (down.test(id))
+            Deliver(static_cast<uint8_t>(id / KEYHELPER_MAX_SLOTS), TKeyTransition::Release);
+}
+
+void TKeyHelperSource::Handle(const KeyHelperRecord& Record, TTimePoint Now) {
+    const uint8_t id = KeyId(Record.key_class, Record.slot);
+    switch (Record.kind) {
+        case KEYHELPER_KIND_PRESS:
+            Deliver(Record.key_class, Tracker_.Press(id, Now));
+            break;
+        case KEYHELPER_KIND_RELEASE:
+            if (Tracker_.Release(id)) Deliver(Record.key_class, TKeyTransition::Release);
+            break;
+        case KEYHELPER_KIND_STATUS:
+            if (!(Record.detail & KEYHELPER_STATUS_ACTIVE)) ReleaseAll();
+            break;
+        default:
+            break;  // the kernel's own repeats: ours follow the X server's rate
+    }
+}
+
+bool TKeyHelperSource::Greet() {
+    bool greeted = false;
+    const auto until = TWatchLoop::TClock::now() + std::chrono::seconds(2);
+    while (!greeted && Feed_.Connected() && TWatchLoop::TClock::now() < until) {
+        pollfd fd{Feed_.PollFd(), POLLIN, 0};
+        if (poll(&fd, 1, 200) < 0 && errno != EINTR) break;
+        const auto now = TWatchLoop::TClock::now();
+        Feed_.Read([&](const KeyHelperRecord& Record) {
+            greeted = true;
+            Handle(Record, now);
+        });
+    }
+    if (!greeted) {
+        Feed_.Drop();
+        return false;
+    }
+    Serving_ = true;
+    if (OnServingChanged) OnServingChanged(true);
+    return true;
+}
+
+bool TKeyHelperSource::TryConnect(TTimePoint Now, bool Force) {
+    if (Serving_) return true;
+    return Feed_.TryConnect(Now, Force) && Greet();
+}
+
+bool TKeyHelperSource::Adopt(int Fd) {
+    if (Serving_) return false;
+    return Feed_.Adopt(Fd) && Greet();
+}
+
+void TKeyHelperSource::Lost() {
+    ReleaseAll();
+    Serving_ = false;
+    if (OnServingChanged) OnServingChanged(false);
+}
+
+void TKeyHelperSource::Readable(TTimePoint Now) {
+    if (Serving_) {
+        if (!Feed_.Read([&](const KeyHelperRecord& Record) { Handle(Record, Now); })) Lost();
+        return;
+    }
+    TryConnect(Now, true);  // the socket's folder changed: a helper may have started
+}
+
+void TKeyHelperSource::Prepare(TTimePoint Now, TWatchLoop::TTurn& Turn) {
+    if (!Serving_ && Feed_.RetryTimeout(Now) == 0) TryConnect(Now);
+    if (Serving_) {
+        if (const auto id = Tracker_.TakeRepeat(Now))
+            Deliver(static_cast<uint8_t>(*id / KEYHELPER_MAX_SLOTS), TKeyTransition::Repeat);
+        if (const auto next = Tracker_.NextRepeat()) Turn.DueBy(*next);
+    } else {
+        Turn.DueBy(Now + std::chrono::milliseconds(Feed_.RetryTimeout(Now)));
+    }
+    if (Feed_.PollFd() >= 0)
+        Turn.Watches.push_back(
+            {Feed_.PollFd(), POLLIN, [this](short, TTimePoint At) { Readable(At); }});
+    if (Login_.Fd() >= 0)
+        Turn.Watches.push_back({Login_.Fd(), POLLIN, [this](short, TTimePoint At) {
+                                    // Our session is back: a refusal of the helper's no
+                                    // longer stands.
+                                    if (Login_.Changed() && !Serving_) RetrySoon(At);
+                                }});
+}
+
+}  // namespace clackwise::hook

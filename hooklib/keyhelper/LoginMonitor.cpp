@@ -1,0 +1,36 @@
+#include "hooklib/keyhelper/LoginMonitor.h"
+
+#include <systemd/sd-login.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace clackwise::hook {
+
+TLoginMonitor::TLoginMonitor() {
+    char* session = nullptr;
+    if (sd_pid_get_session(0, &session) >= 0 && session) {
+        Session_ = session;
+    } else if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {
+        Session_ = id;
+    }
+    std::free(session);
+    if (sd_login_monitor_new("session", &Monitor_) < 0) {
+        Monitor_ = nullptr;
+        return;
+    }
+    Fd_ = sd_login_monitor_get_fd(Monitor_);
+}
+
+TLoginMonitor::~TLoginMonitor() {
+    if (Monitor_) sd_login_monitor_unref(Monitor_);
+}
+
+bool TLoginMonitor::Changed() {
+    if (!Monitor_) return false;
+    sd_login_monitor_flush(Monitor_);
+    if (Session_.empty()) return true;
+    return sd_session_is_active(Session_.c_str()) > 0;
+}
+
+}  // namespace clackwise::hook

@@ -1,0 +1,27 @@
+// What a message box or a notification shows, also on standard error, where
+// it is all there is without a desktop.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace clackwise {
+
+// "clackwise: <Caption>: <Text>", or "clackwise: <Text>" when the caption
+// only names the program: every line carries one prefix.
+inline void WriteToStandardError(std::string_view Caption, std::string_view Text) {
+    const auto NamesTheProgram = [](std::string_view Name) {
+        constexpr std::string_view Program = "clackwise";
+        if (Name.size() != Program.size()) return false;
+        for (std::size_t I = 0; I < Name.size(); ++I)
+            if ((Name[I] | 0x20) != Program[I]) return false;
+        return true;
+    };
+    if (Caption.empty() || NamesTheProgram(Caption))
+        std::fprintf(stderr, "clackwise: %.*s\n", static_cast<int>(Text.size()), Text.data());
+    else
+        std::fprintf(stderr, "clackwise: %.*s: %.*s\n", static_cast<int>(Caption.size()),
+                     Caption.data(), static_cast<int>(Text.size()), Text.data());
+}
+
+}  // namespace clackwise

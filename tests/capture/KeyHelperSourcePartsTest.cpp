@@ -1,0 +1,266 @@
+// The key helper's input source on its own, over a socket pair and on a
+// clock the test sets: no X server, no helper daemon. The test plays the
+// helper, and the watch loop, by hand.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hooklib/KeySink.h"
+#include "hooklib/keyhelper/KeyHelperSource.h"
+#include "keyhelper/KeyHelperProtocol.h"
+#include "plonqkhlib/HookInterface.h"
+#include "tests/capture/KeyMessage.h"
+#include "tests/support/TempDir.h"
+
+namespace clackwise::hook {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace clackwise::test::messages;
+using ::testing::ElementsAre;
+using TTimePoint = TWatchLoop::TTimePoint;
+
+constexpr int32_t kOther = 0xFF;
+constexpr uint8_t kWireVersion = KEYHELPER_PROTOCOL_VERSION;
+
+class TRecordingPoster final : public TMessagePoster {
+  public:
+    bool Post(uint32_t, uint32_t wParam, uint32_t lParam) override {
+        Messages.push_back({static_cast<int32_t>(wParam), lParam});
+        return true;
+    }
+    std::vector<Message> Messages;
+};
+
+KeyHelperRecord Record(uint8_t Kind, uint8_t Class = 0, uint8_t Slot = 0, uint8_t Detail = 0,
+                       uint8_t Keyboards = 1) {
+    return KeyHelperMakeRecord(Kind, Class, Slot, Keyboards, Detail);
+}
+const KeyHelperRecord kActive = Record(KEYHELPER_KIND_STATUS, 0, 0, KEYHELPER_STATUS_ACTIVE);
+KeyHelperRecord Press(uint8_t Class, uint8_t Slot = 0) {
+    return Record(KEYHELPER_KIND_PRESS, Class, Slot);
+}
+KeyHelperRecord Release(uint8_t Class, uint8_t Slot = 0) {
+    return Record(KEYHELPER_KIND_RELEASE, Class, Slot);
+}
+
+class KeyHelperSourcePartsTest : public ::testing::Test {
+  protected:
+    KeyHelperSourcePartsTest() {
+        Source.OnServingChanged = [this](bool Serving) { Changes.push_back(Serving); };
+        TRepeatControls controls;
+        controls.Enabled = true;
+        controls.Delay = 660ms;
+        controls.Interval = 40ms;
+        Source.SetControls(controls);
+    }
+    ~KeyHelperSourcePartsTest() override {
+        if (Helper >= 0) close(Helper);
+    }
+
+    // The source's end of a fresh socket pair, greeted with Greeting.
+    bool Connect(const KeyHelperRecord& Greeting = kActive) {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+            return false;
+        Helper = fds[0];
+        Send({Greeting});
+        const bool serving = Source.Adopt(fds[1]);
+        Source.Prepare(TTimePoint{} + 1h, Turn);
+        return serving;
+    }
+    void Send(const std::vector<KeyHelperRecord>& Records) {
+        ASSERT_EQ(
+            send(Helper, Records.data(), Records.size() * sizeof(KeyHelperRecord), MSG_NOSIGNAL),
+            static_cast<ssize_t>(Records.size() * sizeof(KeyHelperRecord)));
+    }
+
+    // One wake-up of the watch loop at Now, as TWatchLoop does it: the
+    // watches of the last turn that are ready are served, then the next
+    // turn is prepared.
+    void Wake(TTimePoint Now) {
+        std::vector<pollfd> fds;
+        for (const TWatch& watch : Turn.Watches) fds.push_back({watch.Fd, watch.Events, 0});
+        poll(fds.data(), fds.size(), 0);
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents != 0) Turn.Watches[i].Ready(fds[i].revents, Now);
+        Turn = {};
+        Source.Prepare(Now, Turn);
+    }
+    // Runs the loop until To, waking whenever a repeat is due before it.
+    void RunUntil(TTimePoint To) {
+        while (Turn.Due && *Turn.Due < To) Wake(*Turn.Due);
+    }
+
+    // Repeats of one key held from Press to Release (ms after Start): the
+    // helper sends each record at once, or on its next tick of TickMs.
+    size_t RepeatsOfAHold(int PressAt, int ReleaseAt, int TickMs) {
+        const auto arrival = [&](int At) {
+            return TickMs == 0 ? At : (At + TickMs - 1) / TickMs * TickMs;
+        };
+        const TTimePoint start = TTimePoint{} + 1h;
+        Poster.Messages.clear();
+        Wake(start);
+        Send({Press(KEYHELPER_CLASS_OTHER)});
+        Wake(start + std::chrono::milliseconds(arrival(PressAt)));
+        RunUntil(start + std::chrono::milliseconds(arrival(ReleaseAt)));
+        Send({Release(KEYHELPER_CLASS_OTHER)});
+        Wake(start + std::chrono::milliseconds(arrival(ReleaseAt)));
+        size_t repeats = 0;
+        for (const Message& message : Poster.Messages) repeats += message.Flags == kRepeat;
+        EXPECT_EQ(Poster.Messages.back(), (Message{kOther, kRelease}));
+        return repeats;
+    }
+
+    test::TTempDir Dir;
+    TRecordingPoster Poster;
+    TKeySink Sink{PLONQKHLIB_WM_KBDNOTIFY, Poster};
+    TKeyHelperSource Source{Dir / "socket", Sink};
+    std::vector<bool> Changes;
+    int Helper = -1;
+    TWatchLoop::TTurn Turn;  // what the last wake-up asked for
+};
+
+TEST_F(KeyHelperSourcePartsTest, RecordsBecomeKeystrokesByClassAndOnlyKeysThatAreDownRelease) {
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(Source.Serving());
+    EXPECT_EQ(Source.Coverage(), PLONQKHLIB_COVERAGE_ALL);
+    const TTimePoint now = TTimePoint{} + 1h;
+    Send({Press(KEYHELPER_CLASS_SHIFT), Press(KEYHELPER_CLASS_OTHER, 1),
+          Record(KEYHELPER_KIND_REPEAT, KEYHELPER_CLASS_OTHER, 1),  // the kernel's: dropped
+          Release(KEYHELPER_CLASS_OTHER, 1), Release(KEYHELPER_CLASS_SHIFT),
+          Release(KEYHELPER_CLASS_SHIFT),  // not down: dropped
+          Press(KEYHELPER_CLASS_CTRL, 2), Release(KEYHELPER_CLASS_CTRL, 2),
+          Press(KEYHELPER_CLASS_ALT, 3), Release(KEYHELPER_CLASS_ALT, 3)});
+    Wake(now);
+    EXPECT_THAT(Poster.Messages,
+                ElementsAre(Message{16, kPress}, Message{kOther, kPress}, Message{kOther, kRelease},
+                            Message{16, kRelease}, Message{17, kPress}, Message{17, kRelease},
+                            Message{18, kPress}, Message{18, kRelease}));
+}
+
+TEST_F(KeyHelperSourcePartsTest, KeysDownAreReleasedWhenTheSessionGoesOrTheHelperDoes) {
+    ASSERT_TRUE(Connect());
+    const TTimePoint now = TTimePoint{} + 1h;
+    Send({Press(KEYHELPER_CLASS_SHIFT, 0), Press(KEYHELPER_CLASS_OTHER, 1),
+          Record(KEYHELPER_KIND_STATUS, 0, 0, 0)});  // the session is no longer active
+    Wake(now);
+    EXPECT_THAT(Poster.Messages, ElementsAre(Message{16, kPress}, Message{kOther, kPress},
+                                             Message{kOther, kRelease}, Message{16, kRelease}));
+    EXPECT_TRUE(Source.Serving());
+
+    Poster.Messages.clear();
+    Send({kActive, Press(KEYHELPER_CLASS_ALT, 4)});
+    Wake(now);
+    close(Helper);  // gone with a key held
+    Helper = -1;
+    Wake(now);
+    EXPECT_THAT(Poster.Messages, ElementsAre(Message{18, kPress}, Message{18, kRelease}));
+    EXPECT_FALSE(Source.Serving());
+    EXPECT_THAT(Changes, ElementsAre(true, false));
+}
+
+TEST_F(KeyHelperSourcePartsTest, SomethingThatIsNoRecordEndsTheConnection) {
+    ASSERT_TRUE(Connect());
+    const uint8_t garbage[8] = {KEYHELPER_MAGIC, kWireVersion, 1, 7, 0, 1, 0, 0};  // no such class
+    ASSERT_EQ(send(Helper, garbage, sizeof garbage, MSG_NOSIGNAL), 8);
+    Wake(TTimePoint{} + 1h);
+    EXPECT_FALSE(Source.Serving());
+    EXPECT_TRUE(Poster.Messages.empty());
+}
+
+TEST_F(KeyHelperSourcePartsTest, AHelperWithNoKeyboardIsCoverageNone) {
+    ASSERT_TRUE(Connect(Record(KEYHELPER_KIND_STATUS, 0, 0, KEYHELPER_STATUS_ACTIVE, 0)));
+    EXPECT_EQ(Source.Coverage(), PLONQKHLIB_COVERAGE_NO_KEYBOARD);
+    Send({Record(KEYHELPER_KIND_STATUS, 0, 0, KEYHELPER_STATUS_ACTIVE, 2)});
+    Wake(TTimePoint{} + 1h);
+    EXPECT_EQ(Source.Coverage(), PLONQKHLIB_COVERAGE_ALL);
+}
+
+// The helper sends its records in batches on a fixed tick, so the library
+// learns of a press and of its release up to a tick late. Both are late
+// alike, so a hold repeats as often as when each record came at once
+// whenever press and release sit at the same place in the tick, and never
+// more than a tick's worth of repeats apart otherwise (two at one every
+// 40 ms); over holds that start anywhere in the tick, they add up to within
+// a quarter of a repeat per hold: the tick adds no drift.
+TEST_F(KeyHelperSourcePartsTest, BatchesOnATickRepeatAHeldKeyAsOftenAsRecordsSentAtOnce) {
+    ASSERT_TRUE(Connect());
+    struct THold {
+        int Ms;
+        size_t Repeats;  // at once: 660 ms delay, then one every 40 ms
+    };
+    for (const THold hold : {THold{120, 0}, THold{650, 0}, THold{700, 1}, THold{1000, 9},
+                             THold{1500, 21}, THold{2345, 43}}) {
+        long exact = 0, batched = 0;
+        for (int phase = 1; phase <= 50; ++phase) {
+            const size_t once = RepeatsOfAHold(phase, phase + hold.Ms, 0);
+            const size_t ticked = RepeatsOfAHold(phase, phase + hold.Ms, 50);
+            EXPECT_EQ(once, hold.Repeats) << hold.Ms << " ms";
+            if (hold.Ms % 50 == 0) {
+                EXPECT_EQ(ticked, once) << hold.Ms << " ms at " << phase;
+            }
+            EXPECT_LE(std::labs(static_cast<long>(ticked) - static_cast<long>(once)), 2)
+                << hold.Ms << " ms at " << phase;
+            exact += static_cast<long>(once);
+            batched += static_cast<long>(ticked);
+        }
+        EXPECT_NEAR(static_cast<double>(batched), static_cast<double>(exact), 50 * 0.25)
+            << hold.Ms << " ms";
+    }
+}
+
+// A refusal stands for a long while; the session becoming active again (what
+// the login monitor reports) makes the source ask again at once.
+TEST_F(KeyHelperSourcePartsTest, ARefusedSourceAsksAgainAtOnceWhenItsSessionReturns) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = Dir / "socket";
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    // The helper's side answers the next connection from a thread of its
+    // own, as the source waits for its first record.
+    const auto answer = [&](const KeyHelperRecord& First) {
+        return std::thread([&, First] {
+            const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            send(client, &First, sizeof First, MSG_NOSIGNAL);
+            if (First.kind == KEYHELPER_KIND_REFUSED)
+                close(client);
+            else
+                Helper = client;
+        });
+    };
+
+    const TTimePoint start = TWatchLoop::TClock::now();
+    // The helper is asked, and refuses: the user's session is not active.
+    std::thread refusing =
+        answer(Record(KEYHELPER_KIND_REFUSED, 0, 0, KEYHELPER_REFUSED_NOT_SESSION_USER));
+    EXPECT_FALSE(Source.TryConnect(start, true));
+    refusing.join();
+    Wake(start + 1s);
+    ASSERT_TRUE(Turn.Due);
+    EXPECT_GT(*Turn.Due - start, 20s) << "a refusal is asked again rarely";
+
+    std::thread greeting = answer(kActive);
+    Source.RetrySoon(start + 2s);
+    Wake(start + 2s);
+    greeting.join();
+    EXPECT_TRUE(Source.Serving());
+    close(listener);
+}
+
+}  // namespace
+}  // namespace clackwise::hook

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/history-window/HistoryFixture.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryLayout.h"
+#include "ui/history/MemoryHistorySource.h"
+
+namespace clackwise {
+namespace {
+
+using test::At;
+
+struct TCalendarCase {
+    int Year;
+    int Lead, Columns, DayCount;
+    int Month, Day;      // a date of that year ...
+    TCalendarCell Cell;  // ... and its cell
+};
+
+TEST(HistoryLayout, CalendarWeeksAreColumnsFromMondayWithTheWeekOfNewYearFirst) {
+    const TCalendarCase Cases[] = {
+        {2024, 0, 53, 366, 1, 1, {0, 0}},     // starts on a Monday
+        {2024, 0, 53, 366, 2, 29, {8, 3}},    // the leap day, a Thursday
+        {2024, 0, 53, 366, 12, 31, {52, 1}},  // the 366th day
+        {2023, 6, 53, 365, 1, 1, {0, 6}},     // a Sunday alone in the first column
+        {2023, 6, 53, 365, 1, 2, {1, 0}},     // the first Monday starts column 1
+        {2023, 6, 53, 365, 12, 31, {52, 6}},
+        {2012, 6, 54, 366, 12, 31, {53, 0}},  // a leap year from a Sunday: 54 columns
+        {2026, 3, 53, 365, 1, 1, {0, 3}},
+        {2026, 3, 53, 365, 12, 31, {52, 3}},
+        {2027, 4, 53, 365, 1, 4, {1, 0}},
+    };
+    for (const TCalendarCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Year << "-" << C.Month << "-" << C.Day);
+        const TCalendarYear Y = MakeCalendarYear(C.Year);
+        EXPECT_EQ(Y.Lead, C.Lead);
+        EXPECT_EQ(Y.Columns, C.Columns);
+        EXPECT_EQ(Y.DayCount, C.DayCount);
+        const TDayNumber Day = DayNumber(C.Year, C.Month, C.Day);
+        EXPECT_EQ(CalendarCellOf(Y, Day), C.Cell);
+        EXPECT_EQ(CalendarDayAt(Y, C.Cell), Day);
+    }
+}
+
+TEST(HistoryLayout, CellsOutsideTheYearHoldNoDayAndEveryDayHasItsOwnCell) {
+    for (int Year : {2012, 2023, 2024, 2026}) {
+        const TCalendarYear Y = MakeCalendarYear(Year);
+        int Days = 0;
+        for (int Col = -1; Col <= Y.Columns; ++Col)
+            for (int Row = -1; Row <= 7; ++Row)
+                if (auto Day = CalendarDayAt(Y, {Col, Row})) {
+                    ++Days;
+                    EXPECT_EQ(CivilDate(*Day).Year, Year);
+                    EXPECT_EQ(CalendarCellOf(Y, *Day), (TCalendarCell{Col, Row}));
+                }
+        EXPECT_EQ(Days, Y.DayCount) << Year;
+    }
+    const TCalendarYear Y2023 = MakeCalendarYear(2023);
+    EXPECT_FALSE(CalendarDayAt(Y2023, {0, 0}));   // 26 December 2022
+    EXPECT_FALSE(CalendarDayAt(Y2023, {53, 0}));  // 1 January 2024
+    const std::vector<int> Months2024 = CalendarMonthColumns(MakeCalendarYear(2024));
+    EXPECT_EQ(Months2024.front(), 0);
+    EXPECT_EQ(Months2024[1], 4);    // 1 February is day 31
+    EXPECT_EQ(Months2024[11], 47);  // 1 December is day 335
+}
+
+struct TDayCase {
+    const char* Name;
+    std::vector<THistoryMinute> Rows;
+    TDayNumber Day;
+    int Length;
+    std::vector<int> Hours;  // the tick labels, one per elapsed hour
+};
+
+// Berlin's rule for 2026: summer time from 29 March 01:00 UTC to 25 October 01:00 UTC.
+int32_t Berlin2026(TUtcMinute At) {
+    const TUtcMinute Summer = TUtcMinute{DayNumber(2026, 3, 29)} * 1440 + 60;
+    const TUtcMinute Winter = TUtcMinute{DayNumber(2026, 10, 25)} * 1440 + 60;
+    return At >= Summer && At < Winter ? 120 : 60;
+}
+
+std::vector<int> HoursFrom(std::vector<int> Skip, std::vector<int> Twice) {
+    std::vector<int> H;
+    for (int I = 0; I < 24; ++I) {
+        if (std::find(Skip.begin(), Skip.end(), I) != Skip.end()) continue;
+        H.push_back(I);
+        if (std::find(Twice.begin(), Twice.end(), I) != Twice.end()) H.push_back(I);
+    }
+    return H;
+}
+
+TEST(HistoryLayout,
+     ADayRunsFromMidnightToMidnightInElapsedTimeSoDaylightSavingDaysAre23And25Hours) {
+    const TDayCase Cases[] = {
+        {"ordinary",
+         {At(2026, 1, 14, 0, 30, 60, 5), At(2026, 1, 14, 23, 30, 60, 5)},
+         DayNumber(2026, 1, 14),
+         1440,
+         HoursFrom({}, {})},
+        {"spring forward",
+         {At(2026, 3, 29, 0, 30, 60, 5), At(2026, 3, 29, 23, 30, 120, 5)},
+         DayNumber(2026, 3, 29),
+         1380,
+         HoursFrom({2}, {})},
+        {"fall back",
+         {At(2026, 10, 25, 0, 30, 120, 5), At(2026, 10, 25, 23, 30, 60, 5)},
+         DayNumber(2026, 10, 25),
+         1500,
+         HoursFrom({}, {2})},
+        {"no rows", {}, DayNumber(2026, 3, 29), 1440, {}},
+    };
+    for (const TDayCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TDayAxis Axis = MakeDayAxis(C.Day, C.Rows);
+        EXPECT_EQ(Axis.Length, C.Length);
+        if (!C.Rows.empty()) {
+            EXPECT_EQ(C.Rows.front().Minute - Axis.Start, 30);
+            EXPECT_EQ(Axis.Start + Axis.Length - C.Rows.back().Minute, 30);
+            std::vector<int> Hours;
+            for (const THourTick& T : DayHourTicks(Axis, Berlin2026)) Hours.push_back(T.LocalHour);
+            EXPECT_EQ(Hours, C.Hours);
+        }
+    }
+}
+
+TEST(HistoryLayout, WithoutTheZoneTheRowsOffsetsNameTheHours) {
+    const std::vector<THistoryMinute> Rows = {At(2026, 3, 29, 0, 30, 60, 5),
+                                              At(2026, 3, 29, 5, 0, 120, 5)};
+    const TOffsetAt Offsets = RowOffsets(Rows);
+    EXPECT_EQ(Offsets(Rows[0].Minute - 100), 60);  // before the first row
+    EXPECT_EQ(Offsets(Rows[1].Minute - 1), 60);
+    EXPECT_EQ(Offsets(Rows[1].Minute), 120);
+    EXPECT_EQ(RowOffsets({})(0), 0);
+}
+
+struct TStreakCase {
+    const char* Name;
+    std::vector<std::pair<TDayNumber, int64_t>> Days;  // day, chars
+    int Length;
+    TDayNumber First, Last;
+};
+
+TEST(HistoryLayout, TheLongestStreakRunsAcrossNewYearAndBreaksAtADayWithoutTyping) {
+    const TDayNumber Dec30 = DayNumber(2025, 12, 30);
+    const TStreakCase Cases[] = {
+        {"none", {}, 0, 0, 0},
+        {"one day", {{Dec30, 5}}, 1, Dec30, Dec30},
+        {"across New Year",
+         {{Dec30, 5}, {Dec30 + 1, 5}, {Dec30 + 2, 5}, {Dec30 + 3, 5}},
+         4,
+         Dec30,
+         Dec30 + 3},
+        {"a gap", {{Dec30, 5}, {Dec30 + 2, 5}, {Dec30 + 3, 5}}, 2, Dec30 + 2, Dec30 + 3},
+        {"a day row with nothing", {{Dec30, 5}, {Dec30 + 1, 0}, {Dec30 + 2, 5}}, 1, Dec30, Dec30},
+        {"the earlier of equals",
+         {{Dec30, 5}, {Dec30 + 1, 5}, {Dec30 + 5, 5}, {Dec30 + 6, 5}},
+         2,
+         Dec30,
+         Dec30 + 1},
+    };
+    for (const TStreakCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::vector<THistoryDay> Days;
+        for (auto [Day, Chars] : C.Days) Days.push_back({Day, Chars, 0, {}, {}, {}});
+        const TStreak S = LongestStreak(Days);
+        EXPECT_EQ(S.Length, C.Length);
+        if (C.Length > 0) {
+            EXPECT_EQ(S.First, C.First);
+            EXPECT_EQ(S.Last, C.Last);
+        }
+    }
+}
+
+TEST(HistoryLayout, TwoMachinesMergeWithCountsAddedAndPeaksTakenFromTheHigher) {
+    TMemoryHistorySource S;
+    test::AddFixture(S);
+    EXPECT_EQ(S.Machines(), (std::vector<std::string>{"buero", "laptop"}));
+    const TDayNumber Jan5 = DayNumber(2026, 1, 5);
+    const auto DayOf = [&](const std::string& Machine) {
+        for (const THistoryDay& D : S.Days(Machine))
+            if (D.Day == Jan5) return D;
+        return THistoryDay{};
+    };
+    const THistoryDay All = DayOf(""), Buero = DayOf("buero"), Laptop = DayOf("laptop");
+    EXPECT_EQ(Buero.Chars, 400);
+    EXPECT_EQ(Laptop.Chars, 390);
+    EXPECT_EQ(All.Chars, 790);
+    EXPECT_EQ(All.Best01.Rate, 900);
+    EXPECT_EQ(All.Best60.Rate, 400);
+    // The minute both typed in is one row: counts add, peaks take the higher.
+    const std::vector<THistoryMinute> Minutes = S.Minutes(Jan5, "");
+    ASSERT_EQ(Minutes.size(), 2u);
+    EXPECT_EQ(Minutes[0].Chars, 490);
+    EXPECT_EQ(Minutes[0].Best01, 900);
+    EXPECT_EQ(Minutes[0].Best10, 520);
+    EXPECT_EQ(Minutes[0].ActiveSeconds, 60);
+    // Day rows merged as a store merges files agree with the merged minutes.
+    EXPECT_EQ(MergeDays({S.Days("buero"), S.Days("laptop")}).size(), S.Days("").size());
+    const THourSums Hours = S.HourSums(Jan5, Jan5, "");
+    EXPECT_EQ(Hours.At(0, 14), 790);  // a Monday, 14 o'clock
+}
+
+TEST(HistoryLayout, RangesEndTodayAndEverythingStartsAtTheOldestDay) {
+    const TDayNumber Today = test::FixtureToday();
+    const std::vector<THistoryDay> Days = {{Today - 1000, 1, 0, {}, {}, {}}};
+    EXPECT_EQ(RangeDays(THistoryRange::FourWeeks, Today, Days).Count(), 28);
+    EXPECT_EQ(RangeDays(THistoryRange::ThreeMonths, Today, Days).Count(), 91);
+    EXPECT_EQ(RangeDays(THistoryRange::Year, Today, Days).Count(), 365);
+    EXPECT_EQ(RangeDays(THistoryRange::Everything, Today, Days).From, Today - 1000);
+    EXPECT_EQ(RangeDays(THistoryRange::Everything, Today, {}).Count(), 1);
+    EXPECT_EQ(RangeDays(THistoryRange::FourWeeks, Today, Days).To, Today);
+}
+
+TEST(HistoryLayout, DailyTotalsHaveEveryDayOfTheRangeAndATrailingSevenDayMean) {
+    const TDayNumber D0 = DayNumber(2026, 1, 10);
+    // 7 chars on the 4th (before the range), 70 on the 10th, 14 on the 12th.
+    const std::vector<THistoryDay> Days = {
+        {D0 - 6, 7, 0, {}, {}, {}}, {D0, 70, 0, {}, {}, {}}, {D0 + 2, 14, 0, {}, {}, {}}};
+    const TDailySeries S = MakeDailySeries(Days, {D0, D0 + 7});
+    EXPECT_EQ(S.Chars, (std::vector<int64_t>{70, 0, 14, 0, 0, 0, 0, 0}));
+    // The mean of the 10th still holds the 4th: (7 + 70) / 7 = 11.
+    EXPECT_EQ(S.Average7, (std::vector<int64_t>{11, 10, 12, 12, 12, 12, 12, 2}));
+    EXPECT_EQ(S.Day[0], &Days[1]);
+    EXPECT_EQ(S.Day[1], nullptr);
+}
+
+TEST(HistoryLayout, PersonalBestsNameTheirDaysAndTodayIsMeasuredAgainstThirtyDays) {
+    TMemoryHistorySource S;
+    test::AddFixture(S);
+    const std::vector<THistoryDay> Days = S.Days("");
+    const TPersonalBests B = PersonalBests(Days, test::FixtureToday());
+    EXPECT_EQ(B.Best01.Rate, 900);
+    EXPECT_EQ(B.Best01Day, DayNumber(2026, 1, 5));
+    EXPECT_EQ(FormatClock(B.Best01.At, B.Best01.UtcOffset), "14:05");
+    EXPECT_EQ(B.MostChars, 7500);
+    EXPECT_EQ(B.MostCharsDay, DayNumber(2026, 1, 12));
+    EXPECT_EQ(B.Longest.Length, 5);
+    EXPECT_EQ(B.Longest.First, DayNumber(2025, 12, 29));
+    EXPECT_EQ(B.TodayChars, 80);
+    // 29-31 Dec 301 + 302 + 331 ... the 30 days before today, all of them.
+    int64_t Sum = 0;
+    for (const THistoryDay& D : Days)
+        if (D.Day < test::FixtureToday()) Sum += D.Chars;
+    EXPECT_EQ(B.Last30Average, (Sum + 15) / 30);
+
+    // A day row that does not name its peak's minute gets it from the minutes.
+    THistoryPeak Peak{900, -1, 0};
+    PlacePeakMinute(Peak, S.Minutes(B.Best01Day, ""), &THistoryMinute::Best01);
+    EXPECT_EQ(Peak.At, B.Best01.At);
+}
+
+TEST(HistoryLayout, ScalesAndHeatSteps) {
+    const std::pair<int64_t, int64_t> Nice[] = {{0, 1},   {1, 1},       {3, 5},       {7, 10},
+                                                {11, 20}, {4999, 5000}, {5001, 10000}};
+    for (auto [V, Expected] : Nice) EXPECT_EQ(NiceCeiling(V), Expected) << V;
+    EXPECT_EQ(RateCeiling(0), 100);
+    EXPECT_EQ(RateCeiling(250), 300);
+    EXPECT_EQ(HeatLevel(0, 100), 0);
+    EXPECT_EQ(HeatLevel(1, 100), 1);
+    EXPECT_EQ(HeatLevel(100, 100), 5);
+    EXPECT_EQ(HeatLevel(64, 100), 4);  // sqrt(0.64) = 0.8
+    EXPECT_EQ(HeatLevel(5, 0), 0);
+}
+
+TEST(HistoryLayout, ItemsSpreadOverPixelsAreFoundAgainUnderEveryColumn) {
+    for (auto [Count, Pixels] : {std::pair{28, 700}, {3650, 700}, {365, 365}, {1, 50}}) {
+        int Previous = 0;
+        for (int X = 0; X < Pixels; ++X) {
+            const int I = SpreadIndexAt(X, Count, Pixels);
+            ASSERT_GE(I, Previous);
+            EXPECT_LE(SpreadStart(I, Count, Pixels), X);
+            EXPECT_GT(SpreadStart(I + 1, Count, Pixels), X);
+            Previous = I;
+        }
+        EXPECT_EQ(SpreadIndexAt(-1, Count, Pixels), -1);
+        EXPECT_EQ(SpreadIndexAt(Pixels, Count, Pixels), -1);
+    }
+}
+
+TEST(HistoryDates, GermanTextsOfCountsDatesAndClocks) {
+    EXPECT_EQ(FormatCount(0), "0");
+    EXPECT_EQ(FormatCount(999), "999");
+    EXPECT_EQ(FormatCount(1234567), "1.234.567");
+    EXPECT_EQ(FormatCount(-1000), "-1.000");
+    EXPECT_EQ(FormatLongDate(DayNumber(2026, 12, 16)), "Mittwoch, 16.12.2026");
+    EXPECT_EQ(FormatClock(-1, 0), "23:59");
+    EXPECT_EQ(FormatClock(TUtcMinute{DayNumber(2026, 1, 1)} * 1440 + 23 * 60, 60), "00:00");
+    EXPECT_EQ(FormatDuration(3 * 3600 + 5 * 60), "3 h 5 min");
+    EXPECT_EQ(WeekdayOf(DayNumber(1970, 1, 1)), 3);  // a Thursday
+    EXPECT_EQ(WeekdayOf(-1), 2);
+}
+
+}  // namespace
+}  // namespace clackwise

@@ -1,0 +1,108 @@
+// The window's data from real history files, through the store and its
+// reader, against the same minutes held in memory.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "history/HistoryStore.h"
+#include "tests/history-window/HistoryFixture.h"
+#include "tests/support/TempDir.h"
+#include "ui/history/HistoryReaderSource.h"
+#include "ui/history/MemoryHistorySource.h"
+
+namespace clackwise {
+namespace {
+
+struct THistoryReaderSourceTest : testing::Test {
+    test::TTempDir Dir;
+    TMemoryHistorySource Memory;
+
+    // The fixture's rows, machine by machine, into their files.
+    void WriteFixture() {
+        test::AddFixture(Memory);
+        const int64_t Now = static_cast<int64_t>(std::time(nullptr));
+        for (const std::string& Machine : Memory.Machines()) {
+            std::vector<history::TMinuteRecord> Rows;
+            for (const THistoryMinute& M : MinutesOf(Machine)) {
+                history::TMinuteRecord R;
+                R.Start = M.Minute * 60;
+                R.UtcOffset = M.UtcOffset;
+                R.Chars = M.Chars;
+                R.ActiveSeconds = M.ActiveSeconds;
+                R.Peak01 = M.Best01;
+                R.Peak10 = M.Best10;
+                R.Peak60 = M.Best60;
+                Rows.push_back(R);
+            }
+            history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
+            ASSERT_TRUE(Store.Write(Rows, Now)) << Store.TakeNotice();
+        }
+    }
+    std::vector<THistoryMinute> MinutesOf(const std::string& Machine) {
+        std::vector<THistoryMinute> All;
+        for (const THistoryDay& D : Memory.Days(Machine))
+            for (const THistoryMinute& M : Memory.Minutes(D.Day, Machine)) All.push_back(M);
+        return All;
+    }
+};
+
+TEST_F(THistoryReaderSourceTest, TheFilesGiveWhatTheSameMinutesInMemoryGive) {
+    WriteFixture();
+    THistoryReaderSource Files(Dir.Path());
+    EXPECT_EQ(Files.Machines(), Memory.Machines());
+    for (const std::string Machine : {"", "buero", "laptop"}) {
+        SCOPED_TRACE(Machine);
+        const std::vector<THistoryDay> Want = Memory.Days(Machine), Got = Files.Days(Machine);
+        ASSERT_EQ(Got.size(), Want.size());
+        for (size_t I = 0; I < Want.size(); ++I) {
+            EXPECT_EQ(Got[I].Day, Want[I].Day);
+            EXPECT_EQ(Got[I].Chars, Want[I].Chars);
+            EXPECT_EQ(Got[I].Best01.Rate, Want[I].Best01.Rate);
+            EXPECT_EQ(Got[I].Best60.Rate, Want[I].Best60.Rate);
+            EXPECT_EQ(Got[I].Best10.At, -1);  // the view finds the minute itself
+        }
+        const TDayNumber From = DayNumber(2025, 12, 1), To = DayNumber(2026, 1, 31);
+        EXPECT_EQ(Files.HourSums(From, To, Machine).Chars,
+                  Memory.HourSums(From, To, Machine).Chars);
+        const TDayNumber Jan5 = DayNumber(2026, 1, 5);
+        const std::vector<THistoryMinute> M = Files.Minutes(Jan5, Machine);
+        const std::vector<THistoryMinute> W = Memory.Minutes(Jan5, Machine);
+        ASSERT_EQ(M.size(), W.size());
+        for (size_t I = 0; I < W.size(); ++I) {
+            EXPECT_EQ(M[I].Minute, W[I].Minute);
+            EXPECT_EQ(M[I].UtcOffset, W[I].UtcOffset);
+            EXPECT_EQ(M[I].Chars, W[I].Chars);
+            EXPECT_EQ(M[I].Best01, W[I].Best01);
+        }
+    }
+    Files.Release();
+    // After letting go, it reads again.
+    EXPECT_EQ(Files.Days("").size(), Memory.Days("").size());
+}
+
+TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsKept) {
+    WriteFixture();
+    {
+        history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), "buero"));
+        ASSERT_TRUE(Store.Open(static_cast<int64_t>(std::time(nullptr))));
+        EXPECT_GT(Store.FoldMinutesBefore(TUtcMinute{DayNumber(2026, 1, 13)} * 86400), 0);
+    }
+    THistoryReaderSource Files(Dir.Path());
+    Files.Machines();
+    const std::vector<THistoryMinute> Day = Files.Minutes(DayNumber(2026, 1, 12), "buero");
+    ASSERT_EQ(Day.size(), 60u);  // 08:00 to 08:59, from one folded row
+    int64_t Chars = 0;
+    for (const THistoryMinute& M : Day) Chars += M.Chars;
+    EXPECT_EQ(Chars, 30 * 250);
+    EXPECT_EQ(Day.front().Best60, 250);
+}
+
+TEST_F(THistoryReaderSourceTest, AMissingFolderIsAnEmptyHistory) {
+    THistoryReaderSource Files(Dir / "nothing-here");
+    EXPECT_TRUE(Files.Machines().empty());
+    EXPECT_TRUE(Files.Days("").empty());
+    EXPECT_TRUE(Files.Minutes(0, "").empty());
+}
+
+}  // namespace
+}  // namespace clackwise

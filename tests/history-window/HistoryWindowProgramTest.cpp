@@ -1,0 +1,146 @@
+// The whole program with a recorded history, as a user meets the window:
+// from the tray menu, on a private Xvfb with trayer as the tray.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Canvas.h"
+#include "platform/CanvasFont.h"
+#include "tests/support/ProgramDriver.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Trayer.h"
+#include "tests/support/Wait.h"
+#include "tests/tray/TraySupport.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+#include "ui/history/HistoryReaderSource.h"
+#include "ui/history/HistoryWindowDesign.h"
+#include "ui/history/HistoryWindowView.h"
+#include "ui/history/SyntheticHistoryFile.h"
+
+namespace clackwise {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The canvas's pixels in a screenshot: the window stands at its designed
+// place, as no window manager moves it.
+QImage CanvasOnScreen(const QImage& Shot) {
+    const TWindowDesign& Design = HistoryWindowDesign();
+    const TBounds B = HistoryWindowControl(THistoryControl::PHistory).Bounds;
+    return Shot.copy(Design.Left + B.Left, Design.Top + B.Top, B.Width, B.Height)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferentPixels(const QImage& Shot, const TCanvas& Expected) {
+    int N = 0;
+    for (int Y = 0; Y < Expected.Height(); ++Y)
+        for (int X = 0; X < Expected.Width(); ++X)
+            N += (Shot.pixel(X, Y) & 0xffffff) != (Expected.Pixel(X, Y) & 0xffffff);
+    return N;
+}
+
+TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSelectedDaysNumbers) {
+    // Two machines' recorded history in the user's data folder.
+    test::TTempDir Data, Work;
+    const std::string Folder = Data / "clackwise";
+    const TDayNumber Today = LocalToday();
+    std::string Error;
+    ASSERT_GT(WriteSyntheticHistory(Folder, "buero", Today - 120, Today, 1, 300, Error), 0)
+        << Error;
+    ASSERT_GT(WriteSyntheticHistory(Folder, "laptop", Today - 40, Today - 3, 2, 200, Error), 0)
+        << Error;
+    setenv("XDG_DATA_HOME", Data.Path().c_str(), 1);
+
+    test::TTrayer Tray;
+    ASSERT_TRUE(Tray.Ready());
+    test::TChildProcess Program(QStringLiteral(CLACKWISE_PROGRAM), {},
+                                QString::fromStdString(Work.Path()));
+    const std::string Display = test::CurrentDisplay().toStdString();
+    std::optional<uint32_t> Icon;
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return (Icon = test::FindTrayedWindow(Display, "clackwise")).has_value(); }, 15s));
+    ASSERT_TRUE(test::WaitUntil(
+        [] { return test::VisibleWindow(QStringLiteral("Clackwise")).has_value(); }));
+
+    // Right-click the icon; "Verlauf anzeigen…" is the menu's fourth item.
+    const QString IconId = QString::number(*Icon);
+    test::Tool(QStringLiteral("xdotool"), {"mousemove", "--window", IconId, "8", "8"});
+    test::Tool(QStringLiteral("xdotool"), {"click", "3"});
+    test::Pump(500ms);
+    test::Tool(QStringLiteral("xdotool"), {"key", "Down", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(test::WaitUntil(
+        [] { return test::VisibleWindow(QStringLiteral("Clackwise – Verlauf")).has_value(); }, 10s))
+        << "the history window did not open";
+    // Away from the canvas, so that no hover changes what it shows.
+    test::Tool(QStringLiteral("xdotool"), {"mousemove", "0", "0"});
+
+    // The same view over the same files, drawn here with the same fonts.
+    THistoryReaderSource Source(Folder);
+    const auto Font = MakeCanvasFont(12);
+    THistoryWindowView Expected(Source, *Font);
+    Source.Machines();
+    Expected.SetRecording(false);
+    Expected.Load(Today);
+    Expected.SetFocus(true);
+    TCanvas Canvas;
+    const auto Draw = [&] {
+        Canvas.Reset(THistoryWindowView::PreferredWidth, THistoryWindowView::PreferredHeight,
+                     palette::Background);
+        Expected.Paint(Canvas);
+    };
+    Draw();
+    QImage Shot;
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            Shot = CanvasOnScreen(test::Screenshot());
+            return DifferentPixels(Shot, Canvas) == 0;
+        },
+        10s))
+        << DifferentPixels(Shot, Canvas) << " pixels differ";
+
+    // Each typed day of this year has its heat in its cell; the others none.
+    int64_t Highest = 0;
+    const int Year = CivilDate(Today).Year;
+    for (const THistoryDay& D : Expected.Days())
+        if (CivilDate(D.Day).Year == Year) Highest = std::max(Highest, D.Chars);
+    int Typed = 0;
+    for (const THistoryDay& D : Expected.Days()) {
+        if (CivilDate(D.Day).Year != Year) continue;
+        const TViewRect R = Expected.CalendarCellRect(D.Day);
+        EXPECT_EQ(Shot.pixel(R.X + R.W / 2, R.Y + R.H / 2) & 0xffffff,
+                  palette::Heat[HeatLevel(D.Chars, Highest)] & 0xffffff)
+            << FormatDate(D.Day);
+        ++Typed;
+    }
+    EXPECT_GT(Typed, 0);
+
+    // A day chosen with the keyboard: a week back, then the day before; its
+    // numbers on the status line, as the view names them.
+    test::Tool(QStringLiteral("xdotool"), {"key", "Left", "Up", "Return"});
+    for (THistoryKey K : {THistoryKey::Left, THistoryKey::Up, THistoryKey::Enter}) Expected.Key(K);
+    ASSERT_EQ(Expected.OpenDay(), Today - 8);
+    const std::string Status = Expected.StatusText();
+    EXPECT_EQ(Status.rfind(FormatLongDate(Today - 8) + ": ", 0), 0u) << Status;
+    Draw();
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            Shot = CanvasOnScreen(test::Screenshot());
+            return DifferentPixels(Shot, Canvas) == 0;
+        },
+        10s))
+        << DifferentPixels(Shot, Canvas) << " pixels differ after the keys; expected: " << Status;
+
+    // For the README: the window with a day opened.
+    if (const char* Out = std::getenv("CLACKWISE_HISTORY_SHOT")) test::Screenshot().save(Out);
+
+    test::Tool(QStringLiteral("xdotool"), {"key", "Escape"});
+    EXPECT_TRUE(test::WaitUntil(
+        [] { return !test::VisibleWindow(QStringLiteral("Clackwise – Verlauf")).has_value(); }));
+    Program.Stop();
+}
+
+}  // namespace
+}  // namespace clackwise

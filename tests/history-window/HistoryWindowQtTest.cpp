@@ -1,0 +1,135 @@
+// The Qt window around the history view, on a private Xvfb.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+
+#include "tests/history-window/HistoryFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryWindowView.h"
+#include "ui/history/MemoryHistorySource.h"
+#include "ui/history/SyntheticHistory.h"
+#include "ui/qt/HistoryWindowQt.h"
+
+namespace clackwise {
+namespace {
+
+bool WaitShown(QWidget& W) {
+    return test::WaitUntil([&] { return W.windowHandle() && W.windowHandle()->isExposed(); },
+                           std::chrono::seconds(5));
+}
+
+void Key(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+    QWidget* Target = QApplication::focusWidget();
+    ASSERT_NE(Target, nullptr);
+    QKeyEvent Press(QEvent::KeyPress, Key, Modifiers);
+    QApplication::sendEvent(Target, &Press);
+}
+
+TEST(HistoryWindowQt, TabReachesEveryControlAndEveryPanelAndEscCloses) {
+    TMemoryHistorySource Source;
+    test::AddFixture(Source);
+    bool Recording = false;
+    THistoryWindowQt Window(Source, {"", [&] { return Recording; }, [&] { Recording = true; }});
+    Window.Open();
+    ASSERT_TRUE(WaitShown(Window));
+    ASSERT_TRUE(test::WaitUntil([&] { return Window.Canvas()->hasFocus(); }));
+    EXPECT_EQ(Window.windowTitle(), QStringLiteral("Clackwise – Verlauf"));
+    // Two machines' files: the choice is there.
+    EXPECT_TRUE(Window.MachineChoice()->isVisible());
+    EXPECT_EQ(Window.MachineChoice()->count(), 3);
+    EXPECT_EQ(Window.MachineChoice()->itemText(0), QStringLiteral("alle Rechner"));
+
+    // Through the panels, then the buttons, round to the choices.
+    EXPECT_EQ(Window.View().FocusPanel(), THistoryPanel::Calendar);
+    std::vector<QString> Visited;
+    for (int I = 0; I < 8; ++I) {
+        Key(Qt::Key_Tab);
+        QWidget* F = QApplication::focusWidget();
+        if (F == Window.Canvas())
+            Visited.push_back(QString::number(static_cast<int>(Window.View().FocusPanel())));
+        else if (auto* B = qobject_cast<QPushButton*>(F))
+            Visited.push_back(B->text());
+        else if (F == Window.MachineChoice())
+            Visited.push_back(QStringLiteral("Rechner"));
+        else if (F == Window.RangeChoice())
+            Visited.push_back(QStringLiteral("Zeitraum"));
+    }
+    EXPECT_EQ(Visited, (std::vector<QString>{"1", "2", "3", "Aufzeichnung &einschalten",
+                                             "&Schließen", "Rechner", "Zeitraum", "0"}));
+
+    // One machine chosen: its own numbers only.
+    Window.MachineChoice()->setCurrentIndex(2);
+    emit Window.MachineChoice()->activated(2);
+    EXPECT_EQ(Window.View().Machine(), "laptop");
+    EXPECT_EQ(Window.View().Bests().MostChars, 390);
+
+    Window.Canvas()->setFocus();
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(test::WaitUntil([&] { return !Window.isVisible(); }));
+    // Closed, it holds no file and nothing of it runs: a pause is the test
+    // here, since nothing may happen in it.
+    EXPECT_EQ(Source.Releases, 1);
+    const int Reads = Source.DayQueries + Source.HourQueries + Source.MinuteQueries;
+    test::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(Source.DayQueries + Source.HourQueries + Source.MinuteQueries, Reads);
+    for (const QTimer* Timer : Window.findChildren<QTimer*>()) EXPECT_FALSE(Timer->isActive());
+}
+
+TEST(HistoryWindowQt, OneMachineHasNoChoiceAndTheEmptyStateOffersRecording) {
+    TMemoryHistorySource Source;
+    bool Recording = false;
+    THistoryWindowQt Window(Source, {"", [&] { return Recording; }, [&] { Recording = true; }});
+    Window.Open();
+    ASSERT_TRUE(WaitShown(Window));
+    EXPECT_FALSE(Window.MachineChoice()->isVisible());
+    EXPECT_TRUE(Window.View().ShowsSentence());
+    auto* Record = Window.findChild<QPushButton*>();
+    ASSERT_NE(Record, nullptr);
+    EXPECT_TRUE(Record->isVisible());
+    Record->click();
+    EXPECT_TRUE(Recording);
+    EXPECT_FALSE(Record->isVisible());
+    EXPECT_NE(Window.View().Sentence().find("sobald Sie tippen"), std::string::npos);
+}
+
+TEST(HistoryWindowQt, ItComesBackWhereItWasAndShowsTheViewsPixels) {
+    test::TTempDir Dir;
+    const std::string Placement = Dir / "history-window.ini";
+    TMemoryHistorySource Source;
+    const TDayNumber Today = LocalToday();
+    GenerateHistory(Today - 500, Today, 7, 300,
+                    [&](const THistoryMinute& M) { Source.Add("buero", M); });
+    {
+        THistoryWindowQt Window(Source, {Placement, {}, {}});
+        Window.Open();
+        ASSERT_TRUE(WaitShown(Window));
+        Window.move(40, 30);
+        Window.resize(800, 760);
+        ASSERT_TRUE(test::WaitUntil([&] { return Window.width() == 800; }));
+        Window.close();
+    }
+    THistoryWindowQt Window(Source, {Placement, {}, {}});
+    Window.Open();
+    ASSERT_TRUE(WaitShown(Window));
+    EXPECT_EQ(Window.pos(), QPoint(40, 30));
+    EXPECT_EQ(Window.size(), QSize(800, 760));
+
+    // The window shows what the view draws: today's cell has its frame.
+    const QImage Shot = Window.Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const TViewRect Cell = Window.View().CalendarCellRect(Today);
+    EXPECT_EQ(Shot.pixel(Cell.X - 1, Cell.Y - 1), qRgb(255, 255, 255));
+    // For the README: the window over a synthetic history.
+    if (const char* Out = std::getenv("CLACKWISE_HISTORY_SHOT"))
+        Window.grab().save(QString::fromLocal8Bit(Out));
+}
+
+}  // namespace
+}  // namespace clackwise

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/Canvas.h"
+#include "tests/history-window/HistoryFixture.h"
+#include "tests/support/BlockFont.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+#include "ui/history/HistoryWindowView.h"
+#include "ui/history/MemoryHistorySource.h"
+
+namespace clackwise {
+namespace {
+
+using test::TBlockFont;
+
+constexpr int W = THistoryWindowView::PreferredWidth, H = THistoryWindowView::PreferredHeight;
+
+struct THistoryWindowViewTest : testing::Test {
+    TMemoryHistorySource Source;
+    TBlockFont Font;
+    THistoryWindowView View{Source, Font};
+    TCanvas Canvas;
+
+    void Load() {
+        test::AddFixture(Source);
+        View.Load(test::FixtureToday());
+    }
+    void Paint() {
+        Canvas.Reset(W, H, palette::Background);
+        View.Paint(Canvas);
+    }
+    TColor Centre(const TViewRect& R) const { return Canvas.Pixel(R.X + R.W / 2, R.Y + R.H / 2); }
+    void Press(THistoryKey Key, int Times = 1) {
+        for (int I = 0; I < Times; ++I) View.Key(Key);
+    }
+};
+
+TEST_F(THistoryWindowViewTest, WithNoHistoryItSaysSoInOneSentenceAndDrawsNoAxes) {
+    for (bool Recording : {false, true}) {
+        View.SetRecording(Recording);
+        View.Load(test::FixtureToday());
+        Paint();
+        EXPECT_TRUE(View.ShowsSentence());
+        EXPECT_EQ(View.OffersRecording(), !Recording);
+        EXPECT_NE(View.Sentence().find(Recording ? "sobald Sie tippen" : "einschalten"),
+                  std::string::npos);
+        // Every lit pixel belongs to the one line of text.
+        int Top = H, Bottom = -1, Lit = 0;
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W; ++X)
+                if (Canvas.Pixel(X, Y) != palette::Background) {
+                    Top = std::min(Top, Y);
+                    Bottom = std::max(Bottom, Y);
+                    ++Lit;
+                }
+        EXPECT_GT(Lit, 0);
+        EXPECT_LT(Bottom - Top, TBlockFont::LineHeight);
+        EXPECT_FALSE(View.Key(THistoryKey::Tab));
+    }
+}
+
+TEST_F(THistoryWindowViewTest, TheCalendarFillsTypedDaysLeavesOthersEmptyAndMarksToday) {
+    Load();
+    Paint();
+    EXPECT_EQ(View.Year(), 2026);
+    const TDayNumber Jan1 = DayNumber(2026, 1, 1), Today = test::FixtureToday();
+    for (TDayNumber Day = Jan1; Day < Jan1 + 365; ++Day) {
+        SCOPED_TRACE(FormatDate(Day));
+        const TViewRect R = View.CalendarCellRect(Day);
+        int64_t Chars = 0;
+        for (const THistoryDay& D : View.Days())
+            if (D.Day == Day) Chars = D.Chars;
+        if (Chars > 0) {
+            EXPECT_EQ(Centre(R), palette::Heat[HeatLevel(Chars, 7500)]);
+        } else {
+            EXPECT_EQ(Centre(R), palette::Background);
+            // Past days without typing show an empty frame; the future nothing.
+            EXPECT_EQ(Canvas.Pixel(R.X, R.Y + R.H / 2),
+                      Day <= Today ? palette::EmptyCell : palette::Background);
+        }
+        EXPECT_EQ(Canvas.Pixel(R.X - 1, R.Y - 1),
+                  Day == Today ? palette::Today : palette::Background);
+    }
+    EXPECT_EQ(Centre(View.CalendarCellRect(DayNumber(2026, 1, 12))), palette::Heat[5]);
+    EXPECT_EQ(Centre(View.CalendarCellRect(DayNumber(2026, 1, 5))), palette::Heat[2]);
+}
+
+TEST_F(THistoryWindowViewTest, ArrowsPageKeysAndTheWheelMoveFromYearToYear) {
+    Load();
+    View.SetFocus(true);
+    EXPECT_EQ(View.SelectedDay(), test::FixtureToday());
+    Press(THistoryKey::Home);
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2026, 1, 1));
+    Press(THistoryKey::Up);  // the day before, in last year's last column
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2025, 12, 31));
+    EXPECT_EQ(View.Year(), 2025);
+    Press(THistoryKey::Right);
+    EXPECT_EQ(View.Year(), 2026);
+    EXPECT_TRUE(View.Wheel(1));
+    EXPECT_EQ(View.Year(), 2025);
+    EXPECT_TRUE(View.Wheel(2));
+    EXPECT_EQ(View.Year(), 2023);
+    Press(THistoryKey::PageDown);
+    EXPECT_EQ(View.Year(), 2024);
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2024, 1, 7));
+    // 29 February has no twin in the next year.
+    Press(THistoryKey::Home);
+    Press(THistoryKey::Down, 59);
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2024, 2, 29));
+    Press(THistoryKey::PageDown);
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2025, 2, 28));
+}
+
+TEST_F(THistoryWindowViewTest, TabVisitsEveryPanelAndLeavesTheViewAtBothEnds) {
+    Load();
+    View.SetFocus(true);
+    EXPECT_EQ(View.FocusPanel(), THistoryPanel::Calendar);
+    EXPECT_FALSE(View.Key(THistoryKey::BackTab));
+    for (THistoryPanel P : {THistoryPanel::Hours, THistoryPanel::Totals, THistoryPanel::Speed}) {
+        EXPECT_TRUE(View.Key(THistoryKey::Tab));
+        EXPECT_EQ(View.FocusPanel(), P);
+    }
+    EXPECT_FALSE(View.Key(THistoryKey::Tab));
+    // An opened day adds its panel at the end.
+    EXPECT_TRUE(View.Key(THistoryKey::Enter));
+    EXPECT_EQ(View.OpenDay(), test::FixtureToday());
+    EXPECT_TRUE(View.Key(THistoryKey::Tab));
+    EXPECT_EQ(View.FocusPanel(), THistoryPanel::Day);
+    View.SetFocus(false);
+    View.SetFocus(true, /*FromEnd=*/true);
+    EXPECT_EQ(View.FocusPanel(), THistoryPanel::Day);
+}
+
+TEST_F(THistoryWindowViewTest, TheKeyboardSelectsADayAndItsMinutesAndTheirNumbersAreShownAsText) {
+    Load();
+    View.SetFocus(true);
+    Press(THistoryKey::Left);   // a week back: 7 January
+    Press(THistoryKey::Up, 2);  // 5 January
+    EXPECT_EQ(View.StatusText(),
+              "Montag, 05.01.2026: 790 Zeichen in 1 min, Spitzen 1 s / 10 s / 1 min: "
+              "900 / 520 / 400 Zeichen/min");
+    Press(THistoryKey::Enter);
+    EXPECT_EQ(View.OpenDay(), DayNumber(2026, 1, 5));
+    Press(THistoryKey::Tab, 4);
+    ASSERT_EQ(View.FocusPanel(), THistoryPanel::Day);
+    // The day opens at its busiest minute, where both machines typed.
+    EXPECT_EQ(View.StatusText(),
+              "05.01.2026 14:05: 490 Zeichen, Spitzen 1 s / 10 s / 1 min: 900 / 520 / 400 "
+              "Zeichen/min");
+    Press(THistoryKey::Right);
+    EXPECT_EQ(View.StatusText(),
+              "05.01.2026 14:06: 300 Zeichen, Spitzen 1 s / 10 s / 1 min: 600 / 450 / 300 "
+              "Zeichen/min");
+    Press(THistoryKey::BackTab);  // the speed of the same range
+    Press(THistoryKey::End);
+    EXPECT_EQ(View.StatusText(),
+              "Mittwoch, 14.01.2026: beste Minute 80, beste 10 s 120 Zeichen/min");
+    Press(THistoryKey::BackTab);
+    Press(THistoryKey::Left, 2);
+    EXPECT_EQ(View.StatusText(), "Montag, 12.01.2026: 7.500 Zeichen, Mittel über 7 Tage 1.071");
+}
+
+TEST_F(THistoryWindowViewTest, PointingAtAnItemShowsItsNumbers) {
+    Load();
+    Paint();
+    const TViewRect Cell = View.CalendarCellRect(DayNumber(2026, 1, 12));
+    EXPECT_TRUE(View.MouseMove(Cell.X + 2, Cell.Y + 2));
+    EXPECT_FALSE(View.MouseMove(Cell.X + 3, Cell.Y + 3));  // the same cell
+    EXPECT_EQ(View.StatusText().rfind("Montag, 12.01.2026: 7.500 Zeichen in 15 min", 0), 0u)
+        << View.StatusText();
+    const TViewRect Hour = View.HourCellRect(0, 8);
+    EXPECT_TRUE(View.MouseMove(Hour.X + 1, Hour.Y + 1));
+    EXPECT_EQ(View.StatusText(), "Montags 8–9 Uhr: 7.500 Zeichen (letzte 4 Wochen)");
+    EXPECT_TRUE(View.MouseLeave());
+    EXPECT_NE(View.StatusText().find("Tab"), std::string::npos);
+    // A click opens the day under the pointer.
+    EXPECT_TRUE(View.Click(Cell.X + 2, Cell.Y + 2));
+    EXPECT_EQ(View.OpenDay(), DayNumber(2026, 1, 12));
+}
+
+TEST_F(THistoryWindowViewTest, EachViewDrawsItsFiguresOnTheFixedHistory) {
+    Load();
+    View.Key(THistoryKey::Enter);  // without focus: nothing happens
+    View.SetFocus(true);
+    Press(THistoryKey::Up, 2);  // 12 January
+    Press(THistoryKey::Enter);
+    View.SetFocus(false);
+    Paint();
+
+    // Weekday x hour: Monday 8 o'clock is the busiest; Sunday 3 o'clock is empty.
+    EXPECT_EQ(Centre(View.HourCellRect(0, 8)), palette::Heat[5]);
+    const TViewRect Empty = View.HourCellRect(6, 3);
+    EXPECT_EQ(Centre(Empty), palette::Background);
+    EXPECT_EQ(Canvas.Pixel(Empty.X, Empty.Y), palette::EmptyCell);
+
+    // Daily totals: a bar from the bottom for 12 January, none for the 13th.
+    const TViewRect Totals = View.PanelRect(THistoryPanel::Totals);
+    const auto DayX = [&](const TViewRect& P, TDayNumber Day, bool Centred) {
+        const int I = Day - (test::FixtureToday() - 27);
+        const int X0 = SpreadStart(I, 28, P.W), X1 = SpreadStart(I + 1, 28, P.W);
+        return P.X + (Centred ? (X0 + X1) / 2 : X0 + 1);
+    };
+    const int Bottom = Totals.Y + Totals.H - 1;
+    EXPECT_EQ(Canvas.Pixel(DayX(Totals, DayNumber(2026, 1, 12), false), Bottom), palette::Bars);
+    // 7500 on a scale of 10000, the next 1-2-5 step.
+    const int BarTop = Bottom - 7500 * (Totals.H - 1) / 10000;
+    EXPECT_EQ(Canvas.Pixel(DayX(Totals, DayNumber(2026, 1, 12), false), BarTop), palette::Bars);
+    EXPECT_EQ(Canvas.Pixel(DayX(Totals, DayNumber(2026, 1, 12), false), BarTop - 1),
+              palette::Background);
+    EXPECT_EQ(Canvas.Pixel(DayX(Totals, DayNumber(2026, 1, 13), false), Bottom),
+              palette::Background);
+
+    // Speed: a point of each series at 12 January's best minute and 10 s, on
+    // a scale of 600 (5 January's 520 rounded up to hundreds).
+    const TViewRect Speed = View.PanelRect(THistoryPanel::Speed);
+    const int X = DayX(Speed, DayNumber(2026, 1, 12), true);
+    const auto YOf = [&](int64_t Rate) {
+        return static_cast<int>(Speed.Y + Speed.H - 1 - Rate * (Speed.H - 1) / 600);
+    };
+    EXPECT_EQ(Canvas.Pixel(X, YOf(250)), palette::Rate60);
+    EXPECT_EQ(Canvas.Pixel(X, YOf(375)), palette::Rate10);
+
+    // The opened day: 30 minutes of bars from 8 o'clock, nothing at noon.
+    const TViewRect Day = View.PanelRect(THistoryPanel::Day);
+    const auto MinuteX = [&](int Minute) { return Day.X + Minute * Day.W / 1440; };
+    const int DayBottom = Day.Y + Day.H - 1;
+    EXPECT_EQ(Canvas.Pixel(MinuteX(8 * 60 + 10), DayBottom), palette::Bars);
+    EXPECT_EQ(Canvas.Pixel(MinuteX(12 * 60), DayBottom), palette::Background);
+}
+
+TEST_F(THistoryWindowViewTest, ItReadsAggregatesUntilADayIsOpened) {
+    Load();
+    EXPECT_EQ(Source.DayQueries, 1);
+    EXPECT_EQ(Source.HourQueries, 1);
+    EXPECT_EQ(Source.MinuteQueries, 0);  // the day rows name their peaks' minutes
+    View.SetFocus(true);
+    Paint();
+    Press(THistoryKey::Left);
+    Press(THistoryKey::Tab);
+    View.MouseMove(50, 50);
+    View.Wheel(1);
+    Paint();
+    EXPECT_EQ(Source.DayQueries + Source.HourQueries + Source.MinuteQueries, 2);
+    Press(THistoryKey::BackTab);
+    Press(THistoryKey::Enter);
+    EXPECT_EQ(Source.MinuteQueries, 1);
+    View.SetRange(THistoryRange::Everything);
+    EXPECT_EQ(Source.HourQueries, 2);
+    EXPECT_EQ(Source.DayQueries, 1);
+}
+
+TEST_F(THistoryWindowViewTest, EverythingOverYearsIsReadASliceAtATimeNewestFirst) {
+    const TDayNumber Today = test::FixtureToday();
+    for (TDayNumber Day = Today - 1000; Day <= Today; Day += 3) {
+        const TCivilDate D = CivilDate(Day);
+        Source.Add("a", test::At(D.Year, D.Month, D.Day, Day % 24, 0, 60, 10 + Day % 50));
+    }
+    View.Load(Today);
+    const int Before = Source.HourQueries;
+    View.SetRange(THistoryRange::Everything);
+    EXPECT_EQ(Source.HourQueries, Before + 1);  // the newest slice alone
+    EXPECT_TRUE(View.ReadsPending());
+    View.SetFocus(true);
+    Press(THistoryKey::Tab);  // the hours
+    EXPECT_NE(View.StatusText().find("gezählt"), std::string::npos) << View.StatusText();
+    int Slices = 1;
+    while (View.ContinueReading()) ++Slices;
+    EXPECT_EQ(Slices,
+              (1001 + THistoryWindowView::HourSliceDays - 1) / THistoryWindowView::HourSliceDays);
+    EXPECT_FALSE(View.ReadsPending());
+    EXPECT_EQ(View.StatusText().find("gezählt"), std::string::npos) << View.StatusText();
+    // The slices add up to the whole range read at once.
+    const THourSums Whole = Source.HourSums(Today - 1000, Today, "");
+    Paint();
+    int64_t Highest = 0;
+    for (int64_t V : Whole.Chars) Highest = std::max(Highest, V);
+    for (int Wd = 0; Wd < 7; ++Wd) {
+        for (int Hour = 0; Hour < 24; ++Hour) {
+            if (Whole.At(Wd, Hour) == 0) continue;
+            EXPECT_EQ(Centre(View.HourCellRect(Wd, Hour)),
+                      palette::Heat[HeatLevel(Whole.At(Wd, Hour), Highest)]);
+        }
+    }
+}
+
+TEST_F(THistoryWindowViewTest, ADaylightSavingDayIsDrawnWithItsOwnLength) {
+    Source.Add("a", test::At(2026, 3, 29, 0, 30, 60, 10));
+    Source.Add("a", test::At(2026, 3, 29, 23, 30, 120, 10));
+    View.Load(DayNumber(2026, 3, 30));
+    View.SetFocus(true);
+    Press(THistoryKey::Up);
+    Press(THistoryKey::Enter);
+    Paint();
+    const TViewRect Day = View.PanelRect(THistoryPanel::Day);
+    // 23:30 in summer time is 1350 minutes after midnight in winter time, on
+    // an axis of 1380 minutes.
+    EXPECT_EQ(Canvas.Pixel(Day.X + 1350 * Day.W / 1380, Day.Y + Day.H - 1), palette::Bars);
+    EXPECT_EQ(Canvas.Pixel(Day.X + 1410 * Day.W / 1440, Day.Y + Day.H - 1), palette::Background);
+}
+
+TEST_F(THistoryWindowViewTest, ADayWithoutTypingOpensAsOneLineWithoutAxes) {
+    Load();
+    View.SetFocus(true);
+    Press(THistoryKey::Up);  // 13 January: nothing typed
+    Press(THistoryKey::Enter);
+    View.SetFocus(false);
+    Paint();
+    const TViewRect Day = View.PanelRect(THistoryPanel::Day);
+    for (int Y = Day.Y; Y <= Day.Y + Day.H + 3; ++Y)
+        for (int X = Day.X; X < Day.X + Day.W; ++X)
+            ASSERT_EQ(Canvas.Pixel(X, Y), palette::Background) << X << "," << Y;
+}
+
+class TBrokenSource final : public THistorySource {
+  public:
+    std::vector<std::string> Machines() override { return {"a"}; }
+    std::vector<THistoryDay> Days(const std::string&) override {
+        throw std::runtime_error("file is not a database");
+    }
+    THourSums HourSums(TDayNumber, TDayNumber, const std::string&) override { return {}; }
+    std::vector<THistoryMinute> Minutes(TDayNumber, const std::string&) override { return {}; }
+};
+
+TEST(HistoryWindowView, AHistoryThatCannotBeReadIsNamedInOneSentence) {
+    TBrokenSource Source;
+    TBlockFont Font;
+    THistoryWindowView View(Source, Font);
+    View.Load(test::FixtureToday());
+    EXPECT_TRUE(View.ShowsSentence());
+    EXPECT_FALSE(View.OffersRecording());
+    EXPECT_EQ(View.Sentence(), "Der Verlauf ließ sich nicht lesen: file is not a database");
+    TCanvas Canvas;
+    Canvas.Reset(W, H, palette::Background);
+    View.Paint(Canvas);
+    EXPECT_FALSE(View.Click(W / 2, H / 2));
+}
+
+}  // namespace
+}  // namespace clackwise

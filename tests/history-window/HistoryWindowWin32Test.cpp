@@ -1,0 +1,137 @@
+// The Win32 window around the history view, under Wine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Text.h"
+#include "tests/history-window/HistoryFixture.h"
+#include "tests/support/TempDir.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryWindowView.h"
+#include "ui/history/MemoryHistorySource.h"
+#include "ui/history/SyntheticHistory.h"
+#include "ui/win32/HistoryWindowWin32.h"
+
+namespace clackwise {
+namespace {
+
+// A key as the message loop hands it over: the dialog keys first.
+void Press(HWND Root, WPARAM Key) {
+    MSG Message{GetFocus(), WM_KEYDOWN, Key, 0, 0, {}};
+    if (!IsDialogMessageW(Root, &Message)) {
+        TranslateMessage(&Message);
+        DispatchMessageW(&Message);
+    }
+}
+
+std::string TextOf(HWND Window) {
+    std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
+    Text.resize(
+        static_cast<size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
+    return win32::Narrow(Text);
+}
+
+TEST(HistoryWindowWin32, TabReachesEveryControlAndPanelTheCanvasNamesTheSelectionAndEscCloses) {
+    TMemoryHistorySource Source;
+    test::AddFixture(Source);
+    bool Recording = false;
+    THistoryWindowWin32 Window(Source, {"", [&] { return Recording; }, [&] { Recording = true; }});
+    Window.Open();
+    const HWND Canvas = Window.Control(THistoryControl::PHistory);
+    ASSERT_EQ(GetFocus(), Canvas);
+    EXPECT_EQ(TextOf(Window.Handle()), "Clackwise – Verlauf");
+    EXPECT_TRUE(IsWindowVisible(Window.Control(THistoryControl::CMachine)));
+
+    std::vector<std::string> Visited;
+    for (int I = 0; I < 8; ++I) {
+        Press(Window.Handle(), VK_TAB);
+        const HWND F = GetFocus();
+        if (F == Canvas)
+            Visited.push_back(std::to_string(static_cast<int>(Window.View().FocusPanel())));
+        else
+            Visited.push_back(std::to_string(GetDlgCtrlID(F)));
+    }
+    EXPECT_EQ(Visited, (std::vector<std::string>{"1", "2", "3", "206", "207", "202", "204", "0"}));
+
+    // The calendar's selection, moved by the arrows, named as the canvas's text.
+    Press(Window.Handle(), VK_HOME);
+    Press(Window.Handle(), VK_DOWN);
+    EXPECT_EQ(TextOf(Canvas).rfind("Freitag, 02.01.2026: 120 Zeichen", 0), 0u) << TextOf(Canvas);
+
+    Press(Window.Handle(), VK_ESCAPE);
+    EXPECT_FALSE(IsWindowVisible(Window.Handle()));
+}
+
+TEST(HistoryWindowWin32, TheEmptyStateOffersRecordingAndThePlaceIsKept) {
+    test::TTempDir Dir;
+    TMemoryHistorySource Source;
+    bool Recording = false;
+    {
+        THistoryWindowWin32 Window(Source, {Dir / "history-window.ini", [&] { return Recording; },
+                                            [&] { Recording = true; }});
+        Window.Open();
+        EXPECT_TRUE(Window.View().ShowsSentence());
+        EXPECT_FALSE(IsWindowVisible(Window.Control(THistoryControl::CMachine)));
+        const HWND Record = Window.Control(THistoryControl::BRecord);
+        ASSERT_TRUE(IsWindowVisible(Record));
+        SendMessageW(Record, BM_CLICK, 0, 0);
+        EXPECT_TRUE(Recording);
+        EXPECT_FALSE(IsWindowVisible(Record));
+        MoveWindow(Window.Handle(), 50, 40, 820, 790, TRUE);
+        SendMessageW(Window.Handle(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindowVisible(Window.Handle()));
+    }
+    THistoryWindowWin32 Window(Source, {Dir / "history-window.ini", {}, {}});
+    Window.Open();
+    RECT R{};
+    GetWindowRect(Window.Handle(), &R);
+    EXPECT_EQ(R.left, 50);
+    EXPECT_EQ(R.top, 40);
+    EXPECT_EQ(R.right - R.left, 820);
+}
+
+// The canvas's pixels as the screen has them, and saved as a bitmap file.
+TEST(HistoryWindowWin32, TheCanvasShowsTheViewsPixels) {
+    TMemoryHistorySource Source;
+    const TDayNumber Today = LocalToday();
+    GenerateHistory(Today - 500, Today, 7, 300,
+                    [&](const THistoryMinute& M) { Source.Add("buero", M); });
+    THistoryWindowWin32 Window(Source, {"", {}, {}});
+    Window.Open();
+    const HWND Canvas = Window.Control(THistoryControl::PHistory);
+    SetFocus(nullptr);  // no selection frame over today's
+    UpdateWindow(Window.Handle());
+    RECT Client{};
+    GetClientRect(Canvas, &Client);
+    const HDC Screen = GetDC(Canvas);
+    const HDC Memory = CreateCompatibleDC(Screen);
+    BITMAPINFO Info{};
+    Info.bmiHeader = {
+        sizeof Info.bmiHeader, Client.right, -Client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* Bits = nullptr;
+    const HBITMAP Bitmap = CreateDIBSection(Screen, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
+    const HGDIOBJ Old = SelectObject(Memory, Bitmap);
+    BitBlt(Memory, 0, 0, Client.right, Client.bottom, Screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* Pixels = static_cast<const uint32_t*>(Bits);
+    const TViewRect Cell = Window.View().CalendarCellRect(Today);
+    EXPECT_EQ(Pixels[(Cell.Y - 1) * Client.right + Cell.X - 1] & 0xffffff, 0xffffffu);
+    // For a look: the window's canvas as a bitmap file in the current folder.
+    if (std::FILE* Out = std::fopen("history-window-win32.bmp", "wb")) {
+        const uint32_t Size = static_cast<uint32_t>(Client.right * Client.bottom * 4);
+        BITMAPFILEHEADER File{0x4d42, static_cast<DWORD>(14 + 40 + Size), 0, 0, 14 + 40};
+        std::fwrite(&File, sizeof File, 1, Out);
+        std::fwrite(&Info.bmiHeader, sizeof Info.bmiHeader, 1, Out);
+        std::fwrite(Bits, 1, Size, Out);
+        std::fclose(Out);
+    }
+    SelectObject(Memory, Old);
+    DeleteObject(Bitmap);
+    DeleteDC(Memory);
+    ReleaseDC(Canvas, Screen);
+}
+
+}  // namespace
+}  // namespace clackwise

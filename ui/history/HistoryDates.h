@@ -1,0 +1,47 @@
+// Local dates as day numbers (days since 1970-01-01), and the German texts
+// of dates, times and counts that the history window shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/history/HistorySource.h"
+
+namespace clackwise {
+
+struct TCivilDate {
+    int Year = 1970;
+    int Month = 1;  // 1..12
+    int Day = 1;    // 1..31
+};
+
+TDayNumber DayNumber(int Year, int Month, int Day);
+TCivilDate CivilDate(TDayNumber Day);
+// Monday 0 .. Sunday 6.
+int WeekdayOf(TDayNumber Day);
+bool IsLeapYear(int Year);
+// The local date now, and the UTC offset (minutes east) at a UTC minute,
+// by the C library's time zone.
+TDayNumber LocalToday();
+int32_t LocalUtcOffset(TUtcMinute Minute);
+
+// Floor division and its remainder, for negative minutes and offsets.
+int64_t FloorDiv(int64_t A, int64_t B);
+int64_t FloorMod(int64_t A, int64_t B);
+
+// "1.234.567"
+std::string FormatCount(int64_t Count);
+// "16.12.2026"
+std::string FormatDate(TDayNumber Day);
+// "Mittwoch, 16.12.2026"
+std::string FormatLongDate(TDayNumber Day);
+// "14:05": the local clock of a UTC minute at its offset.
+std::string FormatClock(TUtcMinute Minute, int32_t UtcOffset);
+// "1 h 23 min", "45 s"
+std::string FormatDuration(int64_t Seconds);
+// "Montag".."Sonntag", "Mo".."So", "Jan".."Dez"
+const char* WeekdayName(int Weekday);
+const char* WeekdayShortName(int Weekday);
+const char* MonthShortName(int Month);
+
+}  // namespace clackwise

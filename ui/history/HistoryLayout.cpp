@@ -1,0 +1,209 @@
+#include "ui/history/HistoryLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/history/HistoryDates.h"
+
+namespace clackwise {
+
+TCalendarYear MakeCalendarYear(int Year) {
+    TCalendarYear Y;
+    Y.Year = Year;
+    Y.FirstDay = DayNumber(Year, 1, 1);
+    Y.DayCount = DayNumber(Year + 1, 1, 1) - Y.FirstDay;
+    Y.Lead = WeekdayOf(Y.FirstDay);
+    Y.Columns = (Y.Lead + Y.DayCount - 1) / 7 + 1;
+    return Y;
+}
+
+TCalendarCell CalendarCellOf(const TCalendarYear& Year, TDayNumber Day) {
+    const int Index = Day - Year.FirstDay + Year.Lead;
+    return {Index / 7, Index % 7};
+}
+
+std::optional<TDayNumber> CalendarDayAt(const TCalendarYear& Year, TCalendarCell Cell) {
+    if (Cell.Row < 0 || Cell.Row > 6 || Cell.Column < 0) return std::nullopt;
+    const int Offset = Cell.Column * 7 + Cell.Row - Year.Lead;
+    if (Offset < 0 || Offset >= Year.DayCount) return std::nullopt;
+    return Year.FirstDay + Offset;
+}
+
+std::vector<int> CalendarMonthColumns(const TCalendarYear& Year) {
+    std::vector<int> Columns;
+    for (int Month = 1; Month <= 12; ++Month)
+        Columns.push_back(CalendarCellOf(Year, DayNumber(Year.Year, Month, 1)).Column);
+    return Columns;
+}
+
+TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes) {
+    TDayAxis Axis;
+    const int32_t FirstOffset = Minutes.empty() ? 0 : Minutes.front().UtcOffset;
+    const int32_t LastOffset = Minutes.empty() ? 0 : Minutes.back().UtcOffset;
+    Axis.StartOffset = FirstOffset;
+    Axis.Start = TUtcMinute{Day} * 1440 - FirstOffset;
+    const TUtcMinute End = (TUtcMinute{Day} + 1) * 1440 - LastOffset;
+    // A row that lies outside (travel across many zones) still gets a place.
+    TUtcMinute Length = End - Axis.Start;
+    if (!Minutes.empty()) Length = std::max(Length, Minutes.back().Minute - Axis.Start + 1);
+    Axis.Length = static_cast<int32_t>(std::clamp<TUtcMinute>(Length, 60, 3 * 1440));
+    return Axis;
+}
+
+std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& OffsetAt) {
+    std::vector<THourTick> Ticks;
+    for (int32_t Elapsed = 0; Elapsed < Axis.Length; Elapsed += 60) {
+        const TUtcMinute At = Axis.Start + Elapsed;
+        Ticks.push_back({Elapsed, static_cast<int>(FloorMod(At + OffsetAt(At), 1440) / 60)});
+    }
+    return Ticks;
+}
+
+TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes) {
+    return [Rows = std::move(Minutes)](TUtcMinute At) -> int32_t {
+        if (Rows.empty()) return 0;
+        auto It =
+            std::upper_bound(Rows.begin(), Rows.end(), At,
+                             [](TUtcMinute V, const THistoryMinute& M) { return V < M.Minute; });
+        return It == Rows.begin() ? Rows.front().UtcOffset : (It - 1)->UtcOffset;
+    };
+}
+
+TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THistoryDay>& Days) {
+    switch (Range) {
+        case THistoryRange::FourWeeks:
+            return {Today - 27, Today};
+        case THistoryRange::ThreeMonths:
+            return {Today - 90, Today};
+        case THistoryRange::Year:
+            return {Today - 364, Today};
+        case THistoryRange::Everything:
+            break;
+    }
+    const TDayNumber First = Days.empty() ? Today : std::min(Days.front().Day, Today);
+    return {First, Today};
+}
+
+TStreak LongestStreak(const std::vector<THistoryDay>& Days) {
+    TStreak Best, Run;
+    for (const THistoryDay& D : Days) {
+        if (D.Chars <= 0) continue;
+        if (Run.Length > 0 && D.Day == Run.Last + 1) {
+            ++Run.Length;
+            Run.Last = D.Day;
+        } else if (Run.Length == 0 || D.Day != Run.Last) {
+            Run = {1, D.Day, D.Day};
+        }
+        if (Run.Length > Best.Length) Best = Run;
+    }
+    return Best;
+}
+
+namespace {
+
+void TakeBest(THistoryPeak& Best, TDayNumber& BestDay, const THistoryPeak& Peak, TDayNumber Day) {
+    if (Peak.Rate > Best.Rate) {
+        Best = Peak;
+        BestDay = Day;
+    }
+}
+
+}  // namespace
+
+TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber Today) {
+    TPersonalBests B;
+    int64_t Last30 = 0;
+    for (const THistoryDay& D : Days) {
+        TakeBest(B.Best01, B.Best01Day, D.Best01, D.Day);
+        TakeBest(B.Best10, B.Best10Day, D.Best10, D.Day);
+        TakeBest(B.Best60, B.Best60Day, D.Best60, D.Day);
+        if (D.Chars > B.MostChars) {
+            B.MostChars = D.Chars;
+            B.MostCharsDay = D.Day;
+        }
+        if (D.Day == Today) B.TodayChars += D.Chars;
+        if (D.Day >= Today - 30 && D.Day < Today) Last30 += D.Chars;
+    }
+    B.Longest = LongestStreak(Days);
+    B.Last30Average = (Last30 + 15) / 30;
+    return B;
+}
+
+void PlacePeakMinute(THistoryPeak& Peak, const std::vector<THistoryMinute>& Minutes,
+                     int32_t THistoryMinute::*Field) {
+    for (const THistoryMinute& M : Minutes) {
+        if (M.*Field >= Peak.Rate && Peak.Rate > 0) {
+            Peak.At = M.Minute;
+            Peak.UtcOffset = M.UtcOffset;
+            return;
+        }
+    }
+}
+
+TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Range) {
+    TDailySeries S;
+    S.Range = Range;
+    const size_t N = static_cast<size_t>(std::max(Range.Count(), 0));
+    S.Day.assign(N, nullptr);
+    S.Chars.assign(N, 0);
+    S.Average7.assign(N, 0);
+    auto It = std::lower_bound(Days.begin(), Days.end(), Range.From - 6,
+                               [](const THistoryDay& D, TDayNumber V) { return D.Day < V; });
+    // The six days before the range feed the first days' means.
+    std::vector<int64_t> Before(6, 0);
+    for (; It != Days.end() && It->Day <= Range.To; ++It) {
+        const int64_t I = It->Day - Range.From;
+        if (I < 0) {
+            Before[static_cast<size_t>(I + 6)] += It->Chars;
+        } else {
+            S.Day[static_cast<size_t>(I)] = &*It;
+            S.Chars[static_cast<size_t>(I)] += It->Chars;
+        }
+    }
+    int64_t Window = 0;
+    for (int64_t V : Before) Window += V;
+    for (size_t I = 0; I < N; ++I) {
+        Window += S.Chars[I];
+        // Integer means, rounded half up: the figure that the text shows too.
+        S.Average7[I] = (Window + 3) / 7;
+        const int64_t Leaving = static_cast<int64_t>(I) - 6;
+        Window -= Leaving >= 0 ? S.Chars[static_cast<size_t>(Leaving)]
+                               : Before[static_cast<size_t>(Leaving + 6)];
+    }
+    return S;
+}
+
+int64_t NiceCeiling(int64_t Value) {
+    int64_t Power = 1;
+    while (true) {
+        for (int64_t Step : {1, 2, 5})
+            if (Step * Power >= Value) return Step * Power;
+        Power *= 10;
+    }
+}
+
+int64_t RateCeiling(int64_t Value) {
+    return std::max<int64_t>(100, (Value + 99) / 100 * 100);
+}
+
+int HeatLevel(int64_t Count, int64_t Highest) {
+    if (Count <= 0 || Highest <= 0) return 0;
+    const double Share =
+        std::sqrt(static_cast<double>(std::min(Count, Highest)) / static_cast<double>(Highest));
+    return std::clamp(1 + static_cast<int>(Share * 5.0 - 1e-9), 1, 5);
+}
+
+int SpreadStart(int Index, int Count, int Pixels) {
+    if (Count <= 0) return 0;
+    return static_cast<int>(int64_t{Index} * Pixels / Count);
+}
+
+int SpreadIndexAt(int X, int Count, int Pixels) {
+    if (X < 0 || X >= Pixels || Count <= 0) return -1;
+    // The last item whose start is at or before X.
+    int Index = static_cast<int>((int64_t{X} + 1) * Count / Pixels);
+    while (Index > 0 && SpreadStart(Index, Count, Pixels) > X) --Index;
+    return std::min(Index, Count - 1);
+}
+
+}  // namespace clackwise

@@ -1,0 +1,117 @@
+// The geometry and the figures of the history views, apart from drawing:
+// the year calendar's cells, the axis of one local day, the ranges, the
+// streaks and personal bests, the scales. Plain functions of their inputs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/history/HistorySource.h"
+
+namespace clackwise {
+
+// A year as the calendar heatmap lays it out: weeks as columns from Monday
+// to Sunday, the week of 1 January first. Columns is 53, or 54 when a leap
+// year starts on a Sunday.
+struct TCalendarYear {
+    int Year = 0;
+    TDayNumber FirstDay = 0;  // 1 January
+    int DayCount = 0;         // 365 or 366
+    int Lead = 0;             // weekday of 1 January: the empty rows before it
+    int Columns = 0;
+};
+struct TCalendarCell {
+    int Column = 0;
+    int Row = 0;  // the weekday, Monday 0
+    bool operator==(const TCalendarCell&) const = default;
+};
+
+TCalendarYear MakeCalendarYear(int Year);
+// The cell of a day of that year.
+TCalendarCell CalendarCellOf(const TCalendarYear& Year, TDayNumber Day);
+// The day in a cell, if the cell belongs to the year.
+std::optional<TDayNumber> CalendarDayAt(const TCalendarYear& Year, TCalendarCell Cell);
+// The column where each month's first day lies (index 0 is January).
+std::vector<int> CalendarMonthColumns(const TCalendarYear& Year);
+
+// One local day on a time axis: from its midnight to the next, elapsed
+// minutes, so a day of a daylight-saving change is 23 or 25 hours long.
+// Midnights are placed by the UTC offsets of the day's first and last rows.
+struct TDayAxis {
+    TUtcMinute Start = 0;  // the UTC minute of the local midnight
+    int32_t Length = 1440;
+    int32_t StartOffset = 0;
+};
+struct THourTick {
+    int32_t Elapsed = 0;  // minutes since the day's midnight
+    int LocalHour = 0;    // what the clock said then
+};
+TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes);
+// The UTC offset (minutes east) in force at a UTC minute.
+using TOffsetAt = std::function<int32_t(TUtcMinute)>;
+// A tick at every full elapsed hour, labelled with the local hour: on a
+// 25-hour day one hour appears twice, on a 23-hour day one is missing.
+std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& OffsetAt);
+// The offsets as a day's rows tell them: that of the latest row at or before
+// the time, else the first row's. A change shows from the first row after it.
+TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes);
+
+// The ranges of the views below the calendar.
+enum class THistoryRange { FourWeeks, ThreeMonths, Year, Everything };
+struct TDayRange {
+    TDayNumber From = 0, To = 0;  // both included
+    int Count() const { return To - From + 1; }
+};
+// The range ending today; "everything" starts at the oldest day, or today.
+TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THistoryDay>& Days);
+
+struct TStreak {
+    int Length = 0;
+    TDayNumber First = 0, Last = 0;
+};
+// The longest run of consecutive days with typing (the earliest of equals).
+TStreak LongestStreak(const std::vector<THistoryDay>& Days);
+
+struct TPersonalBests {
+    THistoryPeak Best01, Best10, Best60;
+    TDayNumber Best01Day = 0, Best10Day = 0, Best60Day = 0;
+    int64_t MostChars = 0;
+    TDayNumber MostCharsDay = 0;
+    TStreak Longest;
+    int64_t TodayChars = 0;
+    // The mean of the 30 days before today, days without typing included.
+    int64_t Last30Average = 0;
+};
+// From the day rows; a peak's minute is as the day row names it (or -1).
+TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber Today);
+// Names the minute of a peak from its day's minutes (the first that reached it).
+void PlacePeakMinute(THistoryPeak& Peak, const std::vector<THistoryMinute>& Minutes,
+                     int32_t THistoryMinute::*Field);
+
+// Characters per day over a range, with no gaps: zero where nothing was
+// typed, and the trailing 7-day mean of each day.
+struct TDailySeries {
+    TDayRange Range;
+    std::vector<const THistoryDay*> Day;  // null where nothing was typed
+    std::vector<int64_t> Chars;
+    std::vector<int64_t> Average7;
+};
+TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Range);
+
+// 1, 2 or 5 times a power of ten, at least Value and at least 1.
+int64_t NiceCeiling(int64_t Value);
+// A rate scale as the main graph's: a multiple of 100, at least 100.
+int64_t RateCeiling(int64_t Value);
+// The heat of a count against the highest one: 0 for nothing, else 1..5.
+// Square-root steps, so that one long day does not flatten the others.
+int HeatLevel(int64_t Count, int64_t Highest);
+
+// Items spread over Pixels columns: item i covers [Start(i), Start(i + 1)).
+// With more items than pixels, several share a column.
+int SpreadStart(int Index, int Count, int Pixels);
+// The item under pixel column X (0-based inside the plot), or -1.
+int SpreadIndexAt(int X, int Count, int Pixels);
+
+}  // namespace clackwise

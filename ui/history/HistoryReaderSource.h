@@ -1,0 +1,47 @@
+// The history window's data from the history files of a folder, through the
+// store's reader. Each call to Machines() (the window opening) reads the
+// folder afresh; the files stay open until Release() (the window closing),
+// so a closed window holds nothing open and nothing of it runs.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ui/history/HistorySource.h"
+
+namespace clackwise {
+
+namespace history {
+class THistoryReader;
+}
+
+class THistoryReaderSource final : public THistorySource {
+  public:
+    explicit THistoryReaderSource(std::filesystem::path Folder);
+    ~THistoryReaderSource() override;
+
+    std::vector<std::string> Machines() override;
+    std::vector<THistoryDay> Days(const std::string& Machine) override;
+    THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override;
+    std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override;
+    void Release() override;
+
+    // The files the reader left out ("<file>: <why>"), from the last Machines().
+    const std::vector<std::string>& Problems() const { return Problems_; }
+
+  private:
+    const history::THistoryReader& ReaderFor(const std::string& Machine);
+
+    std::filesystem::path Folder_;
+    std::map<std::string, std::unique_ptr<history::THistoryReader>> Readers_;
+    // Hour sums already read while the window is open: going back to a
+    // range (everything is a scan of every minute row) costs nothing.
+    std::map<std::tuple<std::string, TDayNumber, TDayNumber>, THourSums> Hours_;
+    std::vector<std::string> Problems_;
+};
+
+}  // namespace clackwise

@@ -1,0 +1,77 @@
+// What the history window reads: day rows, hour sums over a range and one
+// day's minute rows, for one machine or all of them combined. The window
+// reads aggregates only; a day's minutes only when that day is opened (or
+// holds a personal best whose minute the day row does not name). Every call
+// may throw std::runtime_error (a broken or vanished file); the window then
+// shows the message instead of the view.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace clackwise {
+
+// Local dates are days since 1970-01-01; UTC times are minutes since then.
+using TDayNumber = int32_t;
+using TUtcMinute = int64_t;
+
+// A rate peak with the minute it happened in: At is the UTC minute, or -1
+// when the source does not know it; UtcOffset is the local offset then.
+struct THistoryPeak {
+    int32_t Rate = 0;
+    TUtcMinute At = -1;
+    int32_t UtcOffset = 0;
+};
+
+// One local day: its totals and its highest rates (chars/min).
+struct THistoryDay {
+    TDayNumber Day = 0;
+    int64_t Chars = 0;
+    int64_t ActiveSeconds = 0;
+    THistoryPeak Best01, Best10, Best60;
+};
+
+// One UTC minute with something counted in it.
+struct THistoryMinute {
+    TUtcMinute Minute = 0;
+    int32_t UtcOffset = 0;  // minutes east of UTC in force then
+    int32_t Chars = 0;
+    int32_t ActiveSeconds = 0;
+    int32_t Best01 = 0, Best10 = 0, Best60 = 0;
+};
+
+// Characters by local weekday (Monday 0) and local hour.
+struct THourSums {
+    std::array<int64_t, 7 * 24> Chars{};
+    int64_t& At(int Weekday, int Hour) { return Chars[static_cast<size_t>(Weekday * 24 + Hour)]; }
+    int64_t At(int Weekday, int Hour) const {
+        return Chars[static_cast<size_t>(Weekday * 24 + Hour)];
+    }
+};
+
+class THistorySource {
+  public:
+    virtual ~THistorySource() = default;
+
+    // The machines that have a history file, in a stable order. Machine ""
+    // below stands for all of them combined: counts add up, peaks take the
+    // highest.
+    virtual std::vector<std::string> Machines() = 0;
+    // Every day with something counted, oldest first.
+    virtual std::vector<THistoryDay> Days(const std::string& Machine) = 0;
+    // The characters typed on the local days From to To, both included.
+    virtual THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) = 0;
+    // The minutes of one local day, oldest first.
+    virtual std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) = 0;
+    // The window has closed: let go of open files until the next call.
+    virtual void Release() {}
+};
+
+// Combining machines: counts add up, peaks take the highest (the earlier
+// minute on a tie). Inputs and result are sorted by day or minute.
+std::vector<THistoryDay> MergeDays(const std::vector<std::vector<THistoryDay>>& Machines);
+std::vector<THistoryMinute> MergeMinutes(const std::vector<std::vector<THistoryMinute>>& Machines);
+
+}  // namespace clackwise

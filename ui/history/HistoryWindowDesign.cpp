@@ -1,0 +1,58 @@
+#include "ui/history/HistoryWindowDesign.h"
+
+#include <array>
+
+#include "ui/history/HistoryWindowView.h"
+
+namespace clackwise {
+
+namespace {
+
+using enum TControlKind;
+using enum THistoryControl;
+
+constexpr TAnchors AnchorRightTop{.Left = false, .Top = true, .Right = true, .Bottom = false};
+constexpr int Canvas = THistoryWindowView::PreferredWidth,
+              CanvasHeight = THistoryWindowView::PreferredHeight;
+
+// clang-format off
+const std::array<TControlDesign, 7> Controls{{
+    {.Id = IdOf(LMachine), .Name = "LMachine", .Kind = Label, .Bounds = {8, 13, 56, 16},
+     .Caption = "&Rechner:"},
+    {.Id = IdOf(CMachine), .Name = "CMachine", .Kind = ComboBox, .Bounds = {66, 8, 150, 24},
+     .TabOrder = 1},
+    {.Id = IdOf(LRange), .Name = "LRange", .Kind = Label, .Bounds = {232, 13, 66, 16},
+     .Caption = "&Zeitraum:"},
+    {.Id = IdOf(CRange), .Name = "CRange", .Kind = ComboBox, .Bounds = {300, 8, 150, 24},
+     .TabOrder = 2},
+    {.Id = IdOf(PHistory), .Name = "PHistory", .Kind = GraphPanel,
+     .Bounds = {8, 40, Canvas, CanvasHeight}, .Anchors = AnchorAll, .TabOrder = 3},
+    {.Id = IdOf(BRecord), .Name = "BRecord", .Kind = Button, .Bounds = {Canvas - 286, 7, 190, 26},
+     .Caption = "Aufzeichnung &einschalten", .Anchors = AnchorRightTop, .TabOrder = 4},
+    {.Id = IdOf(BClose), .Name = "BClose", .Kind = Button, .Bounds = {Canvas - 88, 7, 96, 26},
+     .Caption = "&Schließen", .Anchors = AnchorRightTop, .TabOrder = 5},
+}};
+// clang-format on
+
+const TWindowDesign Design{
+    .Name = "HistoryForm",
+    .Caption = "Clackwise – Verlauf",
+    .Left = 120,
+    .Top = 80,
+    .Client = {Canvas + 16, CanvasHeight + 48},
+    .MinOuter = {560, 420},
+    .MinClient = {540, 380},
+    .Controls = Controls,
+};
+
+}  // namespace
+
+const TWindowDesign& HistoryWindowDesign() {
+    return Design;
+}
+
+const TControlDesign& HistoryWindowControl(THistoryControl Control) {
+    return Design.Control(IdOf(Control));
+}
+
+}  // namespace clackwise

@@ -1,0 +1,17 @@
+// What a history window needs from the program around it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace clackwise {
+
+struct THistoryWindowHooks {
+    // Where the window's place is kept ("" to keep it for the session only).
+    std::string PlacementFile;
+    // Whether recording is on, and turning it on from the empty state.
+    std::function<bool()> RecordingOn;
+    std::function<void()> TurnRecordingOn;
+};
+
+}  // namespace clackwise

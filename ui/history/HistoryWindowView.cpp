@@ -1,0 +1,954 @@
+#include "ui/history/HistoryWindowView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "platform/CanvasFont.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+
+namespace clackwise {
+namespace {
+
+constexpr int Margin = 10;
+constexpr int SectionGap = 12;
+
+void Frame(TCanvas& C, const TViewRect& R, int Thickness, TColor Colour) {
+    C.FillRect(R.X, R.Y, R.W, Thickness, Colour);
+    C.FillRect(R.X, R.Y + R.H - Thickness, R.W, Thickness, Colour);
+    C.FillRect(R.X, R.Y, Thickness, R.H, Colour);
+    C.FillRect(R.X + R.W - Thickness, R.Y, Thickness, R.H, Colour);
+}
+
+void Text(TCanvas& C, int X, int Y, const std::string& S, TColor Colour) {
+    C.SetTextColor(Colour);
+    C.WriteText(X, Y, S);
+}
+
+void Line(TCanvas& C, int X0, int Y0, int X1, int Y1, TColor Colour) {
+    C.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
+                  static_cast<uint8_t>(Colour));
+    C.MoveTo(X0, Y0);
+    C.LineTo(X1, Y1);
+}
+
+// The y of a value on a plot whose top stands for Scale.
+int PlotY(const TViewRect& Plot, int64_t Value, int64_t Scale) {
+    const int64_t Bottom = Plot.Y + Plot.H - 1;
+    if (Scale <= 0) return static_cast<int>(Bottom);
+    return static_cast<int>(Bottom - std::min(Value, Scale) * (Plot.H - 1) / Scale);
+}
+
+std::string Rates(int32_t R01, int32_t R10, int32_t R60) {
+    return std::to_string(R01) + " / " + std::to_string(R10) + " / " + std::to_string(R60) +
+           " Zeichen/min";
+}
+
+std::string RangeName(THistoryRange Range) {
+    switch (Range) {
+        case THistoryRange::FourWeeks:
+            return "letzte 4 Wochen";
+        case THistoryRange::ThreeMonths:
+            return "letzte 3 Monate";
+        case THistoryRange::Year:
+            return "letztes Jahr";
+        case THistoryRange::Everything:
+            return "alles";
+    }
+    return {};
+}
+
+std::string PeakText(const THistoryPeak& Peak, TDayNumber Day) {
+    if (Peak.Rate <= 0) return "noch keiner";
+    std::string S = std::to_string(Peak.Rate) + " Zeichen/min am " + FormatDate(Day);
+    if (Peak.At >= 0) S += " um " + FormatClock(Peak.At, Peak.UtcOffset);
+    return S;
+}
+
+// The same date in another year; 29 February becomes the 28th.
+TDayNumber SameDayIn(TDayNumber Day, int Year) {
+    const TCivilDate C = CivilDate(Day);
+    return DayNumber(Year, C.Month, C.Month == 2 && C.Day == 29 && !IsLeapYear(Year) ? 28 : C.Day);
+}
+
+}  // namespace
+
+THistoryWindowView::THistoryWindowView(THistorySource& Source, const TCanvasFont& Font)
+    : Source_(Source), Font_(Font) {}
+
+void THistoryWindowView::Load(TDayNumber Today) {
+    const bool First = Today_ == 0 && Days_.empty();
+    Today_ = Today;
+    Error_.clear();
+    try {
+        Days_ = Source_.Days(Machine_);
+        Bests_ = PersonalBests(Days_, Today_);
+        // Day rows that do not name their peak's minute: read those days
+        // (at most three) for it.
+        std::map<TDayNumber, std::vector<THistoryMinute>> Read;
+        const auto Place = [&](THistoryPeak& Peak, TDayNumber Day, int32_t THistoryMinute::*Field) {
+            if (Peak.Rate <= 0 || Peak.At >= 0) return;
+            auto It = Read.find(Day);
+            if (It == Read.end()) It = Read.emplace(Day, Source_.Minutes(Day, Machine_)).first;
+            PlacePeakMinute(Peak, It->second, Field);
+        };
+        Place(Bests_.Best01, Bests_.Best01Day, &THistoryMinute::Best01);
+        Place(Bests_.Best10, Bests_.Best10Day, &THistoryMinute::Best10);
+        Place(Bests_.Best60, Bests_.Best60Day, &THistoryMinute::Best60);
+        ReadRange();
+        if (OpenDay_) {
+            ReadDay(*OpenDay_);
+            MinuteIndex_ =
+                std::clamp(MinuteIndex_, 0, std::max(0, static_cast<int>(DayMinutes_.size()) - 1));
+        }
+    } catch (const std::exception& E) {
+        Days_.clear();
+        OpenDay_.reset();
+        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+    }
+    if (First) {
+        Year_ = CivilDate(Today_).Year;
+        SelectedDay_ = Today_;
+        RangeDay_ = Today_;
+    }
+    Calendar_ = MakeCalendarYear(Year_);
+    Hover_.reset();
+}
+
+void THistoryWindowView::SetMachine(const std::string& Machine) {
+    Machine_ = Machine;
+    if (Today_ != 0) Load(Today_);
+}
+
+void THistoryWindowView::SetRange(THistoryRange Range) {
+    Range_ = Range;
+    try {
+        ReadRange();
+    } catch (const std::exception& E) {
+        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+    }
+}
+
+void THistoryWindowView::ReadRange() {
+    RangeDays_ = RangeDays(Range_, Today_, Days_);
+    Series_ = MakeDailySeries(Days_, RangeDays_);
+    RangeDay_ = std::clamp(RangeDay_, RangeDays_.From, RangeDays_.To);
+    Hours_ = {};
+    HoursFrom_ = RangeDays_.To + 1;
+    // Up to a year is read at once; a longer range a slice at a time, the
+    // newest first, so the window goes on answering while years add up.
+    if (RangeDays_.Count() <= 366) {
+        Hours_ = Source_.HourSums(RangeDays_.From, RangeDays_.To, Machine_);
+        HoursFrom_ = RangeDays_.From;
+    } else {
+        ReadHourSlice();
+    }
+}
+
+bool THistoryWindowView::ReadHourSlice() {
+    if (HoursFrom_ <= RangeDays_.From) return false;
+    const TDayNumber To = HoursFrom_ - 1;
+    const TDayNumber From = std::max(RangeDays_.From, To - HourSliceDays + 1);
+    const THourSums Slice = Source_.HourSums(From, To, Machine_);
+    for (size_t I = 0; I < Hours_.Chars.size(); ++I) Hours_.Chars[I] += Slice.Chars[I];
+    HoursFrom_ = From;
+    return true;
+}
+
+bool THistoryWindowView::ReadsPending() const {
+    return !ShowsSentence() && HoursFrom_ > RangeDays_.From;
+}
+
+bool THistoryWindowView::ContinueReading() {
+    if (!ReadsPending()) return false;
+    try {
+        return ReadHourSlice();
+    } catch (const std::exception& E) {
+        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+        return true;
+    }
+}
+
+std::string THistoryWindowView::HoursRangeName() const {
+    if (!ReadsPending()) return RangeName(Range_);
+    return RangeName(Range_) + ", ab " + FormatDate(HoursFrom_) + " gezählt …";
+}
+
+const THistoryDay* THistoryWindowView::DayRow(TDayNumber Day) const {
+    auto It = std::lower_bound(Days_.begin(), Days_.end(), Day,
+                               [](const THistoryDay& D, TDayNumber V) { return D.Day < V; });
+    return It != Days_.end() && It->Day == Day ? &*It : nullptr;
+}
+
+// ---- layout
+
+void THistoryWindowView::Resize(int Width, int Height) {
+    TLayout L;
+    L.Width = Width;
+    L.Height = Height;
+    L.Line = std::max(Font_.Height(), 1);
+    const int Inner = std::max(Width - 2 * Margin, 0);
+    int Y = Margin;
+    L.Header = {Margin, Y, Inner, L.Line};
+    Y += L.Line + 4;
+
+    // Calendar: weekday names on the left, month names above, 54 columns at most.
+    const int DayLabel = std::max({Font_.Width("Mo"), Font_.Width("Mi"), Font_.Width("Fr")}) + 6;
+    L.CalPitch = std::clamp((Inner - DayLabel) / 54, 5, 14);
+    L.CalCell = L.CalPitch - 2;
+    L.CalLeft = Margin + DayLabel;
+    L.CalTop = Y + L.Line + 2;
+    L.Calendar = {Margin, Y, Inner, L.Line + 2 + 7 * L.CalPitch};
+    Y += L.Calendar.H + SectionGap;
+
+    // Weekday x hour on the left, the personal bests beside it.
+    L.HoursTitle = {Margin, Y, Inner, L.Line};
+    Y += L.Line + 2;
+    L.HourPitchX = std::clamp((Inner / 2 - DayLabel) / 24, 6, 16);
+    L.HourLeft = Margin + DayLabel;
+    L.HourTop = Y + L.Line;
+    L.Hours = {Margin, Y, DayLabel + 24 * L.HourPitchX, L.Line + 7 * L.HourPitchY};
+    const int BestsX = L.Hours.X + L.Hours.W + 24;
+    L.Bests = {BestsX, L.HoursTitle.Y, std::max(Margin + Inner - BestsX, 0), L.Line * 7 + 4};
+    Y += std::max(L.Hours.H, L.Bests.H - L.Line - 2) + SectionGap;
+
+    // The plots share a gutter for their scale on the left.
+    L.Gutter = Font_.Width("100.000") + 6;
+    const int PlotX = Margin + L.Gutter;
+    const int PlotW = std::max(Inner - L.Gutter, 1);
+    const int Status = L.Line + 6;
+    const int Left = Height - Margin - Status - Y;
+    // Three plots, each with a title above and labels below.
+    const int PlotH = std::max((Left - 3 * (2 * L.Line + 4 + SectionGap)) / 3, 20);
+    L.TotalsTitle = {Margin, Y, Inner, L.Line};
+    L.Totals = {PlotX, Y + L.Line + 2, PlotW, PlotH};
+    Y = L.Totals.Y + PlotH + L.Line + 2 + SectionGap;
+    L.SpeedTitle = {Margin, Y, Inner, L.Line};
+    L.Speed = {PlotX, Y + L.Line + 2, PlotW, PlotH};
+    Y = L.Speed.Y + PlotH + L.Line + 2 + SectionGap;
+    L.DayTitle = {Margin, Y, Inner, L.Line};
+    L.Day = {PlotX, Y + L.Line + 2, PlotW, PlotH};
+    L.Status = {Margin, Height - Margin - L.Line - 2, Inner, L.Line + 2};
+    L_ = L;
+}
+
+TViewRect THistoryWindowView::PanelRect(THistoryPanel Panel) const {
+    switch (Panel) {
+        case THistoryPanel::Calendar:
+            return L_.Calendar;
+        case THistoryPanel::Hours:
+            return L_.Hours;
+        case THistoryPanel::Totals:
+            return L_.Totals;
+        case THistoryPanel::Speed:
+            return L_.Speed;
+        case THistoryPanel::Day:
+            return L_.Day;
+    }
+    return {};
+}
+
+TViewRect THistoryWindowView::CalendarCellRect(TDayNumber Day) const {
+    const TCalendarCell Cell = CalendarCellOf(Calendar_, Day);
+    return {L_.CalLeft + Cell.Column * L_.CalPitch, L_.CalTop + Cell.Row * L_.CalPitch, L_.CalCell,
+            L_.CalCell};
+}
+
+TViewRect THistoryWindowView::HourCellRect(int Weekday, int Hour) const {
+    return {L_.HourLeft + Hour * L_.HourPitchX, L_.HourTop + Weekday * L_.HourPitchY,
+            L_.HourPitchX - 2, L_.HourPitchY - 2};
+}
+
+// ---- painting
+
+void THistoryWindowView::Paint(TCanvas& Canvas) {
+    if (Canvas.Width() != L_.Width || Canvas.Height() != L_.Height)
+        Resize(Canvas.Width(), Canvas.Height());
+    if (Canvas.Width() == 0) return;
+    Canvas.SetFont(&Font_);
+    if (ShowsSentence()) {
+        PaintSentence(Canvas);
+        return;
+    }
+    PaintCalendar(Canvas);
+    PaintHours(Canvas);
+    PaintBests(Canvas);
+    PaintTotals(Canvas);
+    PaintSpeed(Canvas);
+    PaintDay(Canvas);
+    Text(Canvas, L_.Status.X, L_.Status.Y + 1, StatusText(), palette::Text);
+}
+
+std::string THistoryWindowView::Sentence() const {
+    if (!Error_.empty()) return Error_;
+    if (!Recording_)
+        return "Noch kein Verlauf: Clackwise merkt sich Ihr Tempo erst, wenn Sie die "
+               "Aufzeichnung einschalten.";
+    return "Noch kein Verlauf: Ihre Tage erscheinen hier, sobald Sie tippen.";
+}
+
+void THistoryWindowView::PaintSentence(TCanvas& C) const {
+    const std::string S = Sentence();
+    const int X = std::max((L_.Width - Font_.Width(S)) / 2, Margin);
+    Text(C, X, L_.Height / 2 - L_.Line, S, palette::Text);
+}
+
+void THistoryWindowView::PaintFocus(TCanvas& C, THistoryPanel Panel, const TViewRect& R) const {
+    if (HasFocus_ && Panel_ == Panel)
+        Frame(C, {R.X - 3, R.Y - 3, R.W + 6, R.H + 6}, 1, palette::FocusFrame);
+}
+
+void THistoryWindowView::PaintCalendar(TCanvas& C) const {
+    int64_t YearChars = 0, Highest = 0;
+    int Typed = 0;
+    const TDayNumber End = Calendar_.FirstDay + Calendar_.DayCount;
+    for (auto It = std::lower_bound(Days_.begin(), Days_.end(), Calendar_.FirstDay,
+                                    [](const THistoryDay&D, TDayNumber V) { return D.Day < V; });
+         It != Days_.end() && It->Day < End; ++It) {
+        YearChars += It->Chars;
+        Highest = std::max(Highest, It->Chars);
+        Typed += It->Chars > 0;
+    }
+    std::string Head = std::to_string(Year_) + ": " + FormatCount(YearChars) + " Zeichen an " +
+                       std::to_string(Typed) + (Typed == 1 ? " Tag" : " Tagen");
+    if (!Recording_) Head += "   (Aufzeichnung aus)";
+    Text(C, L_.Header.X, L_.Header.Y, Head, palette::Text);
+
+    const std::vector<int> Months = CalendarMonthColumns(Calendar_);
+    int LastEnd = -1000;
+    for (int M = 0; M < 12; ++M) {
+        const int X = L_.CalLeft + Months[static_cast<size_t>(M)] * L_.CalPitch;
+        if (X < LastEnd) continue;
+        Text(C, X, L_.Calendar.Y, MonthShortName(M + 1), palette::DimText);
+        LastEnd = X + Font_.Width(MonthShortName(M + 1)) + 4;
+    }
+    for (int Row : {0, 2, 4})
+        Text(C, Margin, L_.CalTop + Row * L_.CalPitch + (L_.CalCell - L_.Line) / 2,
+             WeekdayShortName(Row), palette::DimText);
+
+    for (TDayNumber Day = Calendar_.FirstDay; Day < End; ++Day) {
+        const TViewRect R = CalendarCellRect(Day);
+        const THistoryDay* Row = DayRow(Day);
+        const int Level = Row ? HeatLevel(Row->Chars, Highest) : 0;
+        if (Level > 0)
+            C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
+        else if (Day <= Today_)
+            Frame(C, R, 1, palette::EmptyCell);
+        if (Day == Today_) Frame(C, {R.X - 1, R.Y - 1, R.W + 2, R.H + 2}, 1, palette::Today);
+    }
+    if (HasFocus_ && Panel_ == THistoryPanel::Calendar && SelectedDay_ >= Calendar_.FirstDay &&
+        SelectedDay_ < End) {
+        // Outside today's frame, so that both show on the same day.
+        const TViewRect R = CalendarCellRect(SelectedDay_);
+        Frame(C, {R.X - 3, R.Y - 3, R.W + 6, R.H + 6}, 2, palette::Selection);
+    }
+    PaintFocus(C, THistoryPanel::Calendar, L_.Calendar);
+}
+
+void THistoryWindowView::PaintHours(TCanvas& C) const {
+    Text(C, L_.HoursTitle.X, L_.HoursTitle.Y, "Wann Sie tippen (" + HoursRangeName() + ")",
+         palette::Text);
+    int64_t Highest = 0;
+    for (int64_t V : Hours_.Chars) Highest = std::max(Highest, V);
+    for (int Hour = 0; Hour < 24; Hour += 6)
+        Text(C, L_.HourLeft + Hour * L_.HourPitchX, L_.Hours.Y, std::to_string(Hour),
+             palette::DimText);
+    for (int Wd = 0; Wd < 7; ++Wd) {
+        if (Wd % 2 == 0)
+            Text(C, Margin, L_.HourTop + Wd * L_.HourPitchY + (L_.HourPitchY - 2 - L_.Line) / 2,
+                 WeekdayShortName(Wd), palette::DimText);
+        for (int Hour = 0; Hour < 24; ++Hour) {
+            const TViewRect R = HourCellRect(Wd, Hour);
+            const int Level = HeatLevel(Hours_.At(Wd, Hour), Highest);
+            if (Level > 0)
+                C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
+            else
+                Frame(C, R, 1, palette::EmptyCell);
+        }
+    }
+    if (HasFocus_ && Panel_ == THistoryPanel::Hours) {
+        const TViewRect R = HourCellRect(HourCell_ / 24, HourCell_ % 24);
+        Frame(C, {R.X - 2, R.Y - 2, R.W + 4, R.H + 4}, 2, palette::Selection);
+    }
+    PaintFocus(C, THistoryPanel::Hours, L_.Hours);
+}
+
+void THistoryWindowView::PaintBests(TCanvas& C) const {
+    const TPersonalBests& B = Bests_;
+    const int X = L_.Bests.X, Step = L_.Line + 1;
+    int Y = L_.Bests.Y;
+    Text(C, X, Y, "Persönliche Bestwerte", palette::Text);
+    Y += Step + 2;
+    Text(C, X, Y, "1 s: " + PeakText(B.Best01, B.Best01Day), palette::Text);
+    Y += Step;
+    Text(C, X, Y, "10 s: " + PeakText(B.Best10, B.Best10Day), palette::Text);
+    Y += Step;
+    Text(C, X, Y, "1 min: " + PeakText(B.Best60, B.Best60Day), palette::Text);
+    Y += Step;
+    Text(C, X, Y,
+         "Meiste Zeichen: " + FormatCount(B.MostChars) + " am " + FormatDate(B.MostCharsDay),
+         palette::Text);
+    Y += Step;
+    const TStreak& S = B.Longest;
+    Text(C, X, Y,
+         "Längste Serie: " + std::to_string(S.Length) + (S.Length == 1 ? " Tag" : " Tage") +
+             (S.Length > 1 ? " (" + FormatDate(S.First) + " bis " + FormatDate(S.Last) + ")"
+                           : " (" + FormatDate(S.First) + ")"),
+         palette::Text);
+    Y += Step;
+    Text(C, X, Y,
+         "Heute: " + FormatCount(B.TodayChars) +
+             " Zeichen, 30-Tage-Mittel: " + FormatCount(B.Last30Average),
+         palette::Text);
+}
+
+void THistoryWindowView::PaintRangeAxis(TCanvas& C, const TViewRect& Plot) const {
+    Line(C, Plot.X, Plot.Y + Plot.H, Plot.X + Plot.W, Plot.Y + Plot.H, palette::Axis);
+    const int N = RangeDays_.Count();
+    int LastEnd = -1000;
+    for (int I = 0; I < N; ++I) {
+        const TDayNumber Day = RangeDays_.From + I;
+        const TCivilDate D = CivilDate(Day);
+        std::string Label;
+        if (N <= 62) {
+            if (WeekdayOf(Day) == 0)
+                Label = std::to_string(D.Day) + "." + std::to_string(D.Month) + ".";
+        } else if (N <= 731) {
+            if (D.Day == 1) Label = MonthShortName(D.Month);
+        } else if (D.Day == 1 && D.Month == 1) {
+            Label = std::to_string(D.Year);
+        }
+        if (Label.empty()) continue;
+        const int X = Plot.X + SpreadStart(I, N, Plot.W);
+        if (X < LastEnd) continue;
+        Line(C, X, Plot.Y + Plot.H, X, Plot.Y + Plot.H + 3, palette::Axis);
+        Text(C, X + 2, Plot.Y + Plot.H + 2, Label, palette::DimText);
+        LastEnd = X + 2 + Font_.Width(Label) + 6;
+    }
+}
+
+namespace {
+
+// Grid lines at half and full scale, with their values in the gutter.
+void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight) {
+    for (int64_t V : {Scale / 2, Scale}) {
+        const int Y = PlotY(Plot, V, Scale);
+        Line(C, Plot.X, Y, Plot.X + Plot.W, Y, palette::Grid);
+        const std::string S = FormatCount(V);
+        C.SetTextColor(palette::DimText);
+        C.WriteText(Plot.X - 4 - C.TextWidth(S), Y - LineHeight / 2, S);
+    }
+}
+
+// A legend of coloured squares with their names, right-aligned on a title line.
+void Legend(TCanvas& C, const TViewRect& Title,
+            std::initializer_list<std::pair<TColor, const char*>> Items, int LineHeight) {
+    int W = 0;
+    for (const auto& [Colour, Name] : Items) W += LineHeight + C.TextWidth(Name) + 12;
+    int X = Title.X + Title.W - W;
+    for (const auto& [Colour, Name] : Items) {
+        C.FillRect(X, Title.Y + LineHeight / 4, LineHeight / 2, LineHeight / 2, Colour);
+        X += LineHeight / 2 + 4;
+        C.SetTextColor(palette::DimText);
+        C.WriteText(X, Title.Y, Name);
+        X += C.TextWidth(Name) + 12 + LineHeight / 2 - 4;
+    }
+}
+
+}  // namespace
+
+void THistoryWindowView::PaintTotals(TCanvas& C) const {
+    const TViewRect& P = L_.Totals;
+    Text(C, L_.TotalsTitle.X, L_.TotalsTitle.Y, "Zeichen pro Tag (" + RangeName(Range_) + ")",
+         palette::Text);
+    Legend(C, L_.TotalsTitle, {{palette::Bars, "Tag"}, {palette::Average, "Mittel über 7 Tage"}},
+           L_.Line);
+    const int N = RangeDays_.Count();
+    int64_t Highest = 0;
+    for (int I = 0; I < N; ++I)
+        Highest = std::max({Highest, Series_.Chars[static_cast<size_t>(I)],
+                            Series_.Average7[static_cast<size_t>(I)]});
+    const int64_t Scale = NiceCeiling(std::max<int64_t>(Highest, 10));
+    ScaleLines(C, P, Scale, L_.Line);
+    for (int I = 0; I < N; ++I) {
+        const int64_t V = Series_.Chars[static_cast<size_t>(I)];
+        if (V <= 0) continue;
+        const int X0 = P.X + SpreadStart(I, N, P.W), X1 = P.X + SpreadStart(I + 1, N, P.W);
+        const int W = X1 - X0 >= 3 ? X1 - X0 - 1 : std::max(X1 - X0, 1);
+        const int Y = PlotY(P, V, Scale);
+        C.FillRect(X0, Y, W, P.Y + P.H - Y, palette::Bars);
+    }
+    for (int I = 0; I < N; ++I) {
+        const int X = P.X + (SpreadStart(I, N, P.W) + SpreadStart(I + 1, N, P.W)) / 2;
+        const int Y = PlotY(P, Series_.Average7[static_cast<size_t>(I)], Scale);
+        if (I == 0) C.MoveTo(X, Y);
+        C.SetPenColor(240, 228, 66);
+        C.LineTo(X, Y);
+    }
+    if (N == 1) C.FillRect(P.X, PlotY(P, Series_.Average7[0], Scale), P.W, 1, palette::Average);
+    if (HasFocus_ && Panel_ == THistoryPanel::Totals) {
+        const int I = RangeDay_ - RangeDays_.From;
+        const int X0 = P.X + SpreadStart(I, N, P.W), X1 = P.X + SpreadStart(I + 1, N, P.W);
+        Frame(C, {X0 - 1, P.Y, std::max(X1 - X0, 1) + 2, P.H}, 1, palette::Selection);
+    }
+    PaintRangeAxis(C, P);
+    PaintFocus(C, THistoryPanel::Totals, P);
+}
+
+void THistoryWindowView::PaintSpeed(TCanvas& C) const {
+    const TViewRect& P = L_.Speed;
+    Text(C, L_.SpeedTitle.X, L_.SpeedTitle.Y, "Tempo: die besten Werte jedes Tages", palette::Text);
+    Legend(C, L_.SpeedTitle, {{palette::Rate10, "10 s"}, {palette::Rate60, "1 min"}}, L_.Line);
+    const int N = RangeDays_.Count();
+    int64_t Highest = 0;
+    for (const THistoryDay* D : Series_.Day)
+        if (D) Highest = std::max<int64_t>({Highest, D->Best10.Rate, D->Best60.Rate});
+    const int64_t Scale = RateCeiling(Highest);
+    ScaleLines(C, P, Scale, L_.Line);
+    const bool Dots = N * 3 <= P.W;
+    for (auto [Colour, Field] : {std::pair{palette::Rate60, &THistoryDay::Best60},
+                                 std::pair{palette::Rate10, &THistoryDay::Best10}}) {
+        C.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
+                      static_cast<uint8_t>(Colour));
+        bool Drawing = false;
+        for (int I = 0; I < N; ++I) {
+            const THistoryDay* D = Series_.Day[static_cast<size_t>(I)];
+            if (!D || D->Chars <= 0) {
+                Drawing = false;
+                continue;
+            }
+            const int X = P.X + (SpreadStart(I, N, P.W) + SpreadStart(I + 1, N, P.W)) / 2;
+            const int Y = PlotY(P, (D->*Field).Rate, Scale);
+            if (Drawing)
+                C.LineTo(X, Y);
+            else
+                C.MoveTo(X, Y);
+            if (Dots || !Drawing) C.FillRect(X - 1, Y - 1, 3, 3, Colour);
+            C.MoveTo(X, Y);
+            Drawing = true;
+        }
+    }
+    if (HasFocus_ && Panel_ == THistoryPanel::Speed) {
+        const int I = RangeDay_ - RangeDays_.From;
+        const int X0 = P.X + SpreadStart(I, N, P.W), X1 = P.X + SpreadStart(I + 1, N, P.W);
+        Frame(C, {X0 - 1, P.Y, std::max(X1 - X0, 1) + 2, P.H}, 1, palette::Selection);
+    }
+    PaintRangeAxis(C, P);
+    PaintFocus(C, THistoryPanel::Speed, P);
+}
+
+void THistoryWindowView::PaintDay(TCanvas& C) const {
+    const TViewRect& P = L_.Day;
+    if (!OpenDay_) {
+        Text(C, L_.DayTitle.X, L_.DayTitle.Y,
+             "Ein Tag: klicken Sie auf einen Tag, oder wählen Sie ihn und drücken Sie die "
+             "Eingabetaste.",
+             palette::DimText);
+        return;
+    }
+    if (DayMinutes_.empty()) {  // a day without typing has no axes to show
+        Text(C, L_.DayTitle.X, L_.DayTitle.Y, FormatLongDate(*OpenDay_) + ": nichts getippt",
+             palette::Text);
+        return;
+    }
+    std::string Title = FormatLongDate(*OpenDay_) + ": jede Minute";
+    if (DayAxis_.Length != 1440) Title += " (" + std::to_string(DayAxis_.Length / 60) + " Stunden)";
+    Text(C, L_.DayTitle.X, L_.DayTitle.Y, Title, palette::Text);
+    Legend(C, L_.DayTitle,
+           {{palette::Bars, "Zeichen"},
+            {palette::Rate01, "1 s"},
+            {palette::Rate10, "10 s"},
+            {palette::Rate60, "1 min"}},
+           L_.Line);
+    int64_t Highest = 0;
+    for (const THistoryMinute& M : DayMinutes_)
+        Highest = std::max<int64_t>({Highest, M.Chars, M.Best01, M.Best10, M.Best60});
+    const int64_t Scale = RateCeiling(Highest);
+    // The main graph's grid: a line every 100 chars/min, while they stay apart.
+    const int64_t Step = Scale / 100 <= P.H / 4 ? 100 : Scale / 4;
+    for (int64_t V = Step; V <= Scale; V += Step) {
+        const int Y = PlotY(P, V, Scale);
+        Line(C, P.X, Y, P.X + P.W, Y, palette::Grid);
+    }
+    const std::string Top = FormatCount(Scale);
+    Text(C, P.X - 4 - Font_.Width(Top), P.Y - L_.Line / 2, Top, palette::DimText);
+    const auto XOf = [&](TUtcMinute Minute) {
+        return P.X + static_cast<int>((Minute - DayAxis_.Start) * P.W / DayAxis_.Length);
+    };
+    const int MinuteW = std::max(P.W / DayAxis_.Length, 1);
+    for (const THistoryMinute& M : DayMinutes_) {
+        const int Y = PlotY(P, M.Chars, Scale);
+        C.FillRect(XOf(M.Minute), Y, MinuteW, P.Y + P.H - Y, palette::Bars);
+    }
+    for (auto [Colour, Field] : {std::pair{palette::Rate60, &THistoryMinute::Best60},
+                                 std::pair{palette::Rate10, &THistoryMinute::Best10},
+                                 std::pair{palette::Rate01, &THistoryMinute::Best01}}) {
+        C.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
+                      static_cast<uint8_t>(Colour));
+        TUtcMinute Previous = -2;
+        for (const THistoryMinute& M : DayMinutes_) {
+            const int X = XOf(M.Minute), Y = PlotY(P, M.*Field, Scale);
+            if (M.Minute == Previous + 1) {
+                C.LineTo(X, Y);
+            } else {
+                C.FillRect(X, Y, 1, 1, Colour);
+                C.MoveTo(X, Y);
+            }
+            Previous = M.Minute;
+        }
+    }
+    // Hour ticks every three elapsed hours, with the clock's hour then.
+    Line(C, P.X, P.Y + P.H, P.X + P.W, P.Y + P.H, palette::Axis);
+    for (const THourTick& T : DayTicks_) {
+        if (T.Elapsed % 180 != 0) continue;
+        const int X = P.X + static_cast<int>(int64_t{T.Elapsed} * P.W / DayAxis_.Length);
+        Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
+        char Hour[8];
+        std::snprintf(Hour, sizeof Hour, "%02d", T.LocalHour);
+        Text(C, X + 2, P.Y + P.H + 2, Hour, palette::DimText);
+    }
+    if (HasFocus_ && Panel_ == THistoryPanel::Day && !DayMinutes_.empty()) {
+        const int X = XOf(DayMinutes_[static_cast<size_t>(MinuteIndex_)].Minute);
+        Frame(C, {X - 1, P.Y, MinuteW + 2, P.H}, 1, palette::Selection);
+    }
+    PaintFocus(C, THistoryPanel::Day, P);
+}
+
+// ---- input
+
+std::vector<THistoryPanel> THistoryWindowView::Panels() const {
+    std::vector<THistoryPanel> P = {THistoryPanel::Calendar, THistoryPanel::Hours,
+                                    THistoryPanel::Totals, THistoryPanel::Speed};
+    if (OpenDay_) P.push_back(THistoryPanel::Day);
+    return P;
+}
+
+void THistoryWindowView::SetFocus(bool HasFocus, bool FromEnd) {
+    if (HasFocus && !HasFocus_) Panel_ = FromEnd ? Panels().back() : Panels().front();
+    HasFocus_ = HasFocus;
+}
+
+bool THistoryWindowView::TabStaysInside(bool Back) const {
+    if (ShowsSentence() || !HasFocus_) return false;
+    const std::vector<THistoryPanel> Order = Panels();
+    auto Here = std::find(Order.begin(), Order.end(), Panel_);
+    if (Here == Order.end()) return false;
+    return Back ? Here != Order.begin() : Here + 1 != Order.end();
+}
+
+void THistoryWindowView::ShowYear(int Year) {
+    Year_ = std::clamp(Year, 1971, 9998);
+    Calendar_ = MakeCalendarYear(Year_);
+}
+
+void THistoryWindowView::Select(TDayNumber Day) {
+    SelectedDay_ = Day;
+    const int Year = CivilDate(Day).Year;
+    if (Year != Year_) ShowYear(Year);
+}
+
+void THistoryWindowView::ReadDay(TDayNumber Day) {
+    DayMinutes_ = Source_.Minutes(Day, Machine_);
+    OpenDay_ = Day;
+    DayAxis_ = MakeDayAxis(Day, DayMinutes_);
+    // The clock's hours by this machine's time zone where it agrees with the
+    // rows (it knows when a change happened), else by the rows alone.
+    const bool ZoneAgrees =
+        !DayMinutes_.empty() &&
+        LocalUtcOffset(DayMinutes_.front().Minute) == DayMinutes_.front().UtcOffset &&
+        LocalUtcOffset(DayMinutes_.back().Minute) == DayMinutes_.back().UtcOffset;
+    DayTicks_ =
+        DayHourTicks(DayAxis_, ZoneAgrees ? TOffsetAt(LocalUtcOffset) : RowOffsets(DayMinutes_));
+}
+
+void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
+    try {
+        ReadDay(Day);
+    } catch (const std::exception& E) {
+        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+        return;
+    }
+    // The minute with the day's most characters is where one looks first.
+    MinuteIndex_ = 0;
+    for (size_t I = 0; I < DayMinutes_.size(); ++I)
+        if (DayMinutes_[I].Chars > DayMinutes_[static_cast<size_t>(MinuteIndex_)].Chars)
+            MinuteIndex_ = static_cast<int>(I);
+}
+
+bool THistoryWindowView::Key(THistoryKey K) {
+    if (ShowsSentence() || !HasFocus_) return false;
+    Hover_.reset();
+    const std::vector<THistoryPanel> Order = Panels();
+    auto Here = std::find(Order.begin(), Order.end(), Panel_);
+    if (Here == Order.end()) Here = Order.begin();
+    if (K == THistoryKey::Tab || K == THistoryKey::BackTab) {
+        if (K == THistoryKey::Tab ? Here + 1 == Order.end() : Here == Order.begin()) return false;
+        Panel_ = K == THistoryKey::Tab ? *(Here + 1) : *(Here - 1);
+        return true;
+    }
+    switch (Panel_) {
+        case THistoryPanel::Calendar: {
+            TDayNumber D = SelectedDay_;
+            const TCivilDate C = CivilDate(D);
+            switch (K) {
+                case THistoryKey::Up:
+                    D -= 1;
+                    break;
+                case THistoryKey::Down:
+                    D += 1;
+                    break;
+                case THistoryKey::Left:
+                    D -= 7;
+                    break;
+                case THistoryKey::Right:
+                    D += 7;
+                    break;
+                case THistoryKey::PageUp:
+                    D = SameDayIn(D, C.Year - 1);
+                    break;
+                case THistoryKey::PageDown:
+                    D = SameDayIn(D, C.Year + 1);
+                    break;
+                case THistoryKey::Home:
+                    D = DayNumber(C.Year, 1, 1);
+                    break;
+                case THistoryKey::End:
+                    D = DayNumber(C.Year, 12, 31);
+                    break;
+                case THistoryKey::Enter:
+                    OpenSelectedDay(D);
+                    return true;
+                default:
+                    return false;
+            }
+            Select(D);
+            return true;
+        }
+        case THistoryPanel::Hours: {
+            int Wd = HourCell_ / 24, H = HourCell_ % 24;
+            switch (K) {
+                case THistoryKey::Up:
+                    Wd = std::max(Wd - 1, 0);
+                    break;
+                case THistoryKey::Down:
+                    Wd = std::min(Wd + 1, 6);
+                    break;
+                case THistoryKey::Left:
+                    H = std::max(H - 1, 0);
+                    break;
+                case THistoryKey::Right:
+                    H = std::min(H + 1, 23);
+                    break;
+                case THistoryKey::Home:
+                    H = 0;
+                    break;
+                case THistoryKey::End:
+                    H = 23;
+                    break;
+                default:
+                    return false;
+            }
+            HourCell_ = Wd * 24 + H;
+            return true;
+        }
+        case THistoryPanel::Totals:
+        case THistoryPanel::Speed: {
+            TDayNumber D = RangeDay_;
+            switch (K) {
+                case THistoryKey::Left:
+                    D -= 1;
+                    break;
+                case THistoryKey::Right:
+                    D += 1;
+                    break;
+                case THistoryKey::PageUp:
+                    D -= 7;
+                    break;
+                case THistoryKey::PageDown:
+                    D += 7;
+                    break;
+                case THistoryKey::Home:
+                    D = RangeDays_.From;
+                    break;
+                case THistoryKey::End:
+                    D = RangeDays_.To;
+                    break;
+                case THistoryKey::Enter:
+                    OpenSelectedDay(D);
+                    return true;
+                default:
+                    return false;
+            }
+            RangeDay_ = std::clamp(D, RangeDays_.From, RangeDays_.To);
+            return true;
+        }
+        case THistoryPanel::Day: {
+            const int Last = static_cast<int>(DayMinutes_.size()) - 1;
+            int I = MinuteIndex_;
+            switch (K) {
+                case THistoryKey::Left:
+                    I -= 1;
+                    break;
+                case THistoryKey::Right:
+                    I += 1;
+                    break;
+                case THistoryKey::PageUp:
+                    I -= 10;
+                    break;
+                case THistoryKey::PageDown:
+                    I += 10;
+                    break;
+                case THistoryKey::Home:
+                    I = 0;
+                    break;
+                case THistoryKey::End:
+                    I = Last;
+                    break;
+                default:
+                    return false;
+            }
+            MinuteIndex_ = std::clamp(I, 0, std::max(Last, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool THistoryWindowView::Wheel(int Steps) {
+    if (ShowsSentence() || Steps == 0) return false;
+    ShowYear(Year_ - Steps);
+    SelectedDay_ = SameDayIn(SelectedDay_, Year_);
+    Hover_.reset();
+    return true;
+}
+
+std::optional<THistoryWindowView::THit> THistoryWindowView::HitAt(int X, int Y) const {
+    if (ShowsSentence()) return std::nullopt;
+    if (L_.Calendar.Contains(X, Y) && X >= L_.CalLeft && Y >= L_.CalTop) {
+        const TCalendarCell Cell{(X - L_.CalLeft) / L_.CalPitch, (Y - L_.CalTop) / L_.CalPitch};
+        if (auto Day = CalendarDayAt(Calendar_, Cell)) return THit{THistoryPanel::Calendar, *Day};
+    }
+    if (L_.Hours.Contains(X, Y) && X >= L_.HourLeft && Y >= L_.HourTop) {
+        const int H = (X - L_.HourLeft) / L_.HourPitchX, Wd = (Y - L_.HourTop) / L_.HourPitchY;
+        if (H < 24 && Wd < 7) return THit{THistoryPanel::Hours, Wd * 24 + H};
+    }
+    for (THistoryPanel Panel : {THistoryPanel::Totals, THistoryPanel::Speed}) {
+        const TViewRect& P = Panel == THistoryPanel::Totals ? L_.Totals : L_.Speed;
+        if (!P.Contains(X, Y)) continue;
+        const int I = SpreadIndexAt(X - P.X, RangeDays_.Count(), P.W);
+        if (I >= 0) return THit{Panel, RangeDays_.From + I};
+    }
+    if (OpenDay_ && L_.Day.Contains(X, Y) && !DayMinutes_.empty()) {
+        // The nearest minute row to the pointer.
+        const TUtcMinute At = DayAxis_.Start + int64_t{X - L_.Day.X} * DayAxis_.Length / L_.Day.W;
+        auto It =
+            std::lower_bound(DayMinutes_.begin(), DayMinutes_.end(), At,
+                             [](const THistoryMinute& M, TUtcMinute V) { return M.Minute < V; });
+        if (It == DayMinutes_.end() ||
+            (It != DayMinutes_.begin() && At - (It - 1)->Minute < It->Minute - At))
+            --It;
+        return THit{THistoryPanel::Day, It - DayMinutes_.begin()};
+    }
+    return std::nullopt;
+}
+
+bool THistoryWindowView::MouseMove(int X, int Y) {
+    const std::optional<THit> Hit = HitAt(X, Y);
+    const bool Changed = Hit.has_value() != Hover_.has_value() ||
+                         (Hit && (Hit->Panel != Hover_->Panel || Hit->Item != Hover_->Item));
+    Hover_ = Hit;
+    return Changed;
+}
+
+bool THistoryWindowView::MouseLeave() {
+    const bool Changed = Hover_.has_value();
+    Hover_.reset();
+    return Changed;
+}
+
+bool THistoryWindowView::Click(int X, int Y) {
+    const std::optional<THit> Hit = HitAt(X, Y);
+    if (!Hit) return false;
+    Panel_ = Hit->Panel;
+    switch (Hit->Panel) {
+        case THistoryPanel::Calendar:
+            Select(static_cast<TDayNumber>(Hit->Item));
+            OpenSelectedDay(SelectedDay_);
+            break;
+        case THistoryPanel::Hours:
+            HourCell_ = static_cast<int>(Hit->Item);
+            break;
+        case THistoryPanel::Totals:
+        case THistoryPanel::Speed:
+            RangeDay_ = static_cast<TDayNumber>(Hit->Item);
+            OpenSelectedDay(RangeDay_);
+            break;
+        case THistoryPanel::Day:
+            MinuteIndex_ = static_cast<int>(Hit->Item);
+            break;
+    }
+    return true;
+}
+
+// ---- texts
+
+std::string THistoryWindowView::ItemText(const THit& Hit) const {
+    switch (Hit.Panel) {
+        case THistoryPanel::Calendar:
+        case THistoryPanel::Speed: {
+            const TDayNumber Day = static_cast<TDayNumber>(Hit.Item);
+            const THistoryDay* D = DayRow(Day);
+            std::string S = FormatLongDate(Day) + ": ";
+            if (!D || D->Chars <= 0) return S + "nichts getippt";
+            if (Hit.Panel == THistoryPanel::Speed)
+                return S + "beste Minute " + std::to_string(D->Best60.Rate) + ", beste 10 s " +
+                       std::to_string(D->Best10.Rate) + " Zeichen/min";
+            return S + FormatCount(D->Chars) + " Zeichen in " + FormatDuration(D->ActiveSeconds) +
+                   ", Spitzen 1 s / 10 s / 1 min: " +
+                   Rates(D->Best01.Rate, D->Best10.Rate, D->Best60.Rate);
+        }
+        case THistoryPanel::Hours: {
+            const int Wd = static_cast<int>(Hit.Item / 24), H = static_cast<int>(Hit.Item % 24);
+            return std::string(WeekdayName(Wd)) + "s " + std::to_string(H) + "–" +
+                   std::to_string(H + 1) + " Uhr: " + FormatCount(Hours_.At(Wd, H)) + " Zeichen (" +
+                   HoursRangeName() + ")";
+        }
+        case THistoryPanel::Totals: {
+            const TDayNumber Day = static_cast<TDayNumber>(Hit.Item);
+            const size_t I = static_cast<size_t>(Day - RangeDays_.From);
+            if (I >= Series_.Chars.size()) return {};
+            return FormatLongDate(Day) + ": " + FormatCount(Series_.Chars[I]) +
+                   " Zeichen, Mittel über 7 Tage " + FormatCount(Series_.Average7[I]);
+        }
+        case THistoryPanel::Day: {
+            if (Hit.Item < 0 || static_cast<size_t>(Hit.Item) >= DayMinutes_.size()) return {};
+            const THistoryMinute& M = DayMinutes_[static_cast<size_t>(Hit.Item)];
+            return FormatDate(*OpenDay_) + " " + FormatClock(M.Minute, M.UtcOffset) + ": " +
+                   std::to_string(M.Chars) +
+                   " Zeichen, Spitzen 1 s / 10 s / 1 min: " + Rates(M.Best01, M.Best10, M.Best60);
+        }
+    }
+    return {};
+}
+
+std::string THistoryWindowView::StatusText() const {
+    if (ShowsSentence()) return Sentence();
+    if (Hover_) return ItemText(*Hover_);
+    if (!HasFocus_)
+        return "Tab und die Pfeiltasten wählen aus, Bild auf/ab und das Mausrad wechseln das Jahr.";
+    switch (Panel_) {
+        case THistoryPanel::Calendar:
+            return ItemText({Panel_, SelectedDay_});
+        case THistoryPanel::Hours:
+            return ItemText({Panel_, HourCell_});
+        case THistoryPanel::Totals:
+        case THistoryPanel::Speed:
+            return ItemText({Panel_, RangeDay_});
+        case THistoryPanel::Day:
+            return ItemText({Panel_, MinuteIndex_});
+    }
+    return {};
+}
+
+}  // namespace clackwise

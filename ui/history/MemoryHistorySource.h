@@ -1,0 +1,38 @@
+// A history held in memory, machine by machine: the tests' fixture and the
+// generator's output. It answers as a store does, from minute rows alone, so
+// a test states only minutes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/history/HistorySource.h"
+
+namespace clackwise {
+
+class TMemoryHistorySource final : public THistorySource {
+  public:
+    // Adds a minute row of Machine. Rows may come in any order; a minute
+    // added twice adds up.
+    void Add(const std::string& Machine, const THistoryMinute& Minute);
+    // How many queries of each kind were answered, for tests that check
+    // what the window reads.
+    int DayQueries = 0, HourQueries = 0, MinuteQueries = 0, Releases = 0;
+
+    std::vector<std::string> Machines() override;
+    std::vector<THistoryDay> Days(const std::string& Machine) override;
+    THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override;
+    std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override;
+    void Release() override { ++Releases; }
+
+  private:
+    std::vector<THistoryMinute> MinutesOf(const std::string& Machine) const;
+    std::map<std::string, std::map<TUtcMinute, THistoryMinute>> Rows_;
+};
+
+// The local day and hour of a minute row.
+TDayNumber LocalDayOf(const THistoryMinute& Minute);
+int LocalHourOf(const THistoryMinute& Minute);
+
+}  // namespace clackwise

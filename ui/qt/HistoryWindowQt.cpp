@@ -1,0 +1,367 @@
+#include "ui/qt/HistoryWindowQt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/CanvasFont.h"
+#include "platform/Guard.h"
+#include "ui/MainForm.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+#include "ui/history/HistoryPlacement.h"
+#include "ui/history/HistoryReaderSource.h"
+#include "ui/history/HistoryWindowDesign.h"
+#include "ui/history/HistoryWindowView.h"
+#include "ui/qt/PaintBox.h"
+
+namespace clackwise {
+
+namespace {
+
+std::optional<THistoryKey> KeyOf(const QKeyEvent& Event) {
+    switch (Event.key()) {
+        case Qt::Key_Left:
+            return THistoryKey::Left;
+        case Qt::Key_Right:
+            return THistoryKey::Right;
+        case Qt::Key_Up:
+            return THistoryKey::Up;
+        case Qt::Key_Down:
+            return THistoryKey::Down;
+        case Qt::Key_PageUp:
+            return THistoryKey::PageUp;
+        case Qt::Key_PageDown:
+            return THistoryKey::PageDown;
+        case Qt::Key_Home:
+            return THistoryKey::Home;
+        case Qt::Key_End:
+            return THistoryKey::End;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            return THistoryKey::Enter;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// The view on a canvas: every paint draws the whole view into the canvas and
+// shows that buffer, as the main window's paint box does.
+class THistoryCanvasQt : public QWidget {
+  public:
+    THistoryCanvasQt(THistoryWindowView& View, QWidget* Parent) : QWidget(Parent), View_(View) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setAccessibleName(QStringLiteral("Verlauf"));
+    }
+
+    QSize sizeHint() const override {
+        return {THistoryWindowView::PreferredWidth, THistoryWindowView::PreferredHeight};
+    }
+    // What the view shows as its status line, for screen readers too.
+    void Changed() {
+        setAccessibleDescription(QString::fromStdString(View_.StatusText()));
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        Guarded([&] {
+            Canvas_.Reset(width(), height(), palette::Background);
+            View_.Paint(Canvas_);
+            QPainter(this).drawImage(0, 0, CanvasImage(Canvas_));
+        });
+    }
+    bool event(QEvent* Event) override {
+        // Tab moves between the view's panels first, then out of the view.
+        if (Event->type() == QEvent::KeyPress) {
+            auto* Key = static_cast<QKeyEvent*>(Event);
+            const bool Plain = !(Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (Plain && (Key->key() == Qt::Key_Tab || Key->key() == Qt::Key_Backtab)) {
+                const bool Back =
+                    Key->key() == Qt::Key_Backtab || (Key->modifiers() & Qt::ShiftModifier);
+                bool Handled = false;
+                Guarded(
+                    [&] { Handled = View_.Key(Back ? THistoryKey::BackTab : THistoryKey::Tab); });
+                if (Handled) {
+                    Changed();
+                    return true;
+                }
+            }
+        }
+        return QWidget::event(Event);
+    }
+    void keyPressEvent(QKeyEvent* Event) override {
+        const std::optional<THistoryKey> Key = KeyOf(*Event);
+        bool Handled = false;
+        if (Key) Guarded([&] { Handled = View_.Key(*Key); });
+        if (Handled)
+            Changed();
+        else
+            QWidget::keyPressEvent(Event);  // Esc goes on to the window
+    }
+    void focusInEvent(QFocusEvent* Event) override {
+        View_.SetFocus(true, Event->reason() == Qt::BacktabFocusReason);
+        Changed();
+    }
+    void focusOutEvent(QFocusEvent*) override {
+        View_.SetFocus(false);
+        Changed();
+    }
+    void mouseMoveEvent(QMouseEvent* Event) override {
+        const QPoint At = Event->position().toPoint();
+        if (!View_.MouseMove(At.x(), At.y())) return;
+        Changed();
+        QToolTip::showText(Event->globalPosition().toPoint(),
+                           QString::fromStdString(View_.StatusText()), this);
+    }
+    void leaveEvent(QEvent*) override {
+        if (View_.MouseLeave()) Changed();
+    }
+    void mousePressEvent(QMouseEvent* Event) override {
+        setFocus(Qt::MouseFocusReason);
+        const QPoint At = Event->position().toPoint();
+        bool Handled = false;
+        Guarded([&] { Handled = View_.Click(At.x(), At.y()); });
+        if (Handled) Changed();
+    }
+    void wheelEvent(QWheelEvent* Event) override {
+        Wheel_ += Event->angleDelta().y();
+        const int Steps = Wheel_ / 120;
+        Wheel_ -= Steps * 120;
+        if (Steps != 0 && View_.Wheel(Steps)) Changed();
+        Event->accept();
+    }
+
+  private:
+    THistoryWindowView& View_;
+    TCanvas Canvas_;
+    int Wheel_ = 0;
+};
+
+THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks Hooks,
+                                   QWidget* Parent)
+    : QWidget(Parent, Qt::Window), Source_(Source), Hooks_(std::move(Hooks)) {
+    const TWindowDesign& Design = HistoryWindowDesign();
+    setObjectName(QString::fromUtf8(Design.Name));
+    setWindowTitle(QString::fromUtf8(Design.Caption));
+    setMinimumSize(Design.MinClient.Width, Design.MinClient.Height);
+    Font_ = MakeCanvasFont(12);
+    View_ = std::make_unique<THistoryWindowView>(Source_, *Font_);
+
+    // The controls from the table, in its order, at their designed places.
+    std::vector<std::pair<int, QWidget*>> Stops;
+    for (const TControlDesign& Row : Design.Controls) {
+        const QString Caption = QString::fromUtf8(Row.Caption);
+        QWidget* Control = nullptr;
+        switch (Row.Kind) {
+            case TControlKind::GraphPanel:
+                Control = Canvas_ = new THistoryCanvasQt(*View_, this);
+                break;
+            case TControlKind::Label:
+                Control = new QLabel(Caption, this);
+                break;
+            case TControlKind::ComboBox:
+                Control = new QComboBox(this);
+                break;
+            case TControlKind::Button: {
+                auto* Button = new QPushButton(Caption, this);
+                Button->setAutoDefault(false);
+                Control = Button;
+                break;
+            }
+            default:
+                Control = new QWidget(this);
+                break;
+        }
+        Control->setObjectName(QString::fromUtf8(Row.Name));
+        if (Row.Kind != TControlKind::Label)
+            Control->setFocusPolicy(Row.TabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
+        if (Row.TabOrder > 0) Stops.emplace_back(Row.TabOrder, Control);
+        Controls_.push_back(Control);
+    }
+    std::sort(Stops.begin(), Stops.end());
+    for (size_t I = 1; I < Stops.size(); ++I) setTabOrder(Stops[I - 1].second, Stops[I].second);
+
+    MachineLabel_ = static_cast<QLabel*>(ControlOf(THistoryControl::LMachine));
+    Machine_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CMachine));
+    Range_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CRange));
+    Record_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BRecord));
+    Close_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BClose));
+    MachineLabel_->setBuddy(Machine_);
+    static_cast<QLabel*>(ControlOf(THistoryControl::LRange))->setBuddy(Range_);
+    for (const char* Name : HistoryRangeCaptions) Range_->addItem(QString::fromUtf8(Name));
+    resize(Design.Client.Width, Design.Client.Height);
+
+    connect(Machine_, &QComboBox::activated, this, [this](int Index) {
+        Guarded([&] {
+            View_->SetMachine(Index <= 0 ? std::string() : Machine_->itemText(Index).toStdString());
+            UpdateControls();
+            ScheduleReads();
+        });
+    });
+    connect(Range_, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        Guarded([&] {
+            // Everything is a read of every minute row: a second or so over years.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            View_->SetRange(static_cast<THistoryRange>(std::clamp(Index, 0, 3)));
+            QApplication::restoreOverrideCursor();
+            UpdateControls();
+            ScheduleReads();
+        });
+    });
+    connect(Record_, &QPushButton::clicked, this, [this] {
+        Guarded([&] {
+            if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
+            Reload();
+        });
+    });
+    connect(Close_, &QPushButton::clicked, this, &QWidget::close);
+
+    // The rest of a long range's hour sums, a slice per turn of the event
+    // loop while the window is open.
+    Reads_ = new QTimer(this);
+    Reads_->setSingleShot(true);
+    Reads_->setInterval(0);
+    connect(Reads_, &QTimer::timeout, this, [this] {
+        Guarded([&] {
+            if (!isVisible()) return;
+            if (View_->ContinueReading()) UpdateControls();
+            ScheduleReads();
+        });
+    });
+}
+
+void THistoryWindowQt::ScheduleReads() {
+    if (View_->ReadsPending() && isVisible() && !Reads_->isActive()) Reads_->start();
+}
+
+QWidget* THistoryWindowQt::ControlOf(THistoryControl Control) const {
+    return Controls_[HistoryWindowDesign().IndexOf(IdOf(Control))];
+}
+
+void THistoryWindowQt::resizeEvent(QResizeEvent*) {
+    const TWindowDesign& Design = HistoryWindowDesign();
+    for (size_t I = 0; I < Design.Controls.size(); ++I) {
+        const TBounds B = BoundsInWindow(Design, Design.Controls[I], {width(), height()}, 96);
+        Controls_[I]->setGeometry(B.Left, B.Top, B.Width, B.Height);
+    }
+}
+
+THistoryWindowQt::~THistoryWindowQt() {
+    // The canvas speaks to the view: it goes first, before the view and font.
+    delete Canvas_;
+}
+
+THistoryWindowQt* THistoryWindowQt::MakeForProgram(const std::string& Folder, TMainForm& Form,
+                                                   QWidget* Parent) {
+    const std::filesystem::path Path(std::u8string(Folder.begin(), Folder.end()));
+    auto Source = std::make_unique<THistoryReaderSource>(Path);
+    const std::u8string Placement = (Path / "history-window.ini").u8string();
+    THistoryWindowHooks Hooks{std::string(Placement.begin(), Placement.end()),
+                              [&Form] { return Form.GetHistory().Recording(); },
+                              [&Form, Parent] {
+                                  if (!Form.GetHistory().Recording())
+                                      Form.MRecordHistoryClick(Parent);
+                              }};
+    auto* Window = new THistoryWindowQt(*Source, std::move(Hooks), Parent);
+    Window->OwnedSource_ = std::move(Source);
+    return Window;
+}
+
+QWidget* THistoryWindowQt::Canvas() const {
+    return Canvas_;
+}
+
+void THistoryWindowQt::Open() {
+    Reload();
+    if (!Placed_) {
+        Placed_ = true;
+        const THistoryPlacement P = ReadHistoryPlacement(Hooks_.PlacementFile);
+        // A place on a screen that is gone is forgotten.
+        if (P.Known && QGuiApplication::screenAt(QPoint(P.X + P.Width / 2, P.Y + 10))) {
+            move(P.X, P.Y);
+            resize(P.Width, P.Height);
+        } else {
+            const TWindowDesign& Design = HistoryWindowDesign();
+            move(Design.Left, Design.Top);
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+    Canvas_->setFocus(Qt::OtherFocusReason);
+    ScheduleReads();
+}
+
+void THistoryWindowQt::Reload() {
+    std::vector<std::string> Machines;
+    try {
+        Machines = Source_.Machines();
+    } catch (const std::exception&) {
+        // The view names the failure when it reads.
+    }
+    const QString Chosen = Machine_->currentIndex() > 0 ? Machine_->currentText() : QString();
+    Machine_->clear();
+    Machine_->addItem(QString::fromUtf8(AllMachinesCaption));
+    for (const std::string& Name : Machines) Machine_->addItem(QString::fromStdString(Name));
+    const int Index = Chosen.isEmpty() ? 0 : std::max(Machine_->findText(Chosen), 0);
+    Machine_->setCurrentIndex(Index);
+    View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
+    const std::string Machine = Index > 0 ? Chosen.toStdString() : std::string();
+    if (View_->Machine() != Machine) View_->SetMachine(Machine);
+    View_->Load(LocalToday());
+    UpdateControls();
+    MachineLabel_->setVisible(Machines.size() > 1);
+    Machine_->setVisible(Machines.size() > 1);
+    ScheduleReads();
+}
+
+void THistoryWindowQt::UpdateControls() {
+    Record_->setVisible(View_->OffersRecording());
+    Range_->setEnabled(!View_->ShowsSentence());
+    Canvas_->Changed();
+}
+
+void THistoryWindowQt::SavePlacement() {
+    WriteHistoryPlacement(Hooks_.PlacementFile, {true, x(), y(), width(), height()});
+}
+
+void THistoryWindowQt::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+void THistoryWindowQt::closeEvent(QCloseEvent* Event) {
+    Reads_->stop();
+    SavePlacement();
+    Source_.Release();
+    Event->accept();
+}
+
+}  // namespace clackwise
