@@ -67,9 +67,15 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
 
     // Right-click the icon; "Verlauf anzeigen…" is the menu's fourth item.
     const QString IconId = QString::number(*Icon);
+    const auto Windows = [] {
+        return test::Tool(QStringLiteral("xdotool"),
+                          {"search", "--onlyvisible", "--class", "clackwise"})
+            .count('\n');
+    };
+    const auto Before = Windows();
     test::Tool(QStringLiteral("xdotool"), {"mousemove", "--window", IconId, "8", "8"});
     test::Tool(QStringLiteral("xdotool"), {"click", "3"});
-    test::Pump(500ms);
+    ASSERT_TRUE(test::WaitUntil([&] { return Windows() > Before; })) << "the menu did not open";
     test::Tool(QStringLiteral("xdotool"), {"key", "Down", "Down", "Down", "Down", "Return"});
     ASSERT_TRUE(test::WaitUntil(
         [] { return test::VisibleWindow(QStringLiteral("Clackwise – Verlauf")).has_value(); }, 10s))
