@@ -34,9 +34,9 @@ fi
 STUB
 printf '#!/bin/sh\necho "cmake $*" >>"%s/log"\n' "$work" >"$work/stubs/cmake"
 printf '#!/bin/sh\n[ "$1 $2" = "group input" ] && echo "input:x:104:"\n' >"$work/stubs/getent"
-# Root as far as the script can tell, whoever runs the test: everything it
-# would do as root goes to the stubs above.
-printf '#!/bin/sh\n[ "$*" = -u ] && { echo 0; exit 0; }\nexec /usr/bin/id "$@"\n' >"$work/stubs/id"
+# Everything the script changes is stubbed, so it runs as root in name only:
+# the test needs no root of its own.
+printf '#!/bin/sh\n[ "$1" = -u ] && echo 0 || exec /usr/bin/id "$@"\n' >"$work/stubs/id"
 chmod +x "$work/stubs/"*
 
 run() {
