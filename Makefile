@@ -34,12 +34,14 @@ test: deps-test format-check naming-check deb windows-build
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_WINDOWS) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@bash tests/support/list-skipped.sh $(BUILD_TEST)
 else
 test: deps-test format-check naming-check deb
 	@echo "make test: WINDOWS=$(WINDOWS): the Windows build and its tests under Wine are left out"
 	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) -DCLACKWISE_WINDOWS_BIN=
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@bash tests/support/list-skipped.sh $(BUILD_TEST)
 endif
 
 # The quick loop: builds what the tests labelled unit (no display) need, and
@@ -48,6 +50,7 @@ check:
 	$(TEST_CONFIGURE)
 	cmake --build $(BUILD_TEST) -j $(JOBS) --target clackwise_unit_tests
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) -L unit
+	@bash tests/support/list-skipped.sh $(BUILD_TEST)
 
 # Cross-built with MinGW-w64; its tests run under Wine.
 windows-build:

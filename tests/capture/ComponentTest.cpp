@@ -69,7 +69,7 @@ class XClient {
     xcb_connection_t* Connection_;
 };
 
-using test::Pump;
+using test::HoldsFor;
 using test::WaitUntil;
 
 struct Message {
@@ -262,7 +262,7 @@ TEST_F(ComponentTest, HandlerMayDisableTheComponent) {
     Server.SendClientMessage(window, 32, 1060, 65, 0x001E0001);
     Server.SendClientMessage(window, 32, 1060, 66, 0x00300001);  // to a window now gone
     ASSERT_TRUE(WaitUntil([&] { return !Notify.GetEnabled(); }));
-    Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(HoldsFor([&] { return Messages.size() == 1; }, std::chrono::milliseconds(200)));
     EXPECT_EQ(Messages, (std::vector<Message>{{65, 0}}));
     EXPECT_FALSE(Server.WindowExists(window));
 }

@@ -39,6 +39,7 @@ Message Key(int32_t Code, uint8_t Scan, uint32_t Flags) {
     return {Code, Flags | (uint32_t{Scan} << 16)};
 }
 
+using test::HoldsFor;
 using test::Pump;
 using test::WaitUntil;
 
@@ -144,7 +145,7 @@ class RepeatTest : public HookLibraryTest {
     // Holds Key for Ms milliseconds and returns what was reported.
     std::vector<Message> Hold(Listener& L, uint8_t Key, int Ms) {
         Keyboard.Press(Key);
-        Pump(std::chrono::milliseconds(Ms));
+        Pump(std::chrono::milliseconds(Ms));  // the time held is what the test is about
         Keyboard.Release(Key);
         return L.Until(Keyboard);
     }
@@ -202,8 +203,7 @@ TEST_P(HookLibraryTest, DisablingStopsDeliveryToThatWindowOnly) {
     first.Notify.SetEnabled(false);
     Keyboard.Tap({kC});
     EXPECT_EQ(second.Until(Keyboard).size(), 2u);
-    Pump(std::chrono::milliseconds(200));
-    EXPECT_TRUE(first.Messages.empty());
+    EXPECT_TRUE(HoldsFor([&] { return first.Messages.empty(); }, std::chrono::milliseconds(200)));
 
     // And on again.
     first.Notify.SetEnabled(true);

@@ -179,10 +179,11 @@ TEST_F(KeyHelperSourceTest, AHeldKeyRepeatsAtTheServersRateAndModifiersDoNot) {
     TFakeHelper helper(Socket);
     EnableWith(helper);
     helper.Send(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_OTHER, 0);
+    // Held for so long: the time is what the test is about.
     Pump(std::chrono::milliseconds(600));  // 200 ms delay, then one every 20 ms
     helper.Send(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_OTHER, 0);
     helper.Send(KEYHELPER_KIND_PRESS, KEYHELPER_CLASS_SHIFT, 0);
-    Pump(std::chrono::milliseconds(400));
+    Pump(std::chrono::milliseconds(400));  // long enough to repeat, were it a key that does
     helper.Send(KEYHELPER_KIND_RELEASE, KEYHELPER_CLASS_SHIFT, 0);
     const std::vector<Message> got = UntilHelperMarker(helper);
     ASSERT_GE(got.size(), 4u);

@@ -42,13 +42,20 @@ TEST_F(PostedMessagesTest, AFloodFromOtherThreadsArrivesWholeAndInOrder) {
     // thread first sleeps: the posters wait rather than drop anything.
     constexpr uint32_t PerThread = 30000;
     std::atomic<int> done{0};
+    std::atomic<uint32_t> posted{0};
     auto flood = [&](uint32_t Tag) {
-        for (uint32_t i = 0; i < PerThread; ++i)
+        for (uint32_t i = 0; i < PerThread; ++i) {
             EXPECT_TRUE(PostMessage(Window.Handle(), 1060, i, Tag));
+            ++posted;
+        }
         ++done;
     };
     std::thread a(flood, 1), b(flood, 2);
-    QThread::msleep(200);
+    // The GUI thread delivers nothing until the queue is full (8192 messages)
+    // and the posters wait; no events run meanwhile.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (posted < 8192 && std::chrono::steady_clock::now() < Deadline) std::this_thread::yield();
+    EXPECT_LT(posted, 2 * PerThread) << "nothing waited";
     EXPECT_TRUE(
         WaitUntil([&] { return Received.size() == 2 * PerThread; }, std::chrono::seconds(30)));
     a.join();

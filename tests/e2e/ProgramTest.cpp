@@ -95,7 +95,8 @@ TEST_F(ProgramTest, MissingHookLibraryIsReportedAndEndsWith255) {
         },
         30s))
         << Program->Stderr();
-    Pump(300ms);
+    EXPECT_TRUE(HoldsFor([&] { return !VisibleWindow(QStringLiteral("Error")); }, 300ms))
+        << "a third message box";
     Program->Signal(SIGTERM);
     EXPECT_EQ(Program->Finish(), std::optional<int>(255));
     const std::string Errors = Program->Stderr();

@@ -42,6 +42,7 @@ TEST_F(MainFormTest, StartUpRemovesOnlyStaleTemporaryFilesOfKilledWrites) {
                 }
             }
         }
+        // Killed at a different moment each round: the moment is the test.
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * Round));
         kill(Writer, SIGKILL);
         waitpid(Writer, nullptr, 0);

@@ -64,43 +64,55 @@ TEST(Screenshot, TypingShowsUpInTheGraph) {
     test::Run({"xdotool", "mousemove", "--window", term, "20", "20"});
     test::Run({"xdotool", "windowfocus", "--sync", term});
 
-    // About four seconds of typing, then two ticks more for the graph to catch up.
+    // About four seconds of typing; the 10 s and 1 min series rise with the
+    // ticks that follow.
     test::Run({"xdotool", "type", "--delay", "40",
                "the quick brown fox jumps over the lazy dog and types on and on "
                "while the meter counts every single keystroke it sees"});
-    test::Pump(2500ms);
-
-    const QString shot = QString::fromStdString(dir / "screen.png");
-    ASSERT_EQ(QProcess::execute("import", {"-window", "root", shot}), 0);
-    if (const char* keep = std::getenv("CLACKWISE_SCREENSHOT_DIR")) {
-        const QString kept = QDir(keep).filePath("clackwise-graph.png");
-        QFile::remove(kept);
-        QFile::copy(shot, kept);
-    }
-    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(screen.isNull());
 
     // The paint box fills the graph panel (4 pixels in) inside its 2-pixel border.
     const auto g = Geometry(main);
     const QRect box(g.at("X") + 6, g.at("Y") + 6, g.at("WIDTH") - 12, g.at("HEIGHT") - 112);
     ASSERT_EQ(box.size(), QSize(329, 121)) << "the window is not at its designed size";
+    const QString shot = QString::fromStdString(dir / "screen.png");
+    QImage screen;
+    auto seriesAboveZero = [&] {
+        int n = 0;
+        for (int y = box.top(); y < box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb c = screen.pixel(x, y);
+                if (c == qRgb(255, 0, 0) || c == qRgb(255, 255, 0)) ++n;
+            }
+        return n;
+    };
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            if (QProcess::execute("import", {"-window", "root", shot}) != 0) return false;
+            screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+            return !screen.isNull() && seriesAboveZero() > 0;
+        },
+        10s))
+        << "the typing does not show in the 10 s and 1 min series";
+    if (const char* keep = std::getenv("CLACKWISE_SCREENSHOT_DIR")) {
+        const QString kept = QDir(keep).filePath("clackwise-graph.png");
+        QFile::remove(kept);
+        QFile::copy(shot, kept);
+    }
+    ASSERT_FALSE(screen.isNull());
+
     const std::set<QRgb> palette{qRgb(0, 0, 0),   qRgb(0, 160, 0),   qRgb(0, 128, 0),
                                  qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 255, 0)};
     std::map<QRgb, int> count;
-    int seriesAboveZero = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
             const QRgb c = screen.pixel(x, y);
             ASSERT_TRUE(palette.count(c)) << "colour " << std::hex << c << " at " << std::dec
                                           << x - box.left() << "," << y - box.top();
             ++count[c];
-            if ((c == qRgb(255, 0, 0) || c == qRgb(255, 255, 0)) && y < box.bottom())
-                ++seriesAboveZero;
         }
     }
     EXPECT_GT(count[qRgb(0, 128, 0)], 0) << "no grid";
     EXPECT_GT(count[qRgb(0, 160, 0)], 0) << "no marks";
-    EXPECT_GT(seriesAboveZero, 0) << "the typing does not show in the 10 s and 1 min series";
     EXPECT_EQ(count[qRgb(0, 255, 0)], 0) << "the 1 s series is off at start";
 
     program.Signal(SIGTERM);

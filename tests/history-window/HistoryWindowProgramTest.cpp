@@ -74,8 +74,10 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
     ASSERT_TRUE(test::WaitUntil([&] { return test::KeyboardGrabbed(Display); }, 10s))
         << "the tray menu did not open";
     test::Tool(QStringLiteral("xdotool"), {"key", "Down", "Down", "Down", "Down", "Return"});
+    // The title's dash is not ASCII: a C locale passes it to xdotool as "?".
     ASSERT_TRUE(test::WaitUntil(
-        [] { return test::VisibleWindow(QStringLiteral("Clackwise – Verlauf")).has_value(); }, 10s))
+        [] { return test::VisibleWindow(QStringLiteral("^Clackwise .* Verlauf$")).has_value(); },
+        10s))
         << "the history window did not open";
     // Away from the canvas, so that no hover changes what it shows.
     test::Tool(QStringLiteral("xdotool"), {"mousemove", "0", "0"});
@@ -141,7 +143,7 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
 
     test::Tool(QStringLiteral("xdotool"), {"key", "Escape"});
     EXPECT_TRUE(test::WaitUntil(
-        [] { return !test::VisibleWindow(QStringLiteral("Clackwise – Verlauf")).has_value(); }));
+        [] { return !test::VisibleWindow(QStringLiteral("^Clackwise .* Verlauf$")).has_value(); }));
     Program.Stop();
 }
 

@@ -78,8 +78,9 @@ TEST(HistoryWindowQt, TabReachesEveryControlAndEveryPanelAndEscCloses) {
     // here, since nothing may happen in it.
     EXPECT_EQ(Source.Releases, 1);
     const int Reads = Source.DayQueries + Source.HourQueries + Source.MinuteQueries;
-    test::Pump(std::chrono::milliseconds(300));
-    EXPECT_EQ(Source.DayQueries + Source.HourQueries + Source.MinuteQueries, Reads);
+    EXPECT_TRUE(test::HoldsFor(
+        [&] { return Source.DayQueries + Source.HourQueries + Source.MinuteQueries == Reads; },
+        std::chrono::milliseconds(300)));
     for (const QTimer* Timer : Window.findChildren<QTimer*>()) EXPECT_FALSE(Timer->isActive());
 }
 

@@ -13,6 +13,7 @@
 
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 #include "tests/support/Child.h"
+#include "tests/support/Files.h"
 #include "tests/support/Wait.h"
 
 namespace clackwise::keyhelper::test {
@@ -168,8 +169,7 @@ TEST_F(KeyHelperTest, KeyboardPluggedInAndOutWhileRunning) {
     EXPECT_EQ(Client->Next(), Status(1, true));
     // Nothing is left polling the keyboard that went away.
     const uint64_t Turns = Daemon->Turns();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Daemon->Turns(), Turns);
+    EXPECT_TRUE(clackwise::test::HoldsFor([&] { return Daemon->Turns() == Turns; }, 500ms));
     Testbed.Type(0, {{KEY_X, 1}});
     EXPECT_EQ(Client->Next(), Key(Press, Other, 0, 1));
     // Another one comes.
@@ -203,8 +203,7 @@ TEST_F(KeyHelperTest, IdleDaemonSleeps) {
     EXPECT_EQ(Client->Next(), Key(Press, Other, 0));
     EXPECT_EQ(Client->Next(), Key(Release, Other, 0));
     const uint64_t Turns = Daemon->Turns();
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(Daemon->Turns(), Turns);
+    EXPECT_TRUE(clackwise::test::HoldsFor([&] { return Daemon->Turns() == Turns; }, 1s));
 }
 
 TEST_F(KeyHelperTest, SessionNotOpenStopsTheRecords) {
@@ -250,7 +249,7 @@ TEST_F(KeyHelperTest, UnknownLockStopsTheRecordsAndSaysWhy) {
 // A user switch: the former user's clients go at once, told why, and do not
 // hold the places of the next user's, however many they were.
 TEST_F(KeyHelperTest, FormerUsersClientsAreEvictedAndLeaveRoom) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to run a client as nobody";
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to run a client as nobody";
     StartDaemon();
     std::vector<std::unique_ptr<TClient>> Former;
     for (size_t I = 0; I < TKeyHelper::MaxClientsPerUser; ++I) Former.push_back(Connect());
@@ -261,9 +260,13 @@ TEST_F(KeyHelperTest, FormerUsersClientsAreEvictedAndLeaveRoom) {
         EXPECT_EQ(Client->Next(), std::nullopt);
         EXPECT_TRUE(Client->Closed());
     }
-    clackwise::test::TChild Probe({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                   CLACKWISE_KEYHELPER_PROBE, Daemon->Socket()},
-                                  {.Dir = "/", .CaptureStdout = true});
+    // From the root folder, and a copy: the build folder may be closed to nobody.
+    clackwise::test::TTempDir Shared;
+    const std::string Copy =
+        clackwise::test::CopyForOtherUsers(CLACKWISE_KEYHELPER_PROBE, Shared.Path());
+    clackwise::test::TChild Probe(
+        {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", Copy, Daemon->Socket()},
+        {.Dir = "/", .CaptureStdout = true});
     const auto Line = Probe.ReadLine(10s);
     ASSERT_TRUE(Line);
     EXPECT_EQ(*Line, "status " + std::to_string(KEYHELPER_STATUS_ACTIVE));
@@ -308,8 +311,8 @@ TEST_F(KeyHelperTest, ClientOfAnotherUserRefused) {
     // The build folder may be closed to nobody (a build in /root): the probe
     // runs from a copy in a folder anyone may enter, and from the root folder.
     clackwise::test::TTempDir Shared;
-    const std::string Copy = Shared / "probe";
-    std::filesystem::copy_file(CLACKWISE_KEYHELPER_PROBE, Copy);
+    const std::string Copy =
+        clackwise::test::CopyForOtherUsers(CLACKWISE_KEYHELPER_PROBE, Shared.Path());
     StartDaemon();
     auto Own = Connect();
     clackwise::test::TChild Probe(
@@ -356,7 +359,7 @@ TEST_F(KeyHelperTest, TooManyClientsOfOneUserRefused) {
     TClient Extra(Daemon->Socket());
     EXPECT_EQ(Extra.Next(), KeyHelperMakeRecord(KEYHELPER_KIND_REFUSED, 0, 0, 0,
                                                 KEYHELPER_REFUSED_TOO_MANY_CLIENTS));
-    // A place that frees up is taken again.
+    // A place that frees up is taken again, once the daemon saw it go.
     Clients.pop_back();
     ASSERT_TRUE(clackwise::test::WaitUntil([&] {
         TClient Again(Daemon->Socket());
@@ -412,7 +415,7 @@ TEST_F(KeyHelperTest, RecordsLeaveOnlyOnTheTick) {
 // A flood of connections from another user, refused one after another, does
 // not hold up the keys of the user in front.
 TEST_F(KeyHelperTest, KeysPassDuringAConnectFloodFromAnotherUser) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to flood as nobody";
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to flood as nobody";
     StartDaemon();
     auto Client = Connect();
     TConnectFlood Flood(Daemon->Socket(), 8);

@@ -182,7 +182,7 @@ TEST(KeyHelperProgramTest, SocketThatADaemonListensOnIsLeftAlone) {
 
 // SIGTERM comes before any number of connections from another user.
 TEST(KeyHelperProgramTest, SigtermEndsTheDaemonDuringAConnectFlood) {
-    if (getuid() != 0 || !Nobody()) GTEST_SKIP() << "needs root to flood as nobody";
+    if (getuid() != 0 || !Nobody()) GTEST_SKIP() << "needs root, to flood as nobody";
     TTempDir Dir;
     std::filesystem::permissions(
         Dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);

@@ -10,7 +10,7 @@ namespace {
 
 TEST(TickClock, AdvancesInMillisecondsAndWrapsWithAnOffset) {
     const uint32_t before = GetTickCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the time the clock must show
     const uint32_t elapsed = GetTickCount() - before;
     EXPECT_GE(elapsed, 30u);
     EXPECT_LT(elapsed, 5000u);
@@ -19,7 +19,7 @@ TEST(TickClock, AdvancesInMillisecondsAndWrapsWithAnOffset) {
     SetTickCountOffset(0);
     const uint32_t real = GetTickCount();
     SetTickCountOffset(0u - real - 10u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the time the clock must show
     const uint32_t wrapped = GetTickCount();
     SetTickCountOffset(0);
     EXPECT_LT(wrapped, 5000u);

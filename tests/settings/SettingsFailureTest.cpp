@@ -193,6 +193,7 @@ TEST(SettingsWriteFailure, KilledWriterNeverLeavesAPartialFile) {
                 _exit(1);
             }
         }
+        // Killed at a random moment: the moment is the test.
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + Random() % 40));
         kill(Writer, SIGKILL);
         waitpid(Writer, nullptr, 0);

@@ -102,6 +102,7 @@ bool TChild::ReadSome(std::chrono::milliseconds Timeout) {
     if (Out_ >= 0) Fds[Count++] = {Out_, POLLIN, 0};
     if (Err_ >= 0) Fds[Count++] = {Err_, POLLIN, 0};
     if (Count == 0) {
+        // Nothing captured that could end the wait early.
         std::this_thread::sleep_for(Timeout);
         return false;
     }
@@ -202,7 +203,7 @@ std::string Run(const std::vector<std::string>& Argv, const TEnv& Env, bool Pump
         if (Pump && QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         else
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(20ms);  // between two looks at the child
     }
     return Out;
 }

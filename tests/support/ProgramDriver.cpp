@@ -109,8 +109,8 @@ bool TypeIntoTerminalAndWaitForTheTick(const QString& WorkDir, const QString& Te
         ADD_FAILURE() << "the terminal to type into did not show";
         return false;
     }
-    Pump(500ms);  // the program's window painted
-    const QImage Before = Screenshot();
+    // The program's window painted: the screen no longer changes.
+    const QImage Before = Settled([] { return Screenshot(); }, 500ms).value_or(QImage());
     if (Before.isNull()) {
         ADD_FAILURE() << "no screenshot";
         return false;

@@ -10,6 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The interval between two looks at a condition, never a wait for one.
 void Pause() {
     if (QCoreApplication::instance()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -29,6 +30,15 @@ bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds
         Pause();
     }
     return true;
+}
+
+bool HoldsFor(const std::function<bool()>& Condition, std::chrono::milliseconds Duration) {
+    const auto Deadline = std::chrono::steady_clock::now() + Duration;
+    while (Condition()) {
+        if (std::chrono::steady_clock::now() >= Deadline) return true;
+        Pause();
+    }
+    return false;
 }
 
 void Pump(std::chrono::milliseconds Duration) {

@@ -7,7 +7,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display"
 xpid=$!
 for _ in $(seq 200); do
   grep -qE '^[0-9]+$' "$dir/display" 2>/dev/null && break
-  sleep 0.05
+  sleep 0.05 # between two looks for the display's number
 done
 if ! grep -qE '^[0-9]+$' "$dir/display"; then
   echo "with-xvfb: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2

@@ -116,10 +116,13 @@ class ProgramXEmbed : public testing::Test {
         std::optional<uint32_t> icon;
         WaitUntil(
             [&] {
-                const auto before = test::FindTrayedWindow(D_.Display(), "clackwise");
-                test::Pump(400ms);
                 icon = test::FindTrayedWindow(D_.Display(), "clackwise");
-                return before && icon == before;
+                return icon &&
+                       test::HoldsFor(
+                           [&] {
+                               return test::FindTrayedWindow(D_.Display(), "clackwise") == icon;
+                           },
+                           400ms);
             },
             15s);
         return icon.value_or(0);
@@ -164,8 +167,7 @@ TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
     // Next start: only the icon, until it is double-clicked.
     D_.Start(NoBus(D_));
     ASSERT_NE(Icon(), 0u);
-    test::Pump(1500ms);
-    EXPECT_FALSE(D_.WindowVisible());
+    EXPECT_TRUE(test::HoldsFor([&] { return !D_.WindowVisible(); }, 1500ms));
     Click("1", 2);
     EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     Choose("b");
@@ -216,7 +218,7 @@ TEST_F(ProgramXEmbed, OneInstancePerFolder) {
     EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
     // Shown, it stays one window with one icon.
     EXPECT_EQ(D_.StartIn(D_.Dir(), NoBus(D_))->Wait(15s), 0) << D_.Errors();
-    test::Pump(500ms);
+    EXPECT_TRUE(test::HoldsFor([&] { return D_.WindowsShown() == 1u; }, 500ms));
     EXPECT_EQ(D_.WindowsShown(), 1u);
     EXPECT_EQ(test::FindTrayedWindow(D_.Display(), "clackwise"), icon);
     EXPECT_TRUE(D_.Running());
@@ -270,7 +272,9 @@ TEST(ProgramNoTray, RunsWithItsWindowShownAndSaysSoOnce) {
     std::ofstream(d.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
     d.Start(NoBus(d));
     EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s));
-    test::Pump(2500ms);  // a few ticks
+    // A few ticks, and it says so once.
+    EXPECT_TRUE(test::HoldsFor(
+        [&] { return d.Running() && Count(d.Errors(), "no system tray available") <= 1; }, 2500ms));
     EXPECT_TRUE(d.Running());
     EXPECT_EQ(Count(d.Errors(), "no system tray available"), 1u) << d.Errors();
 }

@@ -67,10 +67,6 @@ std::string RegisteredItem() {
     return item;
 }
 
-void Settle() {
-    test::Pump(300ms);
-}
-
 class TraySni : public testing::Test {
   protected:
     void SetUp() override {
@@ -122,8 +118,8 @@ TEST_F(TraySni, EachChangeOfTheTipTellsTheHost) {
     ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
     const std::string item = RegisteredItem();
     ASSERT_FALSE(item.empty());
-    Settle();
-    const int before = NewToolTips(item);
+    const int before = test::Settled([&] { return NewToolTips(item); }, 300ms).value_or(-1);
+    ASSERT_GE(before, 0) << "the host kept reading the tip";
     for (int rate : {60, 120, 180}) {
         BuildTrayTip(data.szTip, rate, 6, 1, rate, 6, 1);
         ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
@@ -131,8 +127,7 @@ TEST_F(TraySni, EachChangeOfTheTipTellsTheHost) {
         EXPECT_TRUE(WaitUntil([&] { return NewToolTips(item) == want; }, 3s)) << rate;
         ASSERT_TRUE(
             Tray_.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));  // the same tip again
-        Settle();
-        EXPECT_EQ(NewToolTips(item), want) << rate;
+        EXPECT_TRUE(test::HoldsFor([&] { return NewToolTips(item) == want; }, 300ms)) << rate;
     }
 }
 
@@ -146,14 +141,13 @@ TEST_F(TraySni, ActivateIsTheDoubleClickAndTheHostOpensTheMenuItself) {
 
     ItemCall(item, "Activate", {"10", "10"});
     ASSERT_TRUE(WaitUntil([&] { return !Calls_.empty(); }));
-    Settle();
+    EXPECT_TRUE(test::HoldsFor([&] { return Calls_.size() == 1; }, 300ms)) << "more followed";
     EXPECT_EQ(Calls_, (std::vector<TCallback>{{3093, 2069, 515}}));
 
     // A context request opens nothing here: the host shows the exported menu.
     Calls_.clear();
     ItemCall(item, "ContextMenu", {"10", "10"});
-    Settle();
-    EXPECT_TRUE(Calls_.empty());
+    EXPECT_TRUE(test::HoldsFor([&] { return Calls_.empty(); }, 300ms));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 

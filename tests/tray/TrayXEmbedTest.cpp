@@ -87,10 +87,10 @@ std::string ClassName() {
 std::optional<uint32_t> WaitForTrayedIcon() {
     std::optional<uint32_t> window;
     WaitUntil([&] {
-        const std::optional<uint32_t> before = test::FindTrayedWindow(Display(), ClassName());
-        test::Pump(400ms);
         window = test::FindTrayedWindow(Display(), ClassName());
-        return before && window == before;
+        return window &&
+               test::HoldsFor(
+                   [&] { return test::FindTrayedWindow(Display(), ClassName()) == window; }, 400ms);
     });
     return window;
 }
@@ -163,17 +163,16 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
 
     Click(*icon, "1", 2);
     ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
-    test::Pump(500ms);  // anything that would follow
+    EXPECT_TRUE(test::HoldsFor([&] { return calls.size() == 1; }, 500ms)) << "more followed";
     EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 515}}));
 
     // The right button counts when it is released, not when pressed.
     calls.clear();
     test::Run({"xdotool", "mousedown", "3"}, {}, true);
-    test::Pump(500ms);
-    EXPECT_TRUE(calls.empty()) << "the press alone";
+    EXPECT_TRUE(test::HoldsFor([&] { return calls.empty(); }, 500ms)) << "the press alone";
     test::Run({"xdotool", "mouseup", "3"}, {}, true);
     ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
-    test::Pump(500ms);
+    EXPECT_TRUE(test::HoldsFor([&] { return calls.size() == 1; }, 500ms)) << "more followed";
     EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 517}}));
     // The program opens its menu itself; Qt must not have popped one as well.
     EXPECT_EQ(menuOpened, 0);
@@ -182,8 +181,8 @@ TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
     // A single click is not a double-click.
     calls.clear();
     Click(*icon, "1", 1);
-    test::Pump(800ms);
-    EXPECT_TRUE(calls.empty());
+    // Longer than a double-click takes.
+    EXPECT_TRUE(test::HoldsFor([&] { return calls.empty(); }, 800ms));
     EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record()));
 }
 
@@ -231,8 +230,7 @@ TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
     ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
     BuildTrayTip(data.szTip, 180, 6, 1, 180, 6, 1);
     ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
-    test::Pump(300ms);
-    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(test::HoldsFor([] { return !QToolTip::isVisible(); }, 300ms));
     EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
 }
 

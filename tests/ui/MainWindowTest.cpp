@@ -229,7 +229,14 @@ TEST_F(MainWindowTest, StartupWithoutHookShowsOneErrorOpensAndNeverTicks) {
     EXPECT_FALSE(Control<QTimer>(Form.get(), "UpdateTimer")->isActive());
 
     ShowAndActivate();
-    Pump(std::chrono::milliseconds(1500));
+    // Through a tick, the labels stay at 0.
+    EXPECT_TRUE(HoldsFor(
+        [&] {
+            for (const char* Name : {"A01", "A10", "A60", "M01", "M10", "M60"})
+                if (LabelText(Name) != QStringLiteral("0")) return false;
+            return true;
+        },
+        std::chrono::milliseconds(1500)));
     for (const char* Name : {"A01", "A10", "A60", "M01", "M10", "M60"})
         EXPECT_EQ(LabelText(Name), QStringLiteral("0")) << Name;
     EXPECT_STREQ(Form->Form().GetIconData().szTip, "Clackwise");

@@ -46,7 +46,7 @@ long CpuTicks(pid_t Pid) {
 class SingleInstance : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "starting another user's processes needs root";
+        if (geteuid() != 0) GTEST_SKIP() << "needs root, to start another user's processes";
         ASSERT_EQ(chmod(Runtime.Path().c_str(), 0700), 0);
         ASSERT_EQ(chmod(Temp.Path().c_str(), 01777), 0);  // shared, as /tmp is
         ASSERT_EQ(chmod(Home.Path().c_str(), 0700), 0);

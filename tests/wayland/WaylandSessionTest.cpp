@@ -336,6 +336,8 @@ TEST_F(WaylandSessionTest, TheHelpersKeysReachTheSettingsAndXTestIsNotCountedToo
         20s));
     const bool UpInTime = Helper.SinceStart() < std::chrono::duration<double>(Begin - 0.3);
     // While the helper is connected, what XTEST types on XWayland is not counted as well.
+    // The library takes the helper's first record just after connecting, and
+    // nothing outside it shows when: a grace period, not a condition.
     std::this_thread::sleep_for(300ms);
     TXTestKeyboard Typist(Weston.XDisplay());
     Typist.Tap({keys::kA, keys::kB, keys::kC});
@@ -377,7 +379,7 @@ TEST_F(WaylandSessionTest, WithoutTheHelperXTestCountsAndWhenItComesBackItsKeysC
     Helper.emplace(HelperDir("second"), HelperSocket, Taps(0.6, {KEY_D, KEY_E, KEY_F, KEY_G}));
     ASSERT_TRUE(Helper->Up());
     ASSERT_TRUE(Helper->WaitForClient()) << "the program did not come back to the key helper";
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms);  // a grace period, as above
     Typist.Tap({keys::kA, keys::kB, keys::kC, keys::kA, keys::kB});
     Typist.Sync();
     Helper->WaitForTheScript();

@@ -219,10 +219,14 @@ TEST_F(WineProgram, TrayIconDocksShowsTheRatesAndDoubleClickHidesAndShows) {
             Session->RunOnDisplay({"xdotool", "mousemove", "10", "300"});
             Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "5", "5"});
             Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9"});
-            std::this_thread::sleep_for(1500ms);
-            Tip = Session->Run(Probe, {"tip"}).value_or("");
-            return std::regex_match(Tip, std::regex("Clackwise\\|Mom: \\d+ / \\d+ / \\d+\\|"
-                                                    "Max: [1-9]\\d* / 60 / 10\\s*"));
+            // The tip shows a moment after the pointer rests on the icon.
+            return WaitUntil(
+                [&] {
+                    Tip = Session->Run(Probe, {"tip"}).value_or("");
+                    return std::regex_match(Tip, std::regex("Clackwise\\|Mom: \\d+ / \\d+ / \\d+\\|"
+                                                            "Max: [1-9]\\d* / 60 / 10\\s*"));
+                },
+                3s);
         },
         20s))
         << "tooltip: " << Tip;
@@ -299,7 +303,15 @@ TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
         EXPECT_TRUE(
             WaitUntil([&] { return Running->Errors().find(Message) != std::string::npos; }, 20s))
             << Running->Errors();
-        std::this_thread::sleep_for(700ms);
+        // Return reaches the box once it holds the focus; its caption comes
+        // before the colon of what it says.
+        const std::string Caption = std::string(Message).substr(0, std::string(Message).find(':'));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return Session->RunOnDisplay({"xdotool", "getactivewindow", "getwindowname"}) ==
+                       Caption + "\n";
+            },
+            20s));
         Session->RunOnDisplay({"xdotool", "key", "Return"});
     }
     ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
