@@ -67,12 +67,15 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
 
     // Right-click the icon; "Verlauf anzeigen…" is the menu's fourth item.
     const QString IconId = QString::number(*Icon);
+    const auto Windows = [] {
+        return test::Tool(QStringLiteral("xdotool"),
+                          {"search", "--onlyvisible", "--class", "clackwise"})
+            .count('\n');
+    };
+    const auto Before = Windows();
     test::Tool(QStringLiteral("xdotool"), {"mousemove", "--window", IconId, "8", "8"});
     test::Tool(QStringLiteral("xdotool"), {"click", "3"});
-    // The keys reach the menu only once it holds the keyboard, which on a
-    // loaded machine can be a while after it shows.
-    ASSERT_TRUE(test::WaitUntil([&] { return test::KeyboardGrabbed(Display); }, 10s))
-        << "the tray menu did not open";
+    ASSERT_TRUE(test::WaitUntil([&] { return Windows() > Before; })) << "the menu did not open";
     test::Tool(QStringLiteral("xdotool"), {"key", "Down", "Down", "Down", "Down", "Return"});
     // The title's dash is not ASCII: a C locale passes it to xdotool as "?".
     ASSERT_TRUE(test::WaitUntil(

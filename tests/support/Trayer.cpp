@@ -29,29 +29,6 @@ uint32_t SelectionOwner(const std::string& DisplayName, const std::string& Selec
     return Owner;
 }
 
-bool KeyboardGrabbed(const std::string& DisplayName) {
-    xcb_connection_t* C = xcb_connect(DisplayName.c_str(), nullptr);
-    bool Grabbed = false;
-    if (!xcb_connection_has_error(C)) {
-        const xcb_window_t Root = xcb_setup_roots_iterator(xcb_get_setup(C)).data->root;
-        xcb_grab_keyboard_reply_t* Reply =
-            xcb_grab_keyboard_reply(C,
-                                    xcb_grab_keyboard(C, 0, Root, XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr);
-        if (Reply) {
-            Grabbed = Reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-            if (Reply->status == XCB_GRAB_STATUS_SUCCESS) {
-                xcb_ungrab_keyboard(C, XCB_CURRENT_TIME);
-                xcb_flush(C);
-            }
-        }
-        free(Reply);
-    }
-    xcb_disconnect(C);
-    return Grabbed;
-}
-
 std::string TTrayer::CurrentDisplay() {
     const char* Name = std::getenv("DISPLAY");
     return Name ? Name : "";

@@ -13,10 +13,6 @@ namespace clackwise::test {
 // DisplayName; 0 when none (or when the display cannot be reached).
 uint32_t SelectionOwner(const std::string& DisplayName, const std::string& Selection);
 
-// Another client holds the keyboard grab on DisplayName, as an open popup
-// menu does: only then do typed keys reach the menu.
-bool KeyboardGrabbed(const std::string& DisplayName);
-
 // trayer on DisplayName (by default the one in DISPLAY). On destruction it is
 // ended; a QApplication in this process is given time to learn that the tray
 // is gone.
