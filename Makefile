@@ -9,7 +9,7 @@ JOBS          := $(shell nproc)
 # `make test` (they cannot depend on who runs them or where).
 WINDOWS       ?= yes
 
-.PHONY: all deps deps-test test check run bench deb windows windows-build uninstall format format-check clean
+.PHONY: all deps deps-test test check naming-check run bench deb windows windows-build uninstall format format-check clean
 
 all: test
 
@@ -28,14 +28,14 @@ TEST_CONFIGURE = cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 # its own release build; the Windows build runs its tests under Wine, and the
 # Linux build drives the Windows program end to end.
 ifeq ($(WINDOWS),yes)
-test: deps-test format-check deb windows-build
+test: deps-test format-check naming-check deb windows-build
 	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) \
 	      -DCLACKWISE_WINDOWS_BIN=$(abspath $(BUILD_WINDOWS))/bin
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_WINDOWS) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
 else
-test: deps-test format-check deb
+test: deps-test format-check naming-check deb
 	@echo "make test: WINDOWS=$(WINDOWS): the Windows build and its tests under Wine are left out"
 	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) -DCLACKWISE_WINDOWS_BIN=
 	cmake --build $(BUILD_TEST) -j $(JOBS)
@@ -95,6 +95,14 @@ SOURCES = git ls-files -co --exclude-standard -- '*.cpp' '*.h' ':!:build/*'
 
 format:
 	$(SOURCES) | xargs clang-format -i
+
+# Names as docs/conventions.md has them, where clang-tidy can check them
+# (.clang-tidy), over every source the test build compiles; compiler warnings
+# are the build's to report.
+naming-check: deps-test
+	$(TEST_CONFIGURE)
+	@bash -o pipefail -c "run-clang-tidy -p $(BUILD_TEST) -quiet -j $(JOBS) -extra-arg=-w \
+	      '^$(CURDIR)/(?!build/)' 2>&1 | sed '/warnings\? generated\.$$/d'"
 
 # Every source as .clang-format lays it out.
 format-check: deps-test

@@ -50,7 +50,7 @@ deb=(dpkg-dev file)
 windows=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev icoutils wixl msitools libsqlite3-dev dpkg-dev tcl gcc make)
 
 tests=(
-  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
+  clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev libgmock-dev libxcb-xtest0-dev
   "${virtual_display[@]}"
   # the package tests check the package: lintian, and dpkg on a throw-away root
   "${deb[@]}" lintian fakeroot

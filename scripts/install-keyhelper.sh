@@ -6,7 +6,7 @@
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-keyhelper.sh: run this as root (sudo)" >&2
+  echo "install-keyhelper.sh: run this as root (su -) or with sudo" >&2
   exit 1
 fi
 if ! command -v systemctl >/dev/null; then

@@ -66,6 +66,40 @@ TBounds ScaleToDpi(TBounds Bounds, int Dpi) {
             ScaleToDpi(Bounds.Bottom(), Dpi) - Top};
 }
 
+TBounds FitNumber(const TWindowDesign& Window, const TControlDesign& Number, TBounds Placed,
+                  int TextWidth, int LayoutDpi) {
+    if (TextWidth <= Placed.Width) return Placed;
+    const TBounds Designed = ScaleToDpi(Number.Bounds, LayoutDpi);
+    const TBounds Room = ScaleToDpi(NumberRoom(Window, Number), LayoutDpi);
+    TBounds Fitted = Placed;
+    if (Number.Align == TTextAlign::Right) {
+        const int RoomLeft = Placed.Left - (Designed.Left - Room.Left);
+        Fitted.Left = std::max(RoomLeft, Placed.Right() - TextWidth);
+        Fitted.Width = Placed.Right() - Fitted.Left;
+    } else {
+        Fitted.Width = std::min(Room.Width, TextWidth);
+    }
+    return Fitted;
+}
+
+int FittingDpi(const TWindowDesign& Window, std::span<const TExtent> Needed, int Dpi) {
+    const auto Fits = [&](int LayoutDpi) {
+        for (std::size_t I = 0; I < Window.Controls.size() && I < Needed.size(); ++I) {
+            const TControlDesign& Row = Window.Controls[I];
+            const TBounds Room = ScaleToDpi(
+                Row.Kind == TControlKind::NumberLabel ? NumberRoom(Window, Row) : Row.Bounds,
+                LayoutDpi);
+            if (Room.Width < Needed[I].Width || Room.Height < Needed[I].Height) return false;
+        }
+        return true;
+    };
+    // Four times the screen's DPI is more than any font asks for; beyond it,
+    // cut rather than a window larger than the screen.
+    for (int LayoutDpi = Dpi; LayoutDpi < 4 * Dpi; ++LayoutDpi)
+        if (Fits(LayoutDpi)) return LayoutDpi;
+    return 4 * Dpi;
+}
+
 TBounds AnchoredBounds(TBounds Designed, TAnchors Anchors, TExtent DesignedParent, TExtent Parent) {
     const int GrowX = Parent.Width - DesignedParent.Width;
     const int GrowY = Parent.Height - DesignedParent.Height;

@@ -102,10 +102,23 @@ inline constexpr int BevelLineWidth = 2;
 // side, or the parent's edge.
 TBounds NumberRoom(const TWindowDesign& Window, const TControlDesign& Number);
 
+// A number label placed at Placed (its designed rectangle, laid out at
+// LayoutDpi) whose text is TextWidth pixels wide: widened towards its room,
+// as far as the text needs and the room allows.
+TBounds FitNumber(const TWindowDesign& Window, const TControlDesign& Number, TBounds Placed,
+                  int TextWidth, int LayoutDpi);
+
 // Pixels at Dpi of a length designed at 96, rounded half away from zero.
 int ScaleToDpi(int Value, int Dpi);
 // A designed rectangle at Dpi: its edges scaled, so neighbours stay touching.
 TBounds ScaleToDpi(TBounds Bounds, int Dpi);
+
+// The smallest DPI, Dpi or above, at which every control's designed room
+// (its rectangle, or a number's NumberRoom) holds what its text needs in the
+// font the window has: Needed holds one extent per control, in pixels, with
+// the control's own edges, boxes and margins. The window is laid out at that
+// DPI; with the font it was designed for, that is the screen's DPI.
+int FittingDpi(const TWindowDesign& Window, std::span<const TExtent> Needed, int Dpi);
 
 // Where a control designed at Designed, in a parent whose client area was
 // designed as DesignedParent, goes in a parent whose client area is Parent

@@ -12,15 +12,15 @@ namespace clackwise {
 namespace {
 
 std::map<TWindowHandle, TMessageWindow*>& Windows() {
-    static std::map<TWindowHandle, TMessageWindow*> windows;
-    return windows;
+    static std::map<TWindowHandle, TMessageWindow*> Registered;
+    return Registered;
 }
 
 }  // namespace
 
 TMessageWindow::TMessageWindow(TWindowProc WindowProc) : WindowProc_(std::move(WindowProc)) {
-    static TWindowHandle next = 0x100;
-    Handle_ = next++;
+    static TWindowHandle Next = 0x100;
+    Handle_ = Next++;
     Windows()[Handle_] = this;
 }
 
@@ -30,10 +30,10 @@ TMessageWindow::~TMessageWindow() {
 
 intptr_t TMessageWindow::Dispatch(TWindowHandle Window, uint32_t Msg, uint32_t wParam,
                                   uint32_t lParam) {
-    const auto found = Windows().find(Window);
-    if (found == Windows().end()) return 0;
-    const TWindowProc proc = found->second->WindowProc_;
-    return proc ? proc(Msg, wParam, lParam) : 0;
+    const auto Found = Windows().find(Window);
+    if (Found == Windows().end()) return 0;
+    const TWindowProc Proc = Found->second->WindowProc_;
+    return Proc ? Proc(Msg, wParam, lParam) : 0;
 }
 
 // Posted messages wait in a list of this thread's until DispatchPostedMessages,

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ui/MainFormDesign.h"
 #include "ui/WindowDesign.h"
@@ -56,6 +57,35 @@ TEST(WindowDesign, ARightAlignedNumberMayGrowLeftUpToTheBevelsLine) {
     const TWindowDesign& Design = MainFormDesign();
     EXPECT_EQ(NumberRoom(Design, MainFormControl(TMainControl::A01)), (TBounds{98, 40, 31, 13}));
     EXPECT_EQ(NumberRoom(Design, MainFormControl(TMainControl::M60)), (TBounds{138, 72, 31, 13}));
+}
+
+TEST(WindowDesign, AFiveDigitNumberWidensItsLabelUpToTheBevelAndNoFurther) {
+    const TWindowDesign& Design = MainFormDesign();
+    const TControlDesign& M01 = MainFormControl(TMainControl::M01);
+    const TBounds Placed{148, 176, 25, 13};  // in the window, at 96 DPI
+    EXPECT_EQ(FitNumber(Design, M01, Placed, 20, 96), Placed);
+    EXPECT_EQ(FitNumber(Design, M01, Placed, 30, 96), (TBounds{143, 176, 30, 13}));
+    EXPECT_EQ(FitNumber(Design, M01, Placed, 60, 96), (TBounds{142, 176, 31, 13}));
+    // At 144 DPI the room to the bevel's line is 1.5 times as wide.
+    EXPECT_EQ(FitNumber(Design, M01, {222, 264, 38, 20}, 60, 144), (TBounds{213, 264, 47, 20}));
+}
+
+TEST(WindowDesign, TheLayoutGrowsJustEnoughForTheWidestText) {
+    const TWindowDesign& Design = MainFormDesign();
+    std::vector<TExtent> Needs(Design.Controls.size());
+    EXPECT_EQ(FittingDpi(Design, Needs, 96), 96) << "nothing needed: the screen's DPI";
+    EXPECT_EQ(FittingDpi(Design, Needs, 144), 144);
+    // The graph panel's 333 pixels asked to hold 366: ten per cent more.
+    Needs[Design.IndexOf(IdOf(TMainControl::PBox))] = {366, 0};
+    EXPECT_EQ(FittingDpi(Design, Needs, 96), 106);
+    // Five digits in the number column need its room up to the bevel, not
+    // just the label: 31 pixels hold 31.
+    Needs.assign(Design.Controls.size(), {});
+    Needs[Design.IndexOf(IdOf(TMainControl::A01))] = {31, 13};
+    EXPECT_EQ(FittingDpi(Design, Needs, 96), 96);
+    Needs[Design.IndexOf(IdOf(TMainControl::A01))] = {31, 14};
+    // 14 of 13 pixels high: its edges at 40 and 53 are 40 and 54 at 97 DPI.
+    EXPECT_EQ(FittingDpi(Design, Needs, 96), 97);
 }
 
 TEST(WindowDesign, TheMainFormHasNineTabStopsAndUniqueNames) {

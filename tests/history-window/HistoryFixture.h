@@ -1,6 +1,7 @@
 // Minute rows stated by their local date and clock, for the history tests.
 #pragma once
 
+#include "i18n/Translate.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistorySource.h"
 #include "ui/history/MemoryHistorySource.h"
@@ -41,5 +42,15 @@ inline void AddFixture(TMemoryHistorySource& S) {
     for (int M = 0; M < 30; ++M) S.Add("buero", At(2026, 1, 12, 8, M, 60, 250));
     S.Add("buero", At(2026, 1, 14, 11, 0, 60, 80));
 }
+
+// The texts in another language for as long as it lives; then German again,
+// which every test expects.
+class TLanguageFor {
+  public:
+    explicit TLanguageFor(const char* Locale) { SetLanguage(Locale); }
+    ~TLanguageFor() { SetLanguage("de"); }
+    TLanguageFor(const TLanguageFor&) = delete;
+    TLanguageFor& operator=(const TLanguageFor&) = delete;
+};
 
 }  // namespace clackwise::test

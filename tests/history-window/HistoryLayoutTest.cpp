@@ -292,5 +292,50 @@ TEST(HistoryDates, GermanTextsOfCountsDatesAndClocks) {
     EXPECT_EQ(WeekdayOf(-1), 2);
 }
 
+TEST(HistoryDates, EachLanguageWritesCountsAndDatesItsOwnWay) {
+    const TDayNumber Jan5 = DayNumber(2026, 1, 5), Dec16 = DayNumber(2026, 12, 16);
+    const struct {
+        const char* Locale;
+        const char *Count, *Negative, *Date, *LongDate, *AxisDay, *March, *Sunday;
+    } Cases[] = {
+        {"de", "1.234.567", "-1.000", "05.01.2026", "Mittwoch, 16.12.2026", "5.1.", "Mär", "So"},
+        {"en_GB", "1,234,567", "-1,000", "5 Jan 2026", "Wednesday, 16 Dec 2026", "5 Jan", "Mar",
+         "Sun"},
+        // No catalogue: German.
+        {"fr_FR", "1.234.567", "-1.000", "05.01.2026", "Mittwoch, 16.12.2026", "5.1.", "Mär", "So"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Locale);
+        test::TLanguageFor Language(Case.Locale);
+        EXPECT_EQ(FormatCount(1234567), Case.Count);
+        EXPECT_EQ(FormatCount(-1000), Case.Negative);
+        EXPECT_EQ(FormatCount(999), "999");
+        EXPECT_EQ(FormatDate(Jan5), Case.Date);
+        EXPECT_EQ(FormatLongDate(Dec16), Case.LongDate);
+        EXPECT_EQ(FormatShortDate(Jan5), Case.AxisDay);
+        EXPECT_STREQ(MonthShortName(3), Case.March);
+        EXPECT_STREQ(WeekdayShortName(6), Case.Sunday);
+        EXPECT_EQ(FormatClock(TUtcMinute{Jan5} * 1440 + 14 * 60 + 5, 0), "14:05");
+    }
+}
+
+TEST(HistoryDates, ADatePatternKnowsItsDirectivesAndCopiesTheRest) {
+    const TDayNumber Day = DayNumber(2026, 3, 7);  // a Saturday
+    const struct {
+        const char *Pattern, *Text;
+    } Cases[] = {
+        {"%d.%m.%Y", "07.03.2026"},
+        {"%-d/%-m", "7/3"},
+        {"%A %b", "Samstag Mär"},
+        {"100%%", "100%"},
+        {"%q %-q", "%q %-q"},
+        {"am Ende %", "am Ende %"},
+        {"%-", "%-"},
+        {"", ""},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(FormatDateAs(Day, Case.Pattern), Case.Text) << Case.Pattern;
+}
+
 }  // namespace
 }  // namespace clackwise

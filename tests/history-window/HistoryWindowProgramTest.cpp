@@ -67,9 +67,20 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
 
     // Right-click the icon; "Verlauf anzeigen…" is the menu's fourth item.
     const QString IconId = QString::number(*Icon);
+    const auto VisibleOfProgram = [] {
+        return test::Tool(QStringLiteral("xdotool"),
+                          {"search", "--onlyvisible", "--classname", "clackwise"})
+            .trimmed()
+            .split('\n')
+            .size();
+    };
+    const auto Before = VisibleOfProgram();
     test::Tool(QStringLiteral("xdotool"), {"mousemove", "--window", IconId, "8", "8"});
     test::Tool(QStringLiteral("xdotool"), {"click", "3"});
-    test::Pump(500ms);
+    // The keys go to the menu only once it is on screen (late on a loaded machine).
+    ASSERT_TRUE(test::WaitUntil([&] { return VisibleOfProgram() > Before; }, 10s))
+        << "the tray menu did not open";
+    test::Pump(100ms);
     test::Tool(QStringLiteral("xdotool"), {"key", "Down", "Down", "Down", "Down", "Return"});
     ASSERT_TRUE(test::WaitUntil(
         [] { return test::VisibleWindow(QStringLiteral("Clackwise – Verlauf")).has_value(); }, 10s))

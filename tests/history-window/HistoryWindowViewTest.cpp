@@ -163,6 +163,47 @@ TEST_F(THistoryWindowViewTest, TheKeyboardSelectsADayAndItsMinutesAndTheirNumber
     EXPECT_EQ(View.StatusText(), "Montag, 12.01.2026: 7.500 Zeichen, Mittel über 7 Tage 1.071");
 }
 
+TEST_F(THistoryWindowViewTest, InEnglishEveryTextOfTheViewIsEnglish) {
+    test::TLanguageFor English("en_US.UTF-8");
+    View.SetRecording(false);
+    View.Load(test::FixtureToday());
+    EXPECT_EQ(View.Sentence(),
+              "No history yet: Clackwise keeps a record of your speed once you "
+              "turn recording on.");
+    View.SetRecording(true);
+    EXPECT_EQ(View.Sentence(), "No history yet: your days appear here as soon as you type.");
+
+    Load();
+    EXPECT_EQ(View.StatusText(),
+              "Tab and the arrow keys select; Page Up/Down and the mouse wheel "
+              "change the year.");
+    View.SetFocus(true);
+    Press(THistoryKey::Left);
+    Press(THistoryKey::Up, 2);  // 5 January
+    EXPECT_EQ(View.StatusText(),
+              "Monday, 5 Jan 2026: 790 characters in 1 min, peaks 1 s / 10 s / 1 min: "
+              "900 / 520 / 400 chars/min");
+    Press(THistoryKey::Up, 2);  // 3 January, a Saturday without typing
+    EXPECT_EQ(View.StatusText(), "Saturday, 3 Jan 2026: nothing typed");
+    Press(THistoryKey::Down, 2);
+    Press(THistoryKey::Enter);
+    Press(THistoryKey::Tab, 4);
+    EXPECT_EQ(View.StatusText(),
+              "5 Jan 2026 at 14:05: 490 characters, peaks 1 s / 10 s / 1 min: "
+              "900 / 520 / 400 chars/min");
+    Press(THistoryKey::BackTab);
+    Press(THistoryKey::End);
+    EXPECT_EQ(View.StatusText(), "Wednesday, 14 Jan 2026: best minute 80, best 10 s 120 chars/min");
+    Press(THistoryKey::BackTab);
+    Press(THistoryKey::Left, 2);
+    EXPECT_EQ(View.StatusText(), "Monday, 12 Jan 2026: 7,500 characters, 7-day average 1,071");
+    Press(THistoryKey::BackTab);
+    Press(THistoryKey::Right, 8);
+    EXPECT_EQ(View.StatusText(), "Mondays 8:00–9:00: 7,500 characters (last 4 weeks)");
+    View.SetRange(THistoryRange::Everything);
+    EXPECT_EQ(View.StatusText(), "Mondays 8:00–9:00: 7,500 characters (all time)");
+}
+
 TEST_F(THistoryWindowViewTest, PointingAtAnItemShowsItsNumbers) {
     Load();
     Paint();
@@ -332,6 +373,11 @@ TEST(HistoryWindowView, AHistoryThatCannotBeReadIsNamedInOneSentence) {
     EXPECT_TRUE(View.ShowsSentence());
     EXPECT_FALSE(View.OffersRecording());
     EXPECT_EQ(View.Sentence(), "Der Verlauf ließ sich nicht lesen: file is not a database");
+    {
+        test::TLanguageFor English("en");
+        View.Load(test::FixtureToday());
+        EXPECT_EQ(View.Sentence(), "Could not read the history: file is not a database");
+    }
     TCanvas Canvas;
     Canvas.Reset(W, H, palette::Background);
     View.Paint(Canvas);

@@ -92,6 +92,78 @@ TEST(HistoryWindowWin32, TheEmptyStateOffersRecordingAndThePlaceIsKept) {
     EXPECT_EQ(R.right - R.left, 820);
 }
 
+// The width a control's text takes in the control's own font.
+int TextWidthIn(HWND Control, std::string Text) {
+    std::erase(Text, '&');
+    const std::wstring Wide = win32::Widen(Text);
+    const HDC Dc = GetDC(Control);
+    const HGDIOBJ Old =
+        SelectObject(Dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Control, WM_GETFONT, 0, 0)));
+    SIZE Size{};
+    GetTextExtentPoint32W(Dc, Wide.c_str(), static_cast<int>(Wide.size()), &Size);
+    SelectObject(Dc, Old);
+    ReleaseDC(Control, Dc);
+    return Size.cx;
+}
+
+int WidthOf(HWND Control) {
+    RECT R{};
+    GetWindowRect(Control, &R);
+    return R.right - R.left;
+}
+
+std::string ItemOf(HWND Choice, int Index) {
+    std::wstring Text(
+        static_cast<size_t>(SendMessageW(Choice, CB_GETLBTEXTLEN, static_cast<WPARAM>(Index), 0)) +
+            1,
+        L'\0');
+    Text.resize(static_cast<size_t>(SendMessageW(Choice, CB_GETLBTEXT, static_cast<WPARAM>(Index),
+                                                 reinterpret_cast<LPARAM>(Text.data()))));
+    return win32::Narrow(Text);
+}
+
+TEST(HistoryWindowWin32, InEnglishEveryCaptionIsEnglishAndFitsItsControl) {
+    test::TLanguageFor English("en");
+    TMemoryHistorySource Source;
+    test::AddFixture(Source);
+    THistoryWindowWin32 Window(Source, {"", [] { return false; }, {}});
+    Window.Open();
+    EXPECT_EQ(TextOf(Window.Handle()), "Clackwise – History");
+    const struct {
+        THistoryControl Control;
+        const char* Caption;
+    } Captions[] = {
+        {THistoryControl::LMachine, "&Machine:"},
+        {THistoryControl::LRange, "&Range:"},
+        {THistoryControl::BRecord, "Turn recording &on"},
+        {THistoryControl::BClose, "&Close"},
+    };
+    const int Edges = 2 * GetSystemMetrics(SM_CXEDGE);
+    for (const auto& C : Captions) {
+        const HWND Control = Window.Control(C.Control);
+        EXPECT_EQ(TextOf(Control), C.Caption);
+        EXPECT_LE(TextWidthIn(Control, C.Caption) + (C.Caption[0] == '&' ? 0 : Edges),
+                  WidthOf(Control))
+            << C.Caption;
+    }
+    const HWND Range = Window.Control(THistoryControl::CRange),
+               Machine = Window.Control(THistoryControl::CMachine);
+    const std::vector<std::string> Ranges = {"Last 4 weeks", "Last 3 months", "Last 12 months",
+                                             "All time"};
+    for (int I = 0; I < 4; ++I) {
+        EXPECT_EQ(ItemOf(Range, I), Ranges[static_cast<size_t>(I)]);
+        EXPECT_LE(TextWidthIn(Range, Ranges[static_cast<size_t>(I)]) +
+                      GetSystemMetrics(SM_CXVSCROLL) + Edges,
+                  WidthOf(Range));
+    }
+    EXPECT_EQ(ItemOf(Machine, 0), "all machines");
+    // The canvas's text, what a screen reader reads: the selected day's numbers.
+    Press(Window.Handle(), VK_HOME);
+    Press(Window.Handle(), VK_DOWN);
+    const std::string Status = TextOf(Window.Control(THistoryControl::PHistory));
+    EXPECT_EQ(Status.rfind("Friday, 2 Jan 2026: 120 characters in ", 0), 0u) << Status;
+}
+
 // The canvas's pixels as the screen has them, and saved as a bitmap file.
 TEST(HistoryWindowWin32, TheCanvasShowsTheViewsPixels) {
     TMemoryHistorySource Source;

@@ -34,6 +34,9 @@ fi
 STUB
 printf '#!/bin/sh\necho "cmake $*" >>"%s/log"\n' "$work" >"$work/stubs/cmake"
 printf '#!/bin/sh\n[ "$1 $2" = "group input" ] && echo "input:x:104:"\n' >"$work/stubs/getent"
+# Everything the script changes is stubbed, so it runs as root in name only:
+# the test needs no root of its own.
+printf '#!/bin/sh\n[ "$1" = -u ] && echo 0 || exec /usr/bin/id "$@"\n' >"$work/stubs/id"
 chmod +x "$work/stubs/"*
 
 run() {

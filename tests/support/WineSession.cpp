@@ -1,5 +1,6 @@
 #include "tests/support/WineSession.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "tests/support/Wait.h"
@@ -20,7 +21,7 @@ std::string Quoted(const std::string& Text) {
 }  // namespace
 
 TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string& WineRunScript,
-                           bool Tray) {
+                           TWineDesktop Desktop) {
     // The build's prefix, made once for all tests (the script waits for another
     // test that is making it).
     if (test::Run({"bash", WineRunScript, TemplatePrefix}).find("ready") == std::string::npos)
@@ -34,6 +35,11 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
                               "/$(basename \"$f\")\" \"$f\"; done && echo cloned";
     if (test::Run({"sh", "-c", Clone}).find("cloned") == std::string::npos)
         throw std::runtime_error("cannot clone the Wine prefix");
+    // A stock prefix: Wine does not find its Tahoma by itself here.
+    if (!Desktop.Tahoma) {
+        for (const char* Font : {"tahoma.ttf", "tahomabd.ttf"})
+            std::filesystem::remove(Prefix_ + "/drive_c/windows/Fonts/" + Font);
+    }
 
     Xvfb_ = std::make_unique<XvfbServer>("1024x768x24");
     Display_ = Xvfb_->Display();
@@ -44,7 +50,7 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
                       .CaptureStderr = true});
     if (!WaitUntil([&] { return SelectionOwner(Display_, "WM_S0") != 0; }))
         throw std::runtime_error("openbox did not come up");
-    if (Tray) {
+    if (Desktop.Tray) {
         Trayer_ = std::make_unique<TTrayer>(Display_);
         if (!Trayer_->Ready()) throw std::runtime_error("trayer did not come up");
     }
@@ -52,6 +58,15 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
     // on a busy machine they take many seconds.
     if (!Run("C:\\windows\\system32\\cmd.exe", {"/c", "exit"}, std::chrono::seconds(120)))
         throw std::runtime_error("Wine does not start in " + Prefix_);
+    if (Desktop.Dpi != 96) {
+        // Where Wine reads the screen's DPI; its programs started from now on see it.
+        const std::string Dpi = std::to_string(Desktop.Dpi);
+        for (const char* Key : {"HKCU\\Control Panel\\Desktop", "HKCC\\Software\\Fonts"}) {
+            if (!Run("C:\\windows\\system32\\reg.exe",
+                     {"add", Key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", Dpi, "/f"}))
+                throw std::runtime_error("cannot set Wine's DPI in " + Prefix_);
+        }
+    }
 }
 
 TWineSession::~TWineSession() {

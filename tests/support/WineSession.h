@@ -19,10 +19,20 @@
 
 namespace clackwise::test {
 
+// How the desktop of a session differs from the build's prefix.
+struct TWineDesktop {
+    bool Tray = true;    // trayer as the notification area
+    bool Tahoma = true;  // Wine's Tahoma among the prefix's fonts, as the tests' prefix has it
+    int Dpi = 96;        // the screen's dots per inch (Wine's LogPixels)
+};
+
 class TWineSession {
   public:
     // Throws std::runtime_error when a part does not come up.
-    TWineSession(const std::string& TemplatePrefix, const std::string& WineRunScript, bool Tray);
+    TWineSession(const std::string& TemplatePrefix, const std::string& WineRunScript,
+                 TWineDesktop Desktop = {});
+    TWineSession(const std::string& TemplatePrefix, const std::string& WineRunScript, bool Tray)
+        : TWineSession(TemplatePrefix, WineRunScript, TWineDesktop{.Tray = Tray}) {}
     ~TWineSession();  // ends every Wine process of the prefix, then the display
     TWineSession(const TWineSession&) = delete;
     TWineSession& operator=(const TWineSession&) = delete;

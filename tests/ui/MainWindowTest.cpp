@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     Create();
     auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
     const QList<QAction*> Items = Menu->actions();
-    ASSERT_EQ(Items.size(), 9);
+    ASSERT_EQ(Items.size(), 10);
     EXPECT_EQ(Items[0]->objectName(), QStringLiteral("MShowWindow"));
     EXPECT_EQ(Items[0]->text(), QStringLiteral("Clackwise &anzeigen"));
     EXPECT_TRUE(Items[0]->isCheckable());
@@ -495,20 +495,22 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     EXPECT_EQ(Menu->defaultAction(), Items[0]);
     EXPECT_EQ(Items[1]->objectName(), QStringLiteral("MReset"));
     EXPECT_EQ(Items[1]->text(), QStringLiteral("&Zurücksetzen"));
-    EXPECT_EQ(Items[2]->objectName(), QStringLiteral("MAutostart"));
-    EXPECT_EQ(Items[2]->text(), QStringLiteral("Beim Anmelden &starten"));
-    EXPECT_TRUE(Items[2]->isCheckable());
-    EXPECT_EQ(Items[3]->objectName(), QStringLiteral("N1"));
-    EXPECT_TRUE(Items[3]->isSeparator());
-    EXPECT_EQ(Items[4]->objectName(), QStringLiteral("MQuit"));
-    EXPECT_EQ(Items[4]->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(Items[2]->objectName(), QStringLiteral("N1"));
+    EXPECT_TRUE(Items[2]->isSeparator());
+    EXPECT_EQ(Items[3]->objectName(), QStringLiteral("MQuit"));
+    EXPECT_EQ(Items[3]->text(), QStringLiteral("&Beenden"));
     // The typing history's items, below a separator of their own.
-    EXPECT_TRUE(Items[5]->isSeparator());
-    EXPECT_EQ(Items[6]->text(), QStringLiteral("Verlauf anzeigen…"));
-    EXPECT_EQ(Items[7]->text(), QStringLiteral("Verlauf aufzeichnen"));
-    EXPECT_TRUE(Items[7]->isCheckable());
-    EXPECT_FALSE(Items[7]->isChecked()) << "off until the user turns it on";
-    EXPECT_EQ(Items[8]->text(), QStringLiteral("Verlauf löschen…"));
+    EXPECT_TRUE(Items[4]->isSeparator());
+    EXPECT_EQ(Items[5]->text(), QStringLiteral("Verlauf anzeigen…"));
+    EXPECT_EQ(Items[6]->text(), QStringLiteral("Verlauf aufzeichnen"));
+    EXPECT_TRUE(Items[6]->isCheckable());
+    EXPECT_FALSE(Items[6]->isChecked()) << "off until the user turns it on";
+    EXPECT_EQ(Items[7]->text(), QStringLiteral("Verlauf löschen…"));
+    // Then the start at login, below one more.
+    EXPECT_TRUE(Items[8]->isSeparator());
+    EXPECT_EQ(Items[9]->objectName(), QStringLiteral("MAutostart"));
+    EXPECT_EQ(Items[9]->text(), QStringLiteral("Beim Anmelden &starten"));
+    EXPECT_TRUE(Items[9]->isCheckable());
     EXPECT_FALSE(Menu->isVisible()) << "opens only when asked";
 }
 

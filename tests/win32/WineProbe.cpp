@@ -11,6 +11,11 @@
 //                       box, "Minimieren", "Reset" and "Schliessen" in the client area
 //   probe zoom          the text of the zoom field
 //   probe endsession    logs off as Windows asks: WM_QUERYENDSESSION, then WM_ENDSESSION
+//   probe focus         the id of the main window's control that has the keyboard focus
+//   probe messagebox    the text of a message box on the screen captioned "Clackwise"
+//   probe menukey C     types C into the open tray menu (an item's underlined letter)
+//   probe extents       per control: id, the width and height its text needs in the
+//                       window's font, and the width and height it has for it
 //   probe texts         "id text" of every control of the main window, a line each
 //   probe shortcut LNK  the shortcut's target, then its "Start in" folder, a line each
 //   probe folder NAME   the path of the known folder documents, programs (the Start
@@ -86,6 +91,142 @@ int PrintTooltip() {
     return Result;
 }
 
+BOOL CALLBACK FindMessageBox(HWND Window, LPARAM Found) {
+    wchar_t Class[64] = {}, Caption[64] = {};
+    GetClassNameW(Window, Class, 64);
+    GetWindowTextW(Window, Caption, 64);
+    if (IsWindowVisible(Window) && std::wcscmp(Class, L"#32770") == 0 &&
+        std::wcscmp(Caption, L"Clackwise") == 0) {
+        *reinterpret_cast<HWND*>(Found) = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int PrintMessageBox() {
+    HWND Box = nullptr;
+    EnumWindows(&FindMessageBox, reinterpret_cast<LPARAM>(&Box));
+    if (Box == nullptr) return 1;
+    wchar_t Text[512] = {};
+    GetDlgItemTextW(Box, 0xFFFF, Text, 512);  // the box's static text
+    std::printf("%ls\n", Text);
+    return 0;
+}
+
+// The window's font as the program asks for it: Tahoma 8 point at the
+// window's DPI, or what the system gives for it.
+HFONT WindowFont(int Dpi) {
+    return CreateFontW(-MulDiv(8, Dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+}
+
+int TextWidth(HDC Dc, const wchar_t* Text) {
+    SIZE Extent{};
+    GetTextExtentPoint32W(Dc, Text, static_cast<int>(std::wcslen(Text)), &Extent);
+    return Extent.cx;
+}
+
+// How far Text reaches when drawn from the left edge: to its last lit pixel.
+int PaintedWidth(HDC Dc, const wchar_t* Text) {
+    TEXTMETRICW Metrics{};
+    GetTextMetricsW(Dc, &Metrics);
+    const int Width = TextWidth(Dc, Text) + Metrics.tmMaxCharWidth, Height = Metrics.tmHeight;
+    HDC Memory = CreateCompatibleDC(Dc);
+    HBITMAP Bitmap = CreateCompatibleBitmap(Dc, Width, Height);
+    HGDIOBJ OldBitmap = SelectObject(Memory, Bitmap);
+    HGDIOBJ OldFont = SelectObject(Memory, GetCurrentObject(Dc, OBJ_FONT));
+    PatBlt(Memory, 0, 0, Width, Height, WHITENESS);
+    SetBkMode(Memory, TRANSPARENT);
+    TextOutW(Memory, 0, 0, Text, static_cast<int>(std::wcslen(Text)));
+    int Reach = 0;
+    for (int X = 0; X < Width; ++X)
+        for (int Y = 0; Y < Height; ++Y)
+            if ((GetPixel(Memory, X, Y) & 0xFFFFFF) != 0xFFFFFF) Reach = X + 1;
+    SelectObject(Memory, OldFont);
+    SelectObject(Memory, OldBitmap);
+    DeleteObject(Bitmap);
+    DeleteDC(Memory);
+    return Reach;
+}
+
+// What each control's text needs and what it has, by the controls' own
+// rules: text placed from the left is cut where it is drawn, text placed
+// from the right or the centre where it advances; a check box's text starts
+// after its box and a gap, a group box's caption has indents, a button its
+// edges, an edit field its margins, borders and caret.
+struct TExtentRow {
+    HWND Main;
+    HDC Dc;
+    int Dpi;
+};
+
+BOOL CALLBACK PrintExtent(HWND Control, LPARAM Param) {
+    const auto& Row = *reinterpret_cast<TExtentRow*>(Param);
+    if (GetParent(Control) != Row.Main || !IsWindowVisible(Control)) return TRUE;
+    wchar_t Class[64] = {}, Text[256] = {};
+    GetClassNameW(Control, Class, 64);
+    // Asked for: another process's edit field tells its text only so.
+    SendMessageW(Control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(Text));
+    if (Text[0] == L'\0') return TRUE;
+    RECT Outer{}, Client{};
+    GetWindowRect(Control, &Outer);
+    GetClientRect(Control, &Client);
+    TEXTMETRICW Metrics{};
+    GetTextMetricsW(Row.Dc, &Metrics);
+    const auto S = [&](int V) { return MulDiv(V, Row.Dpi, 96); };
+    const LONG_PTR Style = GetWindowLongPtrW(Control, GWL_STYLE);
+    long Width = 0, Height = Metrics.tmHeight;
+    if (_wcsicmp(Class, L"Button") == 0) {
+        switch (Style & BS_TYPEMASK) {
+            case BS_AUTOCHECKBOX:
+            case BS_CHECKBOX:
+                Width = S(17) + PaintedWidth(Row.Dc, Text);
+                break;
+            case BS_GROUPBOX:
+                Width = 2 * S(8) + PaintedWidth(Row.Dc, Text);
+                Height = 0;
+                break;
+            default:
+                Width = 2 * S(4) + TextWidth(Row.Dc, Text);
+                Height += 2 * S(4);
+                break;
+        }
+    } else if (_wcsicmp(Class, L"Edit") == 0) {
+        const DWORD Margins = static_cast<DWORD>(SendMessageW(Control, EM_GETMARGINS, 0, 0));
+        Width = TextWidth(Row.Dc, Text) + LOWORD(Margins) + HIWORD(Margins) + 1 +
+                (Outer.right - Outer.left - Client.right);
+        Height += Outer.bottom - Outer.top - Client.bottom;
+    } else if ((Style & SS_TYPEMASK) == SS_RIGHT || (Style & SS_TYPEMASK) == SS_CENTER) {
+        Width = TextWidth(Row.Dc, Text);
+    } else {
+        Width = PaintedWidth(Row.Dc, Text);
+    }
+    std::printf("%d %ld %ld %ld %ld\n", GetDlgCtrlID(Control), Width, Height,
+                Outer.right - Outer.left, Outer.bottom - Outer.top);
+    return TRUE;
+}
+
+BOOL CALLBACK FindOpenMenu(HWND Window, LPARAM Found) {
+    wchar_t Class[64] = {};
+    GetClassNameW(Window, Class, 64);
+    if (IsWindowVisible(Window) && std::wcscmp(Class, L"#32768") == 0) {
+        *reinterpret_cast<HWND*>(Found) = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Types Key into the open menu, as a user choosing an item by its
+// underlined letter does (the menu reads the keys of its owner's thread).
+int TypeIntoMenu(wchar_t Key) {
+    HWND Open = nullptr;
+    EnumWindows(&FindOpenMenu, reinterpret_cast<LPARAM>(&Open));
+    if (Open == nullptr) return 1;
+    PostMessageW(Open, WM_CHAR, Key, 1);
+    return 0;
+}
+
 BOOL CALLBACK PrintControlText(HWND Control, LPARAM) {
     wchar_t Text[256] = {};
     GetWindowTextW(Control, Text, 256);
@@ -132,6 +273,8 @@ int PrintFolder(const std::wstring& Name) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Rectangles and fonts in the screen's own pixels, as the program sees them.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const std::wstring Command = argc > 1 ? argv[1] : L"";
     if (Command == L"shortcut" && argc > 2) return PrintShortcut(argv[2]);
     if (Command == L"folder" && argc > 2) return PrintFolder(argv[2]);
@@ -145,6 +288,7 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (Command == L"tip") return PrintTooltip();
+    if (Command == L"messagebox") return PrintMessageBox();
     HWND Window = MainWindow();
     if (Window == nullptr) {
         std::fputs("no main window\n", stderr);
@@ -183,14 +327,33 @@ int wmain(int argc, wchar_t** argv) {
         char Text[32] = {};
         GetDlgItemTextA(Window, 105, Text, sizeof Text);
         std::printf("%s\n", Text);
+    } else if (Command == L"menukey" && argc > 2) {
+        return TypeIntoMenu(argv[2][0]);
+    } else if (Command == L"focus") {
+        GUITHREADINFO Info{};
+        Info.cbSize = sizeof Info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Info);
+        std::printf("%d\n", Info.hwndFocus != nullptr ? GetDlgCtrlID(Info.hwndFocus) : 0);
+    } else if (Command == L"extents") {
+        // The screen's DPI (Wine gives another process's window this
+        // process's DPI).
+        HDC Dc = GetDC(nullptr);
+        const int Dpi = GetDeviceCaps(Dc, LOGPIXELSY);
+        HFONT Font = WindowFont(Dpi);
+        HGDIOBJ Old = SelectObject(Dc, Font);
+        TExtentRow Row{Window, Dc, Dpi};
+        EnumChildWindows(Window, &PrintExtent, reinterpret_cast<LPARAM>(&Row));
+        SelectObject(Dc, Old);
+        DeleteObject(Font);
+        ReleaseDC(nullptr, Dc);
     } else if (Command == L"texts") {
         EnumChildWindows(Window, &PrintControlText, 0);
     } else if (Command == L"close") {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
         std::fputs(
-            "usage: probe window|labels|type N|close|tip|resize W "
-            "H|controls|zoom|endsession|texts|shortcut LNK|folder NAME\n",
+            "usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession|"
+            "focus|messagebox|menukey C|extents|texts|shortcut LNK|folder NAME\n",
             stderr);
         return 2;
     }

@@ -44,8 +44,11 @@ std::vector<long> Numbers(const std::string& Line) {
 
 class WineProgram : public ::testing::Test {
   protected:
+    virtual TWineDesktop Desktop() const { return {}; }
+
     void SetUp() override {
-        Session = std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, true);
+        Session =
+            std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, Desktop());
         Dir = Session->Scratch() + "/run";
         fs::create_directories(Dir);
     }
@@ -243,46 +246,9 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "--repeat",
                            "2", "--delay", "80", "1"});
     ASSERT_TRUE(WaitUntil([&] { return Window()[6] == 0; }, 5s));
-    // The open menu is the program's only visible window. "&Beenden" is the
-    // item between its two separators, found as the rows of another colour
-    // in a column left of the texts (where no item of this menu has a check
-    // mark: the window is hidden, nothing else is on).
+    // "&Beenden" by its letter, once the menu is open.
     Session->RunOnDisplay({"xdotool", "mousemove", "--window", Id, "9", "9", "click", "3"});
-    std::string Menu;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            Menu = Session->RunOnDisplay(
-                {"xdotool", "search", "--onlyvisible", "--class", "clackwise.exe"});
-            return !Menu.empty();
-        },
-        5s));
-    Menu = Menu.substr(0, Menu.find('\n'));
-    std::vector<long> Separators;
-    std::string Background;
-    std::istringstream Column(Session->RunOnDisplay(
-        {"sh", "-c", "import -window \"$0\" png:- | convert png:- -crop 1x1000+8+0 -depth 8 txt:-",
-         Menu}));
-    for (std::string Line; std::getline(Column, Line);) {
-        const size_t Comma = Line.find(','), Colon = Line.find(':'), Hash = Line.find('#');
-        if (Line[0] == '#' || Comma == std::string::npos || Hash == std::string::npos) continue;
-        const long Row = std::stol(Line.substr(Comma + 1, Colon - Comma - 1));
-        const std::string Colour = Line.substr(Hash, 7);
-        if (Row == 5) Background = Colour;  // below the frame, above the first text
-        if (Row > 5 && !Background.empty() && Colour != Background &&
-            (Separators.empty() || Row > Separators.back() + 2))
-            Separators.push_back(Row);
-    }
-    ASSERT_GE(Separators.size(), 2u) << "no separators in the menu";
-    long Left = 0, Top = 0;
-    std::istringstream Geometry(Session->RunOnDisplay({"xdotool", "getwindowgeometry", Menu}));
-    for (std::string Word, Position; Geometry >> Word;)
-        if (Word == "Position:" && Geometry >> Position) {
-            Left = std::stol(Position);
-            Top = std::stol(Position.substr(Position.find(',') + 1));
-        }
-    Session->RunOnDisplay({"xdotool", "mousemove", std::to_string(Left + 30),
-                           std::to_string(Top + (Separators[0] + Separators[1]) / 2), "click",
-                           "1"});
+    ASSERT_TRUE(WaitUntil([&] { return Session->Run(Probe, {"menukey", "b"}).has_value(); }, 5s));
     ASSERT_EQ(Running->Wait(20s), 0) << Running->Errors();
     EXPECT_NE(Settings().find("Minimized=1\r\n"), std::string::npos) << Settings();
 }
@@ -295,6 +261,28 @@ TEST_F(WineProgram, ClosingWritesTheSettingsWithCrlfKeepingForeignLines) {
     EXPECT_EQ(Settings(),
               "; kept\r\n[Other]\r\nZoom=9\r\n[Clackwise]\r\nzoom=4\r\nTheme=dark\r\n"
               "Minimized=0\r\nIgnoreModifiers=1\r\nMax01=0\r\nMax10=0\r\nMax60=0\r\n");
+}
+
+TEST_F(WineProgram, TheGraphPanelHasTheFocusAtStart) {
+    StartProgram();
+    const auto Focus = [&] { return Session->Run(Probe, {"focus"}).value_or(""); };
+    EXPECT_TRUE(WaitUntil([&] { return Focus().starts_with("110"); }, 10s)) << Focus();
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+TEST_F(WineProgram, ASettingsFileThatCannotBeWrittenIsToldInABoxBeforeTheEnd) {
+    fs::create_directories(Dir + "/Clackwise.ini");
+    StartProgram();
+    Session->Run(Probe, {"close"});
+    std::string Box;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (Box = Session->Run(Probe, {"messagebox"}).value_or("")).size() > 1; }, 20s))
+        << Running->Errors();
+    EXPECT_NE(Box.find("kann nicht geschrieben werden"), std::string::npos) << Box;
+    EXPECT_EQ(Running->Wait(500ms), -1) << "ended with the box open";
+    // Enter on the box (it has the focus) closes it, and then the program ends.
+    Session->RunOnDisplay({"xdotool", "key", "Return"});
+    EXPECT_EQ(Running->Wait(20s), 0) << Running->Errors();
 }
 
 TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
@@ -317,6 +305,45 @@ TEST_F(WineProgram, ALibraryOnlyInTheCurrentDirectoryIsNeverLoaded) {
     ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 20s));
     EXPECT_EQ(Close(), 255) << Running->Errors();
 }
+
+// The window with the font the system gives for Tahoma and at the screen's
+// DPI: no control's text is cut. Five-digit numbers are shown whole and the
+// zoom field holds "10".
+class WineProgramFonts : public WineProgram, public ::testing::WithParamInterface<TWineDesktop> {
+  protected:
+    TWineDesktop Desktop() const override { return GetParam(); }
+};
+
+TEST_P(WineProgramFonts, NoControlsTextIsCut) {
+    std::ofstream(Dir + "/Clackwise.ini", std::ios::binary)
+        << "[Clackwise]\r\nZoom=10\r\nMax01=32400\r\nMax10=12282\r\nMax60=99999\r\n";
+    StartProgram();
+    EXPECT_EQ(Labels(), (std::vector<long>{0, 0, 0, 32400, 12282, 99999}));
+    std::istringstream Rows(Session->Run(Probe, {"extents"}).value_or(""));
+    int Controls = 0;
+    for (std::string Row; std::getline(Rows, Row);) {
+        const std::vector<long> R = Numbers(Row);  // id, needed width and height, room
+        if (R.size() != 5) continue;
+        ++Controls;
+        EXPECT_LE(R[1], R[3]) << "control " << R[0] << " is cut on the right or left: " << Row;
+        EXPECT_LE(R[2], R[4]) << "control " << R[0] << " is cut at the bottom: " << Row;
+    }
+    EXPECT_EQ(Controls, 19) << "every control with a text";
+    const TWineDesktop D = GetParam();
+    Session->RunOnDisplay({"import", "-window", "root",
+                           std::string(CLACKWISE_SCREENSHOT_DIR) + "/wine-" +
+                               std::to_string(D.Dpi) + (D.Tahoma ? "-tahoma" : "-stock") + ".png"});
+    EXPECT_EQ(Close(), 0) << Running->Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WineProgramFonts,
+                         ::testing::Values(TWineDesktop{.Tahoma = true, .Dpi = 96},
+                                           TWineDesktop{.Tahoma = false, .Dpi = 96},
+                                           TWineDesktop{.Tahoma = false, .Dpi = 144}),
+                         [](const auto& Info) {
+                             return std::string(Info.param.Tahoma ? "Tahoma" : "StockFonts") +
+                                    "At" + std::to_string(Info.param.Dpi) + "Dpi";
+                         });
 
 // The options as on Linux: --version answers, anything unknown ends with exit
 // code 2; neither opens the window or touches the settings file. Without a

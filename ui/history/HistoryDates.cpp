@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "i18n/Translate.h"
+
 namespace clackwise {
 
 namespace chr = std::chrono;
@@ -54,15 +56,29 @@ int64_t FloorMod(int64_t A, int64_t B) {
     return A - FloorDiv(A, B) * B;
 }
 
+namespace {
+
+// What stands between groups of three digits: read from the translation of
+// a sample number, so that a translator writes the number as it is written.
+std::string_view GroupSeparator() {
+    const std::string_view Sample = Tr("1.234.567");
+    const size_t One = Sample.find('1'), Rest = Sample.find("234");
+    if (One == std::string_view::npos || Rest == std::string_view::npos || Rest <= One) return ".";
+    return Sample.substr(One + 1, Rest - One - 1);
+}
+
+}  // namespace
+
 std::string FormatCount(int64_t Count) {
     const bool Negative = Count < 0;
     // Unsigned, so that the lowest value has a magnitude too.
     uint64_t Magnitude = Negative ? 0 - static_cast<uint64_t>(Count) : static_cast<uint64_t>(Count);
+    const std::string_view Separator = GroupSeparator();
     std::string Digits;
     int Group = 0;
     do {
         if (Group == 3) {
-            Digits.insert(Digits.begin(), '.');
+            Digits.insert(0, Separator);
             Group = 0;
         }
         Digits.insert(Digits.begin(), static_cast<char>('0' + Magnitude % 10));
@@ -72,15 +88,60 @@ std::string FormatCount(int64_t Count) {
     return Negative ? "-" + Digits : Digits;
 }
 
-std::string FormatDate(TDayNumber Day) {
+std::string FormatDateAs(TDayNumber Day, std::string_view Pattern) {
     const TCivilDate D = CivilDate(Day);
-    char Text[32];
-    std::snprintf(Text, sizeof Text, "%02d.%02d.%04d", D.Day, D.Month, D.Year);
+    const auto Number = [](int Value, bool Padded) {
+        const std::string S = std::to_string(Value);
+        return Padded && S.size() < 2 ? "0" + S : S;
+    };
+    std::string Text;
+    for (size_t I = 0; I < Pattern.size(); ++I) {
+        if (Pattern[I] != '%' || I + 1 == Pattern.size()) {
+            Text += Pattern[I];
+            continue;
+        }
+        size_t At = I + 1;
+        const bool Padded = Pattern[At] != '-';
+        if (!Padded && At + 1 < Pattern.size()) ++At;
+        switch (Pattern[At]) {
+            case 'd':
+                Text += Number(D.Day, Padded);
+                break;
+            case 'm':
+                Text += Number(D.Month, Padded);
+                break;
+            case 'Y':
+                Text += std::to_string(D.Year);
+                break;
+            case 'b':
+                Text += MonthShortName(D.Month);
+                break;
+            case 'A':
+                Text += WeekdayName(WeekdayOf(Day));
+                break;
+            case '%':
+                Text += '%';
+                break;
+            default:  // not a directive: the text as it stands
+                Text.append(Pattern.substr(I, At - I + 1));
+                break;
+        }
+        I = At;
+    }
     return Text;
 }
 
+// The patterns are marked so that xgettext does not take them for printf's.
+std::string FormatDate(TDayNumber Day) {
+    return FormatDateAs(Day, Tr(/* xgettext:no-c-format */ "%d.%m.%Y"));
+}
+
 std::string FormatLongDate(TDayNumber Day) {
-    return std::string(WeekdayName(WeekdayOf(Day))) + ", " + FormatDate(Day);
+    return FormatDateAs(Day, Tr(/* xgettext:no-c-format */ "%A, %d.%m.%Y"));
+}
+
+std::string FormatShortDate(TDayNumber Day) {
+    return FormatDateAs(Day, Tr(/* xgettext:no-c-format */ "%-d.%-m."));
 }
 
 std::string FormatClock(TUtcMinute Minute, int32_t UtcOffset) {
@@ -99,20 +160,23 @@ std::string FormatDuration(int64_t Seconds) {
 }
 
 const char* WeekdayName(int Weekday) {
-    static const char* const Names[] = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
-                                        "Freitag", "Samstag",  "Sonntag"};
-    return Names[FloorMod(Weekday, 7)];
+    static const char* const Names[] = {
+        TrNoop("Montag"),  TrNoop("Dienstag"), TrNoop("Mittwoch"), TrNoop("Donnerstag"),
+        TrNoop("Freitag"), TrNoop("Samstag"),  TrNoop("Sonntag")};
+    return Tr(Names[FloorMod(Weekday, 7)]);
 }
 
 const char* WeekdayShortName(int Weekday) {
-    static const char* const Names[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
-    return Names[FloorMod(Weekday, 7)];
+    static const char* const Names[] = {TrNoop("Mo"), TrNoop("Di"), TrNoop("Mi"), TrNoop("Do"),
+                                        TrNoop("Fr"), TrNoop("Sa"), TrNoop("So")};
+    return Tr(Names[FloorMod(Weekday, 7)]);
 }
 
 const char* MonthShortName(int Month) {
-    static const char* const Names[] = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
-                                        "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-    return Names[FloorMod(Month - 1, 12)];
+    static const char* const Names[] = {TrNoop("Jan"), TrNoop("Feb"), TrNoop("Mär"), TrNoop("Apr"),
+                                        TrNoop("Mai"), TrNoop("Jun"), TrNoop("Jul"), TrNoop("Aug"),
+                                        TrNoop("Sep"), TrNoop("Okt"), TrNoop("Nov"), TrNoop("Dez")};
+    return Tr(Names[FloorMod(Month - 1, 12)]);
 }
 
 }  // namespace clackwise

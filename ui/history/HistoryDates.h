@@ -1,9 +1,11 @@
-// Local dates as day numbers (days since 1970-01-01), and the German texts
-// of dates, times and counts that the history window shows.
+// Local dates as day numbers (days since 1970-01-01), and the texts of dates,
+// times and counts that the history window shows, in the user's language:
+// the German forms are the program's own, a catalogue gives its language's.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ui/history/HistorySource.h"
 
@@ -29,17 +31,25 @@ int32_t LocalUtcOffset(TUtcMinute Minute);
 int64_t FloorDiv(int64_t A, int64_t B);
 int64_t FloorMod(int64_t A, int64_t B);
 
-// "1.234.567"
+// "1.234.567"; the group separator is the one of the translation of the
+// sample "1.234.567" ("1,234,567" in English).
 std::string FormatCount(int64_t Count);
-// "16.12.2026"
+// "16.12.2026" (English "16 Dec 2026")
 std::string FormatDate(TDayNumber Day);
-// "Mittwoch, 16.12.2026"
+// "Mittwoch, 16.12.2026" (English "Wednesday, 16 Dec 2026")
 std::string FormatLongDate(TDayNumber Day);
+// "16.12." (English "16 Dec"): a day on an axis.
+std::string FormatShortDate(TDayNumber Day);
+// The day by a pattern of strftime's directives, which is what a catalogue
+// translates: %d and %m with two digits, %-d and %-m without a leading zero,
+// %Y, %b the month's short name, %A the weekday's name, %% a percent sign.
+// Anything else is copied as it is.
+std::string FormatDateAs(TDayNumber Day, std::string_view Pattern);
 // "14:05": the local clock of a UTC minute at its offset.
 std::string FormatClock(TUtcMinute Minute, int32_t UtcOffset);
 // "1 h 23 min", "45 s"
 std::string FormatDuration(int64_t Seconds);
-// "Montag".."Sonntag", "Mo".."So", "Jan".."Dez"
+// "Montag".."Sonntag", "Mo".."So", "Jan".."Dez", in the user's language.
 const char* WeekdayName(int Weekday);
 const char* WeekdayShortName(int Weekday);
 const char* MonthShortName(int Month);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "i18n/Translate.h"
 #include "ui/history/HistoryWindowView.h"
 
 namespace clackwise {
@@ -15,28 +16,30 @@ constexpr TAnchors AnchorRightTop{.Left = false, .Top = true, .Right = true, .Bo
 constexpr int Canvas = THistoryWindowView::PreferredWidth,
               CanvasHeight = THistoryWindowView::PreferredHeight;
 
+// Captions are the German texts, marked for the catalogues; the windows show
+// them in the user's language (Tr).
 // clang-format off
 const std::array<TControlDesign, 7> Controls{{
     {.Id = IdOf(LMachine), .Name = "LMachine", .Kind = Label, .Bounds = {8, 13, 56, 16},
-     .Caption = "&Rechner:"},
+     .Caption = TrNoop("&Rechner:")},
     {.Id = IdOf(CMachine), .Name = "CMachine", .Kind = ComboBox, .Bounds = {66, 8, 150, 24},
      .TabOrder = 1},
     {.Id = IdOf(LRange), .Name = "LRange", .Kind = Label, .Bounds = {232, 13, 66, 16},
-     .Caption = "&Zeitraum:"},
+     .Caption = TrNoop("&Zeitraum:")},
     {.Id = IdOf(CRange), .Name = "CRange", .Kind = ComboBox, .Bounds = {300, 8, 150, 24},
      .TabOrder = 2},
     {.Id = IdOf(PHistory), .Name = "PHistory", .Kind = GraphPanel,
      .Bounds = {8, 40, Canvas, CanvasHeight}, .Anchors = AnchorAll, .TabOrder = 3},
     {.Id = IdOf(BRecord), .Name = "BRecord", .Kind = Button, .Bounds = {Canvas - 286, 7, 190, 26},
-     .Caption = "Aufzeichnung &einschalten", .Anchors = AnchorRightTop, .TabOrder = 4},
+     .Caption = TrNoop("Aufzeichnung &einschalten"), .Anchors = AnchorRightTop, .TabOrder = 4},
     {.Id = IdOf(BClose), .Name = "BClose", .Kind = Button, .Bounds = {Canvas - 88, 7, 96, 26},
-     .Caption = "&Schließen", .Anchors = AnchorRightTop, .TabOrder = 5},
+     .Caption = TrNoop("&Schließen"), .Anchors = AnchorRightTop, .TabOrder = 5},
 }};
 // clang-format on
 
 const TWindowDesign Design{
     .Name = "HistoryForm",
-    .Caption = "Clackwise – Verlauf",
+    .Caption = TrNoop("Clackwise – Verlauf"),
     .Left = 120,
     .Top = 80,
     .Client = {Canvas + 16, CanvasHeight + 48},

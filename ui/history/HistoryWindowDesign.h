@@ -2,6 +2,7 @@
 // from, and its controls' identities.
 #pragma once
 
+#include "i18n/Translate.h"
 #include "ui/WindowDesign.h"
 
 namespace clackwise {
@@ -24,9 +25,11 @@ constexpr int IdOf(THistoryControl Control) {
 const TWindowDesign& HistoryWindowDesign();
 const TControlDesign& HistoryWindowControl(THistoryControl Control);
 
-// The captions of the range choice, in the order of THistoryRange.
-inline constexpr const char* HistoryRangeCaptions[] = {"Letzte 4 Wochen", "Letzte 3 Monate",
-                                                       "Letztes Jahr", "Alles"};
-inline constexpr const char* AllMachinesCaption = "alle Rechner";
+// The captions of the range choice, in the order of THistoryRange, and the
+// machine choice's first item: German, marked for the catalogues; the windows
+// show them through Tr.
+inline constexpr const char* HistoryRangeCaptions[] = {
+    TrNoop("Letzte 4 Wochen"), TrNoop("Letzte 3 Monate"), TrNoop("Letztes Jahr"), TrNoop("Alles")};
+inline constexpr const char* AllMachinesCaption = TrNoop("alle Rechner");
 
 }  // namespace clackwise

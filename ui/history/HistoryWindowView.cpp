@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "i18n/Translate.h"
 #include "platform/CanvasFont.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
@@ -41,29 +42,35 @@ int PlotY(const TViewRect& Plot, int64_t Value, int64_t Scale) {
 }
 
 std::string Rates(int32_t R01, int32_t R10, int32_t R60) {
-    return std::to_string(R01) + " / " + std::to_string(R10) + " / " + std::to_string(R60) +
-           " Zeichen/min";
+    return TrFormat("%s / %s / %s Zeichen/min",
+                    {std::to_string(R01), std::to_string(R10), std::to_string(R60)});
 }
 
+// The range inside a title: "Wann Sie tippen (letzte 4 Wochen)".
 std::string RangeName(THistoryRange Range) {
     switch (Range) {
         case THistoryRange::FourWeeks:
-            return "letzte 4 Wochen";
+            return Tr("letzte 4 Wochen");
         case THistoryRange::ThreeMonths:
-            return "letzte 3 Monate";
+            return Tr("letzte 3 Monate");
         case THistoryRange::Year:
-            return "letztes Jahr";
+            return Tr("letztes Jahr");
         case THistoryRange::Everything:
-            return "alles";
+            return Tr("alles");
     }
     return {};
 }
 
 std::string PeakText(const THistoryPeak& Peak, TDayNumber Day) {
-    if (Peak.Rate <= 0) return "noch keiner";
-    std::string S = std::to_string(Peak.Rate) + " Zeichen/min am " + FormatDate(Day);
-    if (Peak.At >= 0) S += " um " + FormatClock(Peak.At, Peak.UtcOffset);
-    return S;
+    if (Peak.Rate <= 0) return Tr("noch keiner");
+    const std::string Rate = std::to_string(Peak.Rate);
+    if (Peak.At < 0) return TrFormat("%s Zeichen/min am %s", {Rate, FormatDate(Day)});
+    return TrFormat("%s Zeichen/min am %s um %s",
+                    {Rate, FormatDate(Day), FormatClock(Peak.At, Peak.UtcOffset)});
+}
+
+std::string ReadError(const std::exception& E) {
+    return TrFormat("Der Verlauf ließ sich nicht lesen: %s", E.what());
 }
 
 // The same date in another year; 29 February becomes the 28th.
@@ -105,7 +112,7 @@ void THistoryWindowView::Load(TDayNumber Today) {
     } catch (const std::exception& E) {
         Days_.clear();
         OpenDay_.reset();
-        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+        Error_ = ReadError(E);
     }
     if (First) {
         Year_ = CivilDate(Today_).Year;
@@ -126,7 +133,7 @@ void THistoryWindowView::SetRange(THistoryRange Range) {
     try {
         ReadRange();
     } catch (const std::exception& E) {
-        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+        Error_ = ReadError(E);
     }
 }
 
@@ -165,14 +172,14 @@ bool THistoryWindowView::ContinueReading() {
     try {
         return ReadHourSlice();
     } catch (const std::exception& E) {
-        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+        Error_ = ReadError(E);
         return true;
     }
 }
 
 std::string THistoryWindowView::HoursRangeName() const {
     if (!ReadsPending()) return RangeName(Range_);
-    return RangeName(Range_) + ", ab " + FormatDate(HoursFrom_) + " gezählt …";
+    return TrFormat("%s, ab %s gezählt …", {RangeName(Range_), FormatDate(HoursFrom_)});
 }
 
 const THistoryDay* THistoryWindowView::DayRow(TDayNumber Day) const {
@@ -194,7 +201,10 @@ void THistoryWindowView::Resize(int Width, int Height) {
     Y += L.Line + 4;
 
     // Calendar: weekday names on the left, month names above, 54 columns at most.
-    const int DayLabel = std::max({Font_.Width("Mo"), Font_.Width("Mi"), Font_.Width("Fr")}) + 6;
+    int DayLabel = 0;
+    for (int Weekday = 0; Weekday < 7; ++Weekday)
+        DayLabel = std::max(DayLabel, Font_.Width(WeekdayShortName(Weekday)));
+    DayLabel += 6;
     L.CalPitch = std::clamp((Inner - DayLabel) / 54, 5, 14);
     L.CalCell = L.CalPitch - 2;
     L.CalLeft = Margin + DayLabel;
@@ -214,7 +224,7 @@ void THistoryWindowView::Resize(int Width, int Height) {
     Y += std::max(L.Hours.H, L.Bests.H - L.Line - 2) + SectionGap;
 
     // The plots share a gutter for their scale on the left.
-    L.Gutter = Font_.Width("100.000") + 6;
+    L.Gutter = Font_.Width(FormatCount(100000)) + 6;
     const int PlotX = Margin + L.Gutter;
     const int PlotW = std::max(Inner - L.Gutter, 1);
     const int Status = L.Line + 6;
@@ -283,9 +293,10 @@ void THistoryWindowView::Paint(TCanvas& Canvas) {
 std::string THistoryWindowView::Sentence() const {
     if (!Error_.empty()) return Error_;
     if (!Recording_)
-        return "Noch kein Verlauf: Clackwise merkt sich Ihr Tempo erst, wenn Sie die "
-               "Aufzeichnung einschalten.";
-    return "Noch kein Verlauf: Ihre Tage erscheinen hier, sobald Sie tippen.";
+        return Tr(
+            "Noch kein Verlauf: Clackwise merkt sich Ihr Tempo erst, wenn Sie die "
+            "Aufzeichnung einschalten.");
+    return Tr("Noch kein Verlauf: Ihre Tage erscheinen hier, sobald Sie tippen.");
 }
 
 void THistoryWindowView::PaintSentence(TCanvas& C) const {
@@ -310,9 +321,11 @@ void THistoryWindowView::PaintCalendar(TCanvas& C) const {
         Highest = std::max(Highest, It->Chars);
         Typed += It->Chars > 0;
     }
-    std::string Head = std::to_string(Year_) + ": " + FormatCount(YearChars) + " Zeichen an " +
-                       std::to_string(Typed) + (Typed == 1 ? " Tag" : " Tagen");
-    if (!Recording_) Head += "   (Aufzeichnung aus)";
+    const std::string Year = std::to_string(Year_), Chars = FormatCount(YearChars),
+                      Count = std::to_string(Typed);
+    std::string Head = Typed == 1 ? TrFormat("%s: %s Zeichen an %s Tag", {Year, Chars, Count})
+                                  : TrFormat("%s: %s Zeichen an %s Tagen", {Year, Chars, Count});
+    if (!Recording_) Head += std::string("   ") + Tr("(Aufzeichnung aus)");
     Text(C, L_.Header.X, L_.Header.Y, Head, palette::Text);
 
     const std::vector<int> Months = CalendarMonthColumns(Calendar_);
@@ -347,7 +360,7 @@ void THistoryWindowView::PaintCalendar(TCanvas& C) const {
 }
 
 void THistoryWindowView::PaintHours(TCanvas& C) const {
-    Text(C, L_.HoursTitle.X, L_.HoursTitle.Y, "Wann Sie tippen (" + HoursRangeName() + ")",
+    Text(C, L_.HoursTitle.X, L_.HoursTitle.Y, TrFormat("Wann Sie tippen (%s)", HoursRangeName()),
          palette::Text);
     int64_t Highest = 0;
     for (int64_t V : Hours_.Chars) Highest = std::max(Highest, V);
@@ -378,7 +391,7 @@ void THistoryWindowView::PaintBests(TCanvas& C) const {
     const TPersonalBests& B = Bests_;
     const int X = L_.Bests.X, Step = L_.Line + 1;
     int Y = L_.Bests.Y;
-    Text(C, X, Y, "Persönliche Bestwerte", palette::Text);
+    Text(C, X, Y, Tr("Persönliche Bestwerte"), palette::Text);
     Y += Step + 2;
     Text(C, X, Y, "1 s: " + PeakText(B.Best01, B.Best01Day), palette::Text);
     Y += Step;
@@ -387,19 +400,22 @@ void THistoryWindowView::PaintBests(TCanvas& C) const {
     Text(C, X, Y, "1 min: " + PeakText(B.Best60, B.Best60Day), palette::Text);
     Y += Step;
     Text(C, X, Y,
-         "Meiste Zeichen: " + FormatCount(B.MostChars) + " am " + FormatDate(B.MostCharsDay),
+         TrFormat("Meiste Zeichen: %s am %s",
+                  {FormatCount(B.MostChars), FormatDate(B.MostCharsDay)}),
          palette::Text);
     Y += Step;
     const TStreak& S = B.Longest;
+    const std::string Length = std::to_string(S.Length);
     Text(C, X, Y,
-         "Längste Serie: " + std::to_string(S.Length) + (S.Length == 1 ? " Tag" : " Tage") +
-             (S.Length > 1 ? " (" + FormatDate(S.First) + " bis " + FormatDate(S.Last) + ")"
-                           : " (" + FormatDate(S.First) + ")"),
+         S.Length > 1    ? TrFormat("Längste Serie: %s Tage (%s bis %s)",
+                                    {Length, FormatDate(S.First), FormatDate(S.Last)})
+         : S.Length == 1 ? TrFormat("Längste Serie: %s Tag (%s)", {Length, FormatDate(S.First)})
+                         : TrFormat("Längste Serie: %s Tage", Length),
          palette::Text);
     Y += Step;
     Text(C, X, Y,
-         "Heute: " + FormatCount(B.TodayChars) +
-             " Zeichen, 30-Tage-Mittel: " + FormatCount(B.Last30Average),
+         TrFormat("Heute: %s Zeichen, 30-Tage-Mittel: %s",
+                  {FormatCount(B.TodayChars), FormatCount(B.Last30Average)}),
          palette::Text);
 }
 
@@ -412,8 +428,7 @@ void THistoryWindowView::PaintRangeAxis(TCanvas& C, const TViewRect& Plot) const
         const TCivilDate D = CivilDate(Day);
         std::string Label;
         if (N <= 62) {
-            if (WeekdayOf(Day) == 0)
-                Label = std::to_string(D.Day) + "." + std::to_string(D.Month) + ".";
+            if (WeekdayOf(Day) == 0) Label = FormatShortDate(Day);
         } else if (N <= 731) {
             if (D.Day == 1) Label = MonthShortName(D.Month);
         } else if (D.Day == 1 && D.Month == 1) {
@@ -460,10 +475,10 @@ void Legend(TCanvas& C, const TViewRect& Title,
 
 void THistoryWindowView::PaintTotals(TCanvas& C) const {
     const TViewRect& P = L_.Totals;
-    Text(C, L_.TotalsTitle.X, L_.TotalsTitle.Y, "Zeichen pro Tag (" + RangeName(Range_) + ")",
+    Text(C, L_.TotalsTitle.X, L_.TotalsTitle.Y, TrFormat("Zeichen pro Tag (%s)", RangeName(Range_)),
          palette::Text);
-    Legend(C, L_.TotalsTitle, {{palette::Bars, "Tag"}, {palette::Average, "Mittel über 7 Tage"}},
-           L_.Line);
+    Legend(C, L_.TotalsTitle,
+           {{palette::Bars, Tr("Tag")}, {palette::Average, Tr("Mittel über 7 Tage")}}, L_.Line);
     const int N = RangeDays_.Count();
     int64_t Highest = 0;
     for (int I = 0; I < N; ++I)
@@ -498,7 +513,8 @@ void THistoryWindowView::PaintTotals(TCanvas& C) const {
 
 void THistoryWindowView::PaintSpeed(TCanvas& C) const {
     const TViewRect& P = L_.Speed;
-    Text(C, L_.SpeedTitle.X, L_.SpeedTitle.Y, "Tempo: die besten Werte jedes Tages", palette::Text);
+    Text(C, L_.SpeedTitle.X, L_.SpeedTitle.Y, Tr("Tempo: die besten Werte jedes Tages"),
+         palette::Text);
     Legend(C, L_.SpeedTitle, {{palette::Rate10, "10 s"}, {palette::Rate60, "1 min"}}, L_.Line);
     const int N = RangeDays_.Count();
     int64_t Highest = 0;
@@ -542,21 +558,24 @@ void THistoryWindowView::PaintDay(TCanvas& C) const {
     const TViewRect& P = L_.Day;
     if (!OpenDay_) {
         Text(C, L_.DayTitle.X, L_.DayTitle.Y,
-             "Ein Tag: klicken Sie auf einen Tag, oder wählen Sie ihn und drücken Sie die "
-             "Eingabetaste.",
+             Tr("Ein Tag: klicken Sie auf einen Tag, oder wählen Sie ihn und drücken Sie die "
+                "Eingabetaste."),
              palette::DimText);
         return;
     }
     if (DayMinutes_.empty()) {  // a day without typing has no axes to show
-        Text(C, L_.DayTitle.X, L_.DayTitle.Y, FormatLongDate(*OpenDay_) + ": nichts getippt",
-             palette::Text);
+        Text(C, L_.DayTitle.X, L_.DayTitle.Y,
+             TrFormat("%s: nichts getippt", FormatLongDate(*OpenDay_)), palette::Text);
         return;
     }
-    std::string Title = FormatLongDate(*OpenDay_) + ": jede Minute";
-    if (DayAxis_.Length != 1440) Title += " (" + std::to_string(DayAxis_.Length / 60) + " Stunden)";
+    const std::string Title =
+        DayAxis_.Length == 1440
+            ? TrFormat("%s: jede Minute", FormatLongDate(*OpenDay_))
+            : TrFormat("%s: jede Minute (%s Stunden)",
+                       {FormatLongDate(*OpenDay_), std::to_string(DayAxis_.Length / 60)});
     Text(C, L_.DayTitle.X, L_.DayTitle.Y, Title, palette::Text);
     Legend(C, L_.DayTitle,
-           {{palette::Bars, "Zeichen"},
+           {{palette::Bars, Tr("Zeichen")},
             {palette::Rate01, "1 s"},
             {palette::Rate10, "10 s"},
             {palette::Rate60, "1 min"}},
@@ -666,7 +685,7 @@ void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
     try {
         ReadDay(Day);
     } catch (const std::exception& E) {
-        Error_ = std::string("Der Verlauf ließ sich nicht lesen: ") + E.what();
+        Error_ = ReadError(E);
         return;
     }
     // The minute with the day's most characters is where one looks first.
@@ -899,34 +918,37 @@ std::string THistoryWindowView::ItemText(const THit& Hit) const {
         case THistoryPanel::Speed: {
             const TDayNumber Day = static_cast<TDayNumber>(Hit.Item);
             const THistoryDay* D = DayRow(Day);
-            std::string S = FormatLongDate(Day) + ": ";
-            if (!D || D->Chars <= 0) return S + "nichts getippt";
+            const std::string Date = FormatLongDate(Day);
+            if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
             if (Hit.Panel == THistoryPanel::Speed)
-                return S + "beste Minute " + std::to_string(D->Best60.Rate) + ", beste 10 s " +
-                       std::to_string(D->Best10.Rate) + " Zeichen/min";
-            return S + FormatCount(D->Chars) + " Zeichen in " + FormatDuration(D->ActiveSeconds) +
-                   ", Spitzen 1 s / 10 s / 1 min: " +
-                   Rates(D->Best01.Rate, D->Best10.Rate, D->Best60.Rate);
+                return TrFormat(
+                    "%s: beste Minute %s, beste 10 s %s Zeichen/min",
+                    {Date, std::to_string(D->Best60.Rate), std::to_string(D->Best10.Rate)});
+            return TrFormat("%s: %s Zeichen in %s, Spitzen 1 s / 10 s / 1 min: %s",
+                            {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
+                             Rates(D->Best01.Rate, D->Best10.Rate, D->Best60.Rate)});
         }
         case THistoryPanel::Hours: {
             const int Wd = static_cast<int>(Hit.Item / 24), H = static_cast<int>(Hit.Item % 24);
-            return std::string(WeekdayName(Wd)) + "s " + std::to_string(H) + "–" +
-                   std::to_string(H + 1) + " Uhr: " + FormatCount(Hours_.At(Wd, H)) + " Zeichen (" +
-                   HoursRangeName() + ")";
+            // "Montags 9–10 Uhr": the weekday's name with an s is its plural.
+            return TrFormat("%ss %s–%s Uhr: %s Zeichen (%s)",
+                            {WeekdayName(Wd), std::to_string(H), std::to_string(H + 1),
+                             FormatCount(Hours_.At(Wd, H)), HoursRangeName()});
         }
         case THistoryPanel::Totals: {
             const TDayNumber Day = static_cast<TDayNumber>(Hit.Item);
             const size_t I = static_cast<size_t>(Day - RangeDays_.From);
             if (I >= Series_.Chars.size()) return {};
-            return FormatLongDate(Day) + ": " + FormatCount(Series_.Chars[I]) +
-                   " Zeichen, Mittel über 7 Tage " + FormatCount(Series_.Average7[I]);
+            return TrFormat("%s: %s Zeichen, Mittel über 7 Tage %s",
+                            {FormatLongDate(Day), FormatCount(Series_.Chars[I]),
+                             FormatCount(Series_.Average7[I])});
         }
         case THistoryPanel::Day: {
             if (Hit.Item < 0 || static_cast<size_t>(Hit.Item) >= DayMinutes_.size()) return {};
             const THistoryMinute& M = DayMinutes_[static_cast<size_t>(Hit.Item)];
-            return FormatDate(*OpenDay_) + " " + FormatClock(M.Minute, M.UtcOffset) + ": " +
-                   std::to_string(M.Chars) +
-                   " Zeichen, Spitzen 1 s / 10 s / 1 min: " + Rates(M.Best01, M.Best10, M.Best60);
+            return TrFormat("%s %s: %s Zeichen, Spitzen 1 s / 10 s / 1 min: %s",
+                            {FormatDate(*OpenDay_), FormatClock(M.Minute, M.UtcOffset),
+                             std::to_string(M.Chars), Rates(M.Best01, M.Best10, M.Best60)});
         }
     }
     return {};
@@ -936,7 +958,9 @@ std::string THistoryWindowView::StatusText() const {
     if (ShowsSentence()) return Sentence();
     if (Hover_) return ItemText(*Hover_);
     if (!HasFocus_)
-        return "Tab und die Pfeiltasten wählen aus, Bild auf/ab und das Mausrad wechseln das Jahr.";
+        return Tr(
+            "Tab und die Pfeiltasten wählen aus, Bild auf/ab und das Mausrad wechseln das "
+            "Jahr.");
     switch (Panel_) {
         case THistoryPanel::Calendar:
             return ItemText({Panel_, SelectedDay_});

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "i18n/Translate.h"
 #include "platform/CanvasFont.h"
 #include "platform/Guard.h"
 #include "ui/MainForm.h"
@@ -74,7 +75,7 @@ class THistoryCanvasQt : public QWidget {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
-        setAccessibleName(QStringLiteral("Verlauf"));
+        setAccessibleName(QString::fromUtf8(Tr("Verlauf")));
     }
 
     QSize sizeHint() const override {
@@ -166,7 +167,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     : QWidget(Parent, Qt::Window), Source_(Source), Hooks_(std::move(Hooks)) {
     const TWindowDesign& Design = HistoryWindowDesign();
     setObjectName(QString::fromUtf8(Design.Name));
-    setWindowTitle(QString::fromUtf8(Design.Caption));
+    setWindowTitle(QString::fromUtf8(Tr(Design.Caption)));
     setMinimumSize(Design.MinClient.Width, Design.MinClient.Height);
     Font_ = MakeCanvasFont(12);
     View_ = std::make_unique<THistoryWindowView>(Source_, *Font_);
@@ -174,7 +175,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     // The controls from the table, in its order, at their designed places.
     std::vector<std::pair<int, QWidget*>> Stops;
     for (const TControlDesign& Row : Design.Controls) {
-        const QString Caption = QString::fromUtf8(Row.Caption);
+        const QString Caption = QString::fromUtf8(Tr(Row.Caption));
         QWidget* Control = nullptr;
         switch (Row.Kind) {
             case TControlKind::GraphPanel:
@@ -212,7 +213,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     Close_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BClose));
     MachineLabel_->setBuddy(Machine_);
     static_cast<QLabel*>(ControlOf(THistoryControl::LRange))->setBuddy(Range_);
-    for (const char* Name : HistoryRangeCaptions) Range_->addItem(QString::fromUtf8(Name));
+    for (const char* Name : HistoryRangeCaptions) Range_->addItem(QString::fromUtf8(Tr(Name)));
     resize(Design.Client.Width, Design.Client.Height);
 
     connect(Machine_, &QComboBox::activated, this, [this](int Index) {
@@ -325,7 +326,7 @@ void THistoryWindowQt::Reload() {
     }
     const QString Chosen = Machine_->currentIndex() > 0 ? Machine_->currentText() : QString();
     Machine_->clear();
-    Machine_->addItem(QString::fromUtf8(AllMachinesCaption));
+    Machine_->addItem(QString::fromUtf8(Tr(AllMachinesCaption)));
     for (const std::string& Name : Machines) Machine_->addItem(QString::fromStdString(Name));
     const int Index = Chosen.isEmpty() ? 0 : std::max(Machine_->findText(Chosen), 0);
     Machine_->setCurrentIndex(Index);

@@ -50,11 +50,9 @@ QFont FormFont() {
 }
 
 // A lowered line along the top or the left edge of its rectangle: a shadow
-// line and a highlight line beside it.
+// line and a highlight line beside it (BevelLineWidth).
 class TBevel : public QFrame {
   public:
-    static constexpr int LineWidth = 2;
-
     TBevel(QWidget* Parent, Shape Line) : QFrame(Parent) { setFrameShape(Line); }
 
   protected:
@@ -217,14 +215,17 @@ void TMainWindow::CreateMenu() {
     IconPopup->setDefaultAction(MShowWindow);
     MReset = IconPopup->addAction(QString::fromUtf8(Tr("&Zurücksetzen")));
     MReset->setObjectName(QStringLiteral("MReset"));
-    MAutostart = IconPopup->addAction(QString::fromUtf8(Tr("Beim Anmelden &starten")));
-    MAutostart->setObjectName(QStringLiteral("MAutostart"));
-    MAutostart->setCheckable(true);
     N1 = IconPopup->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MQuit = IconPopup->addAction(QString::fromUtf8(Tr("&Beenden")));
     MQuit->setObjectName(QStringLiteral("MQuit"));
     CreateHistoryMenu();
+    // The program's own additions come after the four items, each group
+    // below a separator: the history, then the start at login.
+    IconPopup->addSeparator()->setObjectName(QStringLiteral("N3"));
+    MAutostart = IconPopup->addAction(QString::fromUtf8(Tr("Beim Anmelden &starten")));
+    MAutostart->setObjectName(QStringLiteral("MAutostart"));
+    MAutostart->setCheckable(true);
     TrayIcon.SetHostMenu(IconPopup);
 }
 
@@ -334,17 +335,11 @@ void TMainWindow::FitNumberLabel(TMainControl Control) {
     const TWindowDesign& Design = MainFormDesign();
     const TControlDesign& Row = Design.Control(IdOf(Control));
     auto* Number = ControlAs<TNumberLabel>(Control);
-    const QRect Designed = ToRect(BoundsInParent(Design, Row, {width(), height()}, 96));
-    const TBounds Room = NumberRoom(Design, Row);
-    const int Shift = Designed.left() - Row.Bounds.Left;  // where its parent stretched
+    const TBounds Designed = BoundsInParent(Design, Row, {width(), height()}, 96);
     QFont Font = font();
     const int Needed = Number->TextWidth(Font);
-    QRect Bounds = Designed;
-    if (Needed > Designed.width()) {
-        if (Row.Align == TTextAlign::Right)
-            Bounds.setLeft(std::max(Room.Left + Shift, Designed.right() + 1 - Needed));
-        else
-            Bounds.setRight(std::min(Room.Right() + Shift, Designed.left() + Needed) - 1);
+    const QRect Bounds = ToRect(FitNumber(Design, Row, Designed, Needed, 96));
+    if (Needed > Bounds.width()) {
         for (int Stretch = Bounds.width() * 100 / Needed;
              Stretch > 1 && QFontMetrics(Font).horizontalAdvance(Number->text()) > Bounds.width();
              --Stretch)

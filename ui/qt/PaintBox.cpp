@@ -18,8 +18,8 @@ void TPaintBox::paintEvent(QPaintEvent*) {
 QImage CanvasImage(const TCanvas& Canvas) {
     if (!Canvas.Bits()) return {};
     // The canvas's 0xAARRGGBB words are exactly Qt's RGB32 pixels.
-    const void* bits = Canvas.Bits();
-    return QImage(static_cast<const uchar*>(bits), Canvas.Width(), Canvas.Height(),
+    const void* Bits = Canvas.Bits();
+    return QImage(static_cast<const uchar*>(Bits), Canvas.Width(), Canvas.Height(),
                   static_cast<qsizetype>(Canvas.Width()) * 4, QImage::Format_RGB32);
 }
 

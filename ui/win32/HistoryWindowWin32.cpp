@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "i18n/Translate.h"
 #include "platform/CanvasFont.h"
 #include "platform/Guard.h"
 #include "platform/win32/Text.h"
@@ -94,7 +95,7 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
     Dpi_ = static_cast<int>(GetDpiForSystem());
     RECT Outer{0, 0, Scale(Design.Client.Width), Scale(Design.Client.Height)};
     AdjustWindowRectExForDpi(&Outer, WindowStyle, FALSE, 0, static_cast<UINT>(Dpi_));
-    Window_ = CreateWindowExW(0, WindowClass, Widen(Design.Caption).c_str(), WindowStyle,
+    Window_ = CreateWindowExW(0, WindowClass, Widen(Tr(Design.Caption)).c_str(), WindowStyle,
                               Design.Left, Design.Top, Outer.right - Outer.left,
                               Outer.bottom - Outer.top, nullptr, nullptr, Instance, this);
     if (!Window_) throw std::runtime_error("Cannot create the history window");
@@ -132,7 +133,7 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
                 break;
         }
         HWND Control =
-            CreateWindowExW(0, Kind, Widen(Row.Caption).c_str(), Style, 0, 0, 0, 0, Parent,
+            CreateWindowExW(0, Kind, Widen(Tr(Row.Caption)).c_str(), Style, 0, 0, 0, 0, Parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(Row.Id)), Instance,
                             Row.Kind == TControlKind::GraphPanel ? this : nullptr);
         if (!Control) throw std::runtime_error("Cannot create the history window's controls");
@@ -142,7 +143,7 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
     }
     for (const char* Name : HistoryRangeCaptions)
         SendMessageW(Control(THistoryControl::CRange), CB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(Widen(Name).c_str()));
+                     reinterpret_cast<LPARAM>(Widen(Tr(Name)).c_str()));
     SendMessageW(Control(THistoryControl::CRange), CB_SETCURSEL, 0, 0);
     Layout();
 }
@@ -232,7 +233,7 @@ void THistoryWindowWin32::Reload() {
     const HWND Choice = Control(THistoryControl::CMachine);
     SendMessageW(Choice, CB_RESETCONTENT, 0, 0);
     SendMessageW(Choice, CB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(Widen(AllMachinesCaption).c_str()));
+                 reinterpret_cast<LPARAM>(Widen(Tr(AllMachinesCaption)).c_str()));
     int Index = 0;
     for (size_t I = 0; I < Machines.size(); ++I) {
         SendMessageW(Choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(Machines[I]).c_str()));

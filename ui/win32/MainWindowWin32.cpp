@@ -57,12 +57,69 @@ HBRUSH FaceBrush() {
     return GetSysColorBrush(COLOR_BTNFACE);
 }
 
+// The controls' own parts around their text, at 96 DPI.
+constexpr int CheckBoxIndent = 17;     // the box and the gap after it
+constexpr int GroupCaptionIndent = 8;  // on each side of a group box's caption
+constexpr int ButtonEdge = 4;          // a push button's edge and its focus frame
+
+int TextWidth(HDC Dc, const std::wstring& Text) {
+    SIZE Extent{};
+    GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Extent);
+    return Extent.cx;
+}
+
+// How far Text reaches when drawn from the left edge in Dc's font: to its
+// last lit pixel, which is not its advance where a font draws narrower (as
+// Wine's Tahoma does) or overhangs.
+int PaintedWidth(HDC Dc, const std::wstring& Text) {
+    if (Text.empty()) return 0;
+    TEXTMETRICW Metrics{};
+    GetTextMetricsW(Dc, &Metrics);
+    const int Width = TextWidth(Dc, Text) + Metrics.tmMaxCharWidth;
+    const int Height = Metrics.tmHeight;
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+    Info.bmiHeader.biWidth = Width;
+    Info.bmiHeader.biHeight = -Height;
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 32;
+    Info.bmiHeader.biCompression = BI_RGB;
+    void* Bits = nullptr;
+    HBITMAP Bitmap = CreateDIBSection(Dc, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
+    HDC Memory = CreateCompatibleDC(Dc);
+    if (Bitmap == nullptr || Memory == nullptr || Bits == nullptr) {
+        if (Bitmap != nullptr) DeleteObject(Bitmap);
+        if (Memory != nullptr) DeleteDC(Memory);
+        return TextWidth(Dc, Text);
+    }
+    const HGDIOBJ OldBitmap = SelectObject(Memory, Bitmap);
+    const HGDIOBJ OldFont = SelectObject(Memory, GetCurrentObject(Dc, OBJ_FONT));
+    PatBlt(Memory, 0, 0, Width, Height, WHITENESS);
+    SetBkMode(Memory, TRANSPARENT);
+    SetTextColor(Memory, RGB(0, 0, 0));
+    TextOutW(Memory, 0, 0, Text.c_str(), static_cast<int>(Text.size()));
+    GdiFlush();
+    const auto* Pixels = static_cast<const uint32_t*>(Bits);
+    int Reach = 0;
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = Width - 1; X >= Reach; --X)
+            if ((Pixels[Y * Width + X] & 0xFFFFFF) != 0xFFFFFF) {
+                Reach = X + 1;
+                break;
+            }
+    SelectObject(Memory, OldFont);
+    SelectObject(Memory, OldBitmap);
+    DeleteDC(Memory);
+    DeleteObject(Bitmap);
+    return Reach;
+}
+
 // The group box fills its inside with the button face (the main window clips
 // its children) and draws the three bevels inside it: lowered lines, a shadow
 // line and a highlight line beside it, along the top edge (Bevel1) or the left
 // edge (Bevel2, Bevel3) of their designed rectangles.
 LRESULT CALLBACK GroupProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                           DWORD_PTR) {
+                           DWORD_PTR LayoutDpi) {
     if (Msg == WM_ERASEBKGND) {
         RECT Client;
         GetClientRect(Window, &Client);
@@ -71,7 +128,7 @@ LRESULT CALLBACK GroupProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam, 
     }
     if (Msg != WM_PAINT) return DefSubclassProc(Window, Msg, wParam, lParam);
     const LRESULT Result = DefSubclassProc(Window, Msg, wParam, lParam);
-    const int Dpi = static_cast<int>(GetDpiForWindow(Window));
+    const int Dpi = *reinterpret_cast<const int*>(LayoutDpi);
     HDC Dc = GetDC(Window);
     const HBRUSH Shadow = GetSysColorBrush(COLOR_BTNSHADOW);
     const HBRUSH Light = GetSysColorBrush(COLOR_BTNHIGHLIGHT);
@@ -127,6 +184,7 @@ TMainWindow::TMainWindow() {
     // Created at the design size for the system's DPI; fitted to the window's
     // own DPI once it exists.
     Dpi_ = GetDpiForSystem();
+    LayoutDpi_ = static_cast<int>(Dpi_);
     RECT Outer{0, 0, Scale(Design().Client.Width), Scale(Design().Client.Height)};
     AdjustWindowRectExForDpi(&Outer, MainStyle, FALSE, MainExStyle, Dpi_);
     Window_ = CreateWindowExW(MainExStyle, MainClass, Widen(Design().Caption).c_str(), MainStyle,
@@ -134,14 +192,14 @@ TMainWindow::TMainWindow() {
                               Outer.bottom - Outer.top, nullptr, nullptr, Instance, this);
     if (Window_ == nullptr) throw std::runtime_error("Cannot create the main window");
     Dpi_ = GetDpiForWindow(Window_);
-    Outer = RECT{0, 0, Scale(Design().Client.Width), Scale(Design().Client.Height)};
-    AdjustWindowRectExForDpi(&Outer, MainStyle, FALSE, MainExStyle, Dpi_);
-    SetWindowPos(Window_, nullptr, 0, 0, Outer.right - Outer.left, Outer.bottom - Outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     CreateControls();
     CreateMenu();
     ApplyFont();
+    Outer = RECT{0, 0, Scale(Design().Client.Width), Scale(Design().Client.Height)};
+    AdjustWindowRectExForDpi(&Outer, MainStyle, FALSE, MainExStyle, Dpi_);
+    SetWindowPos(Window_, nullptr, 0, 0, Outer.right - Outer.left, Outer.bottom - Outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Layout();
 
     Form_ = std::make_unique<TMainForm>(static_cast<TMainFormView&>(*this));
@@ -152,9 +210,15 @@ TMainWindow::~TMainWindow() {
     Shutdown();
     if (IconPopup_ != nullptr) DestroyMenu(IconPopup_);
     if (Font_ != nullptr) DeleteObject(Font_);
+    for (HFONT Narrow : NarrowFonts_)
+        if (Narrow != nullptr) DeleteObject(Narrow);
 }
 
 int TMainWindow::Scale(int Value) const {
+    return ScaleToDpi(Value, LayoutDpi_);
+}
+
+int TMainWindow::ScaleToScreen(int Value) const {
     return ScaleToDpi(Value, static_cast<int>(Dpi_));
 }
 
@@ -197,7 +261,9 @@ void TMainWindow::CreateControls() {
                 break;
             case TControlKind::Label:
             case TControlKind::NumberLabel:
-                Style |= (Row.Align == TTextAlign::Right ? SS_RIGHT : SS_LEFT) | SS_NOPREFIX;
+                // One line: a word the font makes wider never wraps out of sight.
+                Style |=
+                    (Row.Align == TTextAlign::Right ? SS_RIGHT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX;
                 break;
             case TControlKind::HorizontalBevel:
             case TControlKind::VerticalBevel:
@@ -246,7 +312,53 @@ void TMainWindow::CreateControls() {
     // Under the controls it holds, so that its own painting leaves them alone.
     HWND Group = ControlOf(TMainControl::GAverages);
     SetWindowPos(Group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetWindowSubclass(Group, &GroupProc, GroupSubclassId, 0);
+    SetWindowSubclass(Group, &GroupProc, GroupSubclassId, reinterpret_cast<DWORD_PTR>(&LayoutDpi_));
+}
+
+TBounds TMainWindow::PlacedBounds(std::size_t I, TExtent Client) const {
+    const TControlDesign& Row = Design().Controls[I];
+    const TBounds Placed = BoundsInWindow(Design(), Row, Client, LayoutDpi_);
+    if (Row.Kind != TControlKind::NumberLabel) return Placed;
+    // A number wider than its label grows it towards the bevel beside it.
+    wchar_t Text[32] = {};
+    GetWindowTextW(Controls_[I], Text, static_cast<int>(std::size(Text)));
+    HDC Dc = GetDC(Window_);
+    const HGDIOBJ Old = SelectObject(Dc, Font_);
+    const int Width = TextWidth(Dc, Text);
+    SelectObject(Dc, Old);
+    ReleaseDC(Window_, Dc);
+    return FitNumber(Design(), Row, Placed, Width, LayoutDpi_);
+}
+
+void TMainWindow::FitNumberFont(std::size_t I, TBounds Placed) {
+    NarrowFonts_.resize(Controls_.size(), nullptr);
+    HWND Number = Controls_[I];
+    wchar_t Text[32] = {};
+    GetWindowTextW(Number, Text, static_cast<int>(std::size(Text)));
+    HDC Dc = GetDC(Window_);
+    const HGDIOBJ Old = SelectObject(Dc, Font_);
+    const int Width = TextWidth(Dc, Text);
+    TEXTMETRICW Metrics{};
+    GetTextMetricsW(Dc, &Metrics);
+    HFONT Narrow = nullptr;
+    if (Width > Placed.Width && Width > 0) {
+        LOGFONTW Shape{};
+        GetObjectW(Font_, sizeof Shape, &Shape);
+        for (Shape.lfWidth = Metrics.tmAveCharWidth * Placed.Width / Width; Shape.lfWidth > 0;
+             --Shape.lfWidth) {
+            if (Narrow != nullptr) DeleteObject(Narrow);
+            Narrow = CreateFontIndirectW(&Shape);
+            SelectObject(Dc, Narrow);
+            if (TextWidth(Dc, Text) <= Placed.Width) break;
+        }
+    }
+    SelectObject(Dc, Old);
+    ReleaseDC(Window_, Dc);
+    if (Narrow == nullptr && NarrowFonts_[I] == nullptr) return;
+    SendMessageW(Number, WM_SETFONT, reinterpret_cast<WPARAM>(Narrow != nullptr ? Narrow : Font_),
+                 TRUE);
+    if (NarrowFonts_[I] != nullptr) DeleteObject(NarrowFonts_[I]);
+    NarrowFonts_[I] = Narrow;
 }
 
 HWND TMainWindow::ControlOf(TMainControl Control) const {
@@ -265,11 +377,14 @@ void TMainWindow::CreateMenu() {
     IconPopup_ = CreatePopupMenu();
     AppendMenuW(IconPopup_, MF_STRING, IdMShowWindow, Widen(Tr("Clackwise &anzeigen")).c_str());
     AppendMenuW(IconPopup_, MF_STRING, IdMReset, Widen(Tr("&Zurücksetzen")).c_str());
-    AppendMenuW(IconPopup_, MF_STRING, IdMAutostart, Widen(Tr("Beim Anmelden &starten")).c_str());
     AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(IconPopup_, MF_STRING, IdMQuit, Widen(Tr("&Beenden")).c_str());
     SetMenuDefaultItem(IconPopup_, IdMShowWindow, FALSE);
+    // The program's own additions come after the four items, each group
+    // below a separator: the history, then the start at login.
     CreateHistoryMenu();
+    AppendMenuW(IconPopup_, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(IconPopup_, MF_STRING, IdMAutostart, Widen(Tr("Beim Anmelden &starten")).c_str());
 }
 
 void TMainWindow::CreateHistoryMenu() {
@@ -289,13 +404,68 @@ void TMainWindow::ApplyFont() {
             SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
     if (Font_ != nullptr) DeleteObject(Font_);
     Font_ = Font;
+    for (HFONT& Narrow : NarrowFonts_) {
+        if (Narrow != nullptr) DeleteObject(Narrow);
+        Narrow = nullptr;
+    }
+    // The font's own margins leave "10" no room in the designed zoom field.
+    SendMessageW(CZoom_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(ScaleToScreen(1), ScaleToScreen(1)));
+    LayoutDpi_ = FittingDpi(Design(), TextNeeds(), static_cast<int>(Dpi_));
+}
+
+std::vector<TExtent> TMainWindow::TextNeeds() const {
+    const TWindowDesign& Form = Design();
+    std::vector<TExtent> Needs(Form.Controls.size());
+    HDC Dc = GetDC(Window_);
+    const HGDIOBJ Old = SelectObject(Dc, Font_);
+    TEXTMETRICW Metrics{};
+    GetTextMetricsW(Dc, &Metrics);
+    const int TextHeight = Metrics.tmHeight;
+    const auto S = [this](int Value) { return ScaleToScreen(Value); };
+    for (std::size_t I = 0; I < Needs.size(); ++I) {
+        const TControlDesign& Row = Form.Controls[I];
+        const std::wstring Text = Widen(Row.Caption);
+        // Text placed from the left is cut where it is drawn; text placed from
+        // the right or the centre where it advances.
+        const int Width =
+            Row.Align == TTextAlign::Right ? TextWidth(Dc, Text) : PaintedWidth(Dc, Text);
+        switch (Row.Kind) {
+            case TControlKind::Label:
+                Needs[I] = {Width, TextHeight};
+                break;
+            case TControlKind::NumberLabel:
+                // Five digits in the room up to the bevel, as fast typing gives.
+                Needs[I] = {TextWidth(Dc, L"00000"), TextHeight};
+                break;
+            case TControlKind::CheckBox:  // the box and the gap after it
+                Needs[I] = {S(CheckBoxIndent) + Width, TextHeight};
+                break;
+            case TControlKind::GroupBox:  // the caption's indents
+                Needs[I] = {2 * S(GroupCaptionIndent) + Width, TextHeight};
+                break;
+            case TControlKind::Button:  // centred inside the button's edges
+                Needs[I] = {2 * S(ButtonEdge) + TextWidth(Dc, Text),
+                            2 * S(ButtonEdge) + TextHeight};
+                break;
+            case TControlKind::SpinEdit:  // the largest value, margins, edges, caret, arrows
+                Needs[I] = {TextWidth(Dc, std::to_wstring(Row.MaxValue)) + 2 * S(1) + 2 * S(2) + 1 +
+                                S(ZoomArrowsWidth) - 1,
+                            TextHeight + 2 * S(2)};
+                break;
+            default:
+                break;
+        }
+    }
+    SelectObject(Dc, Old);
+    ReleaseDC(Window_, Dc);
+    return Needs;
 }
 
 void TMainWindow::Layout() {
     RECT Client;
     GetClientRect(Window_, &Client);
     const TWindowDesign& Form = Design();
-    const int Dpi = static_cast<int>(Dpi_);
     HDWP Batch = BeginDeferWindowPos(static_cast<int>(Controls_.size()) + 1);
     const auto Place = [&](HWND Control, int Left, int Top, int Width, int Height) {
         if (Batch != nullptr)
@@ -305,7 +475,7 @@ void TMainWindow::Layout() {
     for (std::size_t I = 0; I < Controls_.size(); ++I) {
         if (Controls_[I] == nullptr) continue;
         const TControlDesign& Row = Form.Controls[I];
-        const TBounds B = BoundsInWindow(Form, Row, {Client.right, Client.bottom}, Dpi);
+        const TBounds B = PlacedBounds(I, {Client.right, Client.bottom});
         if (Row.Kind == TControlKind::SpinEdit) {
             const int Arrows = Scale(ZoomArrowsWidth);
             Place(Controls_[I], B.Left, B.Top, B.Width - Arrows + 1, B.Height);
@@ -313,19 +483,21 @@ void TMainWindow::Layout() {
         } else {
             Place(Controls_[I], B.Left, B.Top, B.Width, B.Height);
         }
+        if (Row.Kind == TControlKind::NumberLabel) FitNumberFont(I, B);
     }
     if (Batch != nullptr) EndDeferWindowPos(Batch);
 }
 
 void TMainWindow::Run() {
-    if (ShowAtStart_) {
+    if (Window_ != nullptr && ShowAtStart_) {
         EverShown_ = true;
         ::ShowWindow(Window_, SW_SHOWNORMAL);
         UpdateWindow(Window_);
-        SetFocus(PBox_);
     }
+    // Destroying the window ends the loop, also where a modal loop (the tray
+    // menu's) has eaten the quit message.
     MSG Message;
-    while (!Closing_ && GetMessageW(&Message, nullptr, 0, 0) > 0) {
+    while (Window_ != nullptr && GetMessageW(&Message, nullptr, 0, 0) > 0) {
         // Tab and the dialog keys in whichever of the program's windows has them.
         HWND Root = Message.hwnd ? GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
         if (Root && IsDialogMessageW(Root, &Message)) continue;
@@ -405,11 +577,21 @@ LRESULT TMainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
             if (wParam) EverShown_ = true;
             break;
         case WM_CLOSE:
-            // The loop ends; the shut-down sequence runs while the window is
-            // still there, so the settings record whether it was visible. The
-            // flag holds when a modal loop (the tray menu's) eats the quit message.
-            Closing_ = true;
-            PostQuitMessage(0);
+            // The shut-down sequence runs here, while the loop still runs (a
+            // message box of its errors would not show once a quit message is
+            // pending) and the window is still there (the settings record
+            // whether it was visible); then the window goes, and the loop ends.
+            Shutdown();
+            return 0;
+        case WM_ACTIVATE:
+            // Activated, a window would take the focus itself: the control that
+            // had it, at first the graph panel, gets it back.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND Focus = GetFocus();
+                if (Focus != nullptr && IsChild(Window_, Focus)) Focused_ = Focus;
+            } else {
+                SetFocus(Focused_ != nullptr ? Focused_ : PBox_);
+            }
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
@@ -419,6 +601,7 @@ LRESULT TMainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DESTROY:
             Window_ = nullptr;
+            PostQuitMessage(0);
             return 0;
         default:
             break;
@@ -428,7 +611,6 @@ LRESULT TMainWindow::Handle(UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void TMainWindow::EndSession() {
     Shutdown();
-    PostQuitMessage(0);
 }
 
 void TMainWindow::OnCommand(int Id, int Code) {
@@ -530,7 +712,19 @@ void TMainWindow::PaintBox() {
 // --- TMainFormView ---
 
 void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
-    SetWindowTextW(LabelOf(Label), Widen(Text).c_str());
+    HWND Number = LabelOf(Label);
+    SetWindowTextW(Number, Widen(Text).c_str());
+    RECT Client{}, Now{};
+    GetClientRect(Window_, &Client);
+    const TBounds B = PlacedBounds(Design().IndexOf(IdOf(clackwise::ControlOf(Label))),
+                                   {Client.right, Client.bottom});
+    GetWindowRect(Number, &Now);
+    MapWindowPoints(nullptr, Window_, reinterpret_cast<POINT*>(&Now), 2);
+    if (Now.left != B.Left || Now.top != B.Top || Now.right != B.Right() ||
+        Now.bottom != B.Bottom())
+        SetWindowPos(Number, nullptr, B.Left, B.Top, B.Width, B.Height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    FitNumberFont(Design().IndexOf(IdOf(clackwise::ControlOf(Label))), B);
 }
 
 bool TMainWindow::Checked(TFormCheck Check) const {

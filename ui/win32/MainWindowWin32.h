@@ -77,11 +77,24 @@ class TMainWindow final : private TMainFormView {
     void CreateHistoryMenu();
     // Every control at its anchored place for the window's size and DPI.
     void Layout();
+    // Where the control of row I of the design goes in a client area of Client.
+    TBounds PlacedBounds(std::size_t I, TExtent Client) const;
+    // A number still wider than its room (only a hand-edited file gives
+    // those) is drawn in a narrower font, at full height, to fit.
+    void FitNumberFont(std::size_t I, TBounds Placed);
     HWND ControlOf(TMainControl Control) const;
     HWND LabelOf(TFormLabel Label) const;
     HWND CheckBoxOf(TFormCheck Check) const;
+    // The window's font at the screen's DPI, and the DPI the design is laid
+    // out at so that every text fits in it.
     void ApplyFont();
+    // What each control's text needs in the window's font, with the
+    // control's own edges, boxes and margins.
+    std::vector<TExtent> TextNeeds() const;
+    // A designed length at the layout's DPI.
     int Scale(int Value) const;
+    // A length of the controls' own (edges, boxes, margins) at the screen's DPI.
+    int ScaleToScreen(int Value) const;
     void OnCommand(int Id, int Code);
     void PaintBox();
     void BringZoomIntoRange();
@@ -97,7 +110,9 @@ class TMainWindow final : private TMainFormView {
     HWND ZoomArrows_ = nullptr;
     HMENU IconPopup_ = nullptr;
     HFONT Font_ = nullptr;
-    UINT Dpi_ = 96;
+    std::vector<HFONT> NarrowFonts_;  // per row of the design, where FitNumberFont made one
+    UINT Dpi_ = 96;                   // the screen's, for the font
+    int LayoutDpi_ = 96;              // the layout's: Dpi_, or more where the font is wider
     UINT TaskbarCreated_ = 0;
     std::unique_ptr<TMainForm> Form_;
     std::unique_ptr<THistoryWindowWin32> HistoryWindow_;  // made when first shown
@@ -107,7 +122,7 @@ class TMainWindow final : private TMainFormView {
     bool ShowAtStart_ = true;
     bool EverShown_ = false;
     bool ShutDown_ = false;
-    bool Closing_ = false;
+    HWND Focused_ = nullptr;  // the control that gets the focus back on activation
 };
 
 }  // namespace clackwise
