@@ -42,6 +42,13 @@ int32_t TPlonqKeyboardNotify::Coverage() const {
     return FWindow ? plonqkhlib::GetKbdHookCoverage(FWindow->Handle()) : 0;
 }
 
+uint32_t TPlonqKeyboardNotify::SampleLag() const {
+    // Room for the hook thread's and the GUI thread's scheduling on a busy machine.
+    constexpr uint32_t kSchedulingMs = 50;
+    const uint32_t hold = FWindow ? plonqkhlib::KeyHoldMs() : 0;
+    return hold == 0 ? 0 : hold + kSchedulingMs;
+}
+
 void TPlonqKeyboardNotify::DoKeyboardMessage(int32_t Key, int32_t lParam, bool& Discard) {
     if (OnKeyboardMessage) OnKeyboardMessage(this, Key, lParam, Discard);
 }

@@ -48,6 +48,13 @@ class TPlonqKeyboardNotify {
     // 1 only what goes to X11 programs, 2 none (no keyboard); 0 while disabled.
     int32_t Coverage() const;
 
+    // How far behind now a sample of the keystrokes should close its second
+    // so that every keystroke of that second has been delivered: the hook
+    // library's longest hold plus room for the threads' scheduling, 0 when
+    // keystrokes come as they happen. Each keystroke still carries its own
+    // time (GetMessageTime).
+    uint32_t SampleLag() const;
+
   protected:
     virtual void DoKeyboardMessage(int32_t Key, int32_t lParam, bool& Discard);
     virtual void Change();

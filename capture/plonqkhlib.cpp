@@ -1,5 +1,6 @@
 #include "capture/plonqkhlib.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
+#include "platform/TickClock.h"
 #include "plonqkhlib/HookInterface.h"
 
 namespace clackwise::plonqkhlib {
@@ -21,6 +23,8 @@ struct TBinding {
     PLONQKHLIB_INSTALL_PROC Install = nullptr;
     PLONQKHLIB_UNINSTALL_PROC Uninstall = nullptr;
     PLONQKHLIB_SET_POSTER_PROC SetPoster = nullptr;
+    PLONQKHLIB_SET_TIMED_POSTER_PROC SetTimedPoster = nullptr;
+    uint32_t HoldMs = 0;
     PLONQKHLIB_COVERAGE_PROC Coverage = nullptr;
     bool InProcess = true;
     bool LoadFailed = false;
@@ -35,8 +39,21 @@ int32_t PostToOwnWindow(uintptr_t Window, uint32_t Message, uint32_t wParam, uin
     return PostMessage(Window, Message, wParam, lParam) ? 1 : 0;
 }
 
-void ApplyDelivery(const TBinding& Binding) {
+// A keystroke Age ms old, at its own time on the program's clock.
+int32_t PostToOwnWindowAt(uintptr_t Window, uint32_t Message, uint32_t wParam, uint32_t lParam,
+                          uint32_t Age) {
+    return PostMessageAt(Window, Message, wParam, lParam, GetTickCount() - Age) ? 1 : 0;
+}
+
+// More than this is no hold for a meter that samples once a second.
+constexpr uint32_t kMaxHoldMs = 250;
+
+void ApplyDelivery(TBinding& Binding) {
     if (Binding.SetPoster) Binding.SetPoster(Binding.InProcess ? &PostToOwnWindow : nullptr);
+    Binding.HoldMs = 0;
+    if (Binding.SetTimedPoster)
+        Binding.HoldMs = std::min(
+            Binding.SetTimedPoster(Binding.InProcess ? &PostToOwnWindowAt : nullptr), kMaxHoldMs);
 }
 
 template <class TProc>
@@ -67,6 +84,8 @@ void Load(const std::optional<std::string>& Directory) {
         EntryPoint<PLONQKHLIB_UNINSTALL_PROC>(binding.HookLibrary, "UninstallKbdHook");
     binding.SetPoster =
         EntryPoint<PLONQKHLIB_SET_POSTER_PROC>(binding.HookLibrary, "SetKbdHookPoster");
+    binding.SetTimedPoster =
+        EntryPoint<PLONQKHLIB_SET_TIMED_POSTER_PROC>(binding.HookLibrary, "SetKbdHookTimedPoster");
     binding.Coverage =
         EntryPoint<PLONQKHLIB_COVERAGE_PROC>(binding.HookLibrary, "GetKbdHookCoverage");
     ApplyDelivery(binding);
@@ -93,6 +112,8 @@ void FreeHookLibrary() {
     binding.Install = nullptr;
     binding.Uninstall = nullptr;
     binding.SetPoster = nullptr;
+    binding.SetTimedPoster = nullptr;
+    binding.HoldMs = 0;
     binding.Coverage = nullptr;
     binding.HookLibrary.FreeLibrary();
 }
@@ -109,6 +130,10 @@ int32_t InstallKbdHook(uintptr_t Window, uint32_t Message) {
 int32_t UninstallKbdHook(uintptr_t Window) {
     const PLONQKHLIB_UNINSTALL_PROC uninstall = Binding().Uninstall;
     return uninstall ? uninstall(Window) : 0;
+}
+
+uint32_t KeyHoldMs() {
+    return Binding().HoldMs;
 }
 
 int32_t GetKbdHookCoverage(uintptr_t Window) {

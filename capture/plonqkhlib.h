@@ -26,8 +26,16 @@ bool HookLibraryLoadFailed();
 
 // Whether the library delivers keystrokes to this process's windows through
 // the platform's posted messages (on, the default, when the library offers
-// "SetKbdHookPoster") or its own way alone (off, or when it does not).
+// "SetKbdHookPoster", or with each keystroke's own time when it offers
+// "SetKbdHookTimedPoster") or its own way alone (off, or when it offers
+// neither).
 void SetInProcessDelivery(bool On);
+
+// How long, in milliseconds, the library may hold a keystroke back before
+// it is delivered (it reads keys in batches and hands each its own time,
+// "SetKbdHookTimedPoster"); 0 when it delivers each as it is read, as a
+// library without that export, or with in-process delivery off, does.
+uint32_t KeyHoldMs();
 
 // The library's entry points: -1 when "InstallKbdHook" is missing, 0 when
 // "UninstallKbdHook" is missing.

@@ -19,6 +19,10 @@ bool TRateMeter::KeyboardMessage(int32_t Key, int32_t lParam, uint32_t Now) {
 int32_t TRateMeter::WalkWithin(uint32_t Now, uint32_t Window, int32_t& Count) const {
     Count = 0;
     int32_t i = (KeyHead + 1) & KeyMask;
+    // Stamps newer than Now (a sample that closes a second a little in the
+    // past, while keystrokes of the next one have already come) count later.
+    while (KeyStamps_[i] != 0 && static_cast<int32_t>(Now - KeyStamps_[i]) < 0)
+        i = (i + 1) & KeyMask;
     // Ages by unsigned subtraction stay right across the 2^32 wrap and in the
     // first minute after the tick count starts. The empty slot at KeyHead
     // ends the walk at the latest.

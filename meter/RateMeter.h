@@ -88,7 +88,8 @@ class TRateMeter {
     // next sample instead of in none.
     bool KeyboardMessage(int32_t Key, int32_t lParam, uint32_t Now);
 
-    // Keystrokes at most Window ms older than Now.
+    // Keystrokes at most Window ms older than Now; those newer than Now do
+    // not count.
     int32_t CountWithin(uint32_t Now, uint32_t Window) const;
 
     // The one-second sample: rates, maxima, history.

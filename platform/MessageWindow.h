@@ -48,6 +48,13 @@ inline intptr_t SendMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam,
 // does. False when Window is not one of this process's message windows.
 bool PostMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam);
 
+// The same for a message about something that happened at tick count Time
+// (a keystroke read a little late): it is delivered with that time, and
+// before messages posted later with later times. Where the platform's own
+// queue stamps every message, it carries the time of posting instead.
+bool PostMessageAt(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam,
+                   uint32_t Time);
+
 // Delivers every message posted so far (the GUI thread does this by itself).
 void DispatchPostedMessages();
 
@@ -56,7 +63,8 @@ void DispatchPostedMessages();
 void SetWakeOnPost(bool On);
 
 // The time of the message being delivered: the tick count when it was
-// posted, or when it arrived for one that came from outside the process.
+// posted (or the time PostMessageAt gave it), or when it arrived for one
+// that came from outside the process.
 // Outside a delivery, the tick count now.
 uint32_t GetMessageTime();
 

@@ -188,7 +188,11 @@ void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int
 }
 
 void TMainForm::UpdateTimerTimer(TSender) {
-    const TTickResult Sample = Meter.Tick(GetTickCount());
+    // The hook library may hold keystrokes back briefly to read them in
+    // batches, each with its own time: the sample closes the second that
+    // ended that long ago, so every keystroke counts in its own second.
+    const uint32_t Lag = KeyNotify.SampleLag();
+    const TTickResult Sample = Meter.Tick(GetTickCount() - Lag);
     ShowLabel(TFormLabel::A01, Sample.Rate01);
     ShowLabel(TFormLabel::A10, Sample.Rate10);
     ShowLabel(TFormLabel::A60, Sample.Rate60);
@@ -200,7 +204,7 @@ void TMainForm::UpdateTimerTimer(TSender) {
     View.NotifyIcon(TNotifyIconMessage::Modify, IconData);
     CheckCoverage();
     if (History.Recording()) {
-        History.Sample(WallClockMs(), Sample.Rate01, Sample.Rate10, Sample.Rate60);
+        History.Sample(WallClockMs() - Lag, Sample.Rate01, Sample.Rate10, Sample.Rate60);
         ShowHistoryNotice();
     }
     if (View.WindowVisible()) {

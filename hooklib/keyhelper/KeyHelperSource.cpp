@@ -49,29 +49,31 @@ int32_t TKeyHelperSource::Coverage() const {
     return Feed_.Keyboards() == 0 ? PLONQKHLIB_COVERAGE_NO_KEYBOARD : PLONQKHLIB_COVERAGE_ALL;
 }
 
-void TKeyHelperSource::Deliver(uint8_t Class, TKeyTransition Transition) {
-    Sink_.Deliver({VirtualKey(Class), 0, Transition, 0});
+void TKeyHelperSource::Deliver(uint8_t Class, TKeyTransition Transition, TTimePoint At,
+                               TTimePoint Now) {
+    Sink_.Deliver({VirtualKey(Class), 0, Transition, 0, At}, Now);
 }
 
 // Every key the helper had down is up: it went away, or its session did.
-void TKeyHelperSource::ReleaseAll() {
+void TKeyHelperSource::ReleaseAll(TTimePoint Now) {
     const std::bitset<256> down = Tracker_.ReleaseAll();
     for (size_t id = 0; id < down.size(); ++id)
         if (down.test(id))
-            Deliver(static_cast<uint8_t>(id / KEYHELPER_MAX_SLOTS), TKeyTransition::Release);
+            Deliver(static_cast<uint8_t>(id / KEYHELPER_MAX_SLOTS), TKeyTransition::Release, Now,
+                    Now);
 }
 
 void TKeyHelperSource::Handle(const KeyHelperRecord& Record, TTimePoint Now) {
     const uint8_t id = KeyId(Record.key_class, Record.slot);
     switch (Record.kind) {
         case KEYHELPER_KIND_PRESS:
-            Deliver(Record.key_class, Tracker_.Press(id, Now));
+            Deliver(Record.key_class, Tracker_.Press(id, Now), Now, Now);
             break;
         case KEYHELPER_KIND_RELEASE:
-            if (Tracker_.Release(id)) Deliver(Record.key_class, TKeyTransition::Release);
+            if (Tracker_.Release(id)) Deliver(Record.key_class, TKeyTransition::Release, Now, Now);
             break;
         case KEYHELPER_KIND_STATUS:
-            if (!(Record.detail & KEYHELPER_STATUS_ACTIVE)) ReleaseAll();
+            if (!(Record.detail & KEYHELPER_STATUS_ACTIVE)) ReleaseAll(Now);
             break;
         default:
             break;  // the kernel's own repeats: ours follow the X server's rate
@@ -109,15 +111,15 @@ bool TKeyHelperSource::Adopt(int Fd) {
     return Feed_.Adopt(Fd) && Greet();
 }
 
-void TKeyHelperSource::Lost() {
-    ReleaseAll();
+void TKeyHelperSource::Lost(TTimePoint Now) {
+    ReleaseAll(Now);
     Serving_ = false;
     if (OnServingChanged) OnServingChanged(false);
 }
 
 void TKeyHelperSource::Readable(TTimePoint Now) {
     if (Serving_) {
-        if (!Feed_.Read([&](const KeyHelperRecord& Record) { Handle(Record, Now); })) Lost();
+        if (!Feed_.Read([&](const KeyHelperRecord& Record) { Handle(Record, Now); })) Lost(Now);
         return;
     }
     TryConnect(Now, true);  // the socket's folder changed: a helper may have started
@@ -126,8 +128,9 @@ void TKeyHelperSource::Readable(TTimePoint Now) {
 void TKeyHelperSource::Prepare(TTimePoint Now, TWatchLoop::TTurn& Turn) {
     if (!Serving_ && Feed_.RetryTimeout(Now) == 0) TryConnect(Now);
     if (Serving_) {
-        if (const auto id = Tracker_.TakeRepeat(Now))
-            Deliver(static_cast<uint8_t>(*id / KEYHELPER_MAX_SLOTS), TKeyTransition::Repeat);
+        while (const auto repeat = Tracker_.TakeRepeat(Now))
+            Deliver(static_cast<uint8_t>(repeat->Key / KEYHELPER_MAX_SLOTS), TKeyTransition::Repeat,
+                    repeat->Time, Now);
         if (const auto next = Tracker_.NextRepeat()) Turn.DueBy(*next);
     } else {
         Turn.DueBy(Now + std::chrono::milliseconds(Feed_.RetryTimeout(Now)));

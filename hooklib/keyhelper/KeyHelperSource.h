@@ -5,7 +5,9 @@
 // class, as the X server repeats no modifier. It runs inside the hook
 // thread's watch loop, connects while the helper is away (at once when its
 // own session becomes active again), and says when it starts and stops
-// serving keys.
+// serving keys. Records carry no time and come in the helper's batches
+// already, one wake-up per batch: each counts from the wake-up that reads
+// it, and a held key's repeats from the times they were due.
 #pragma once
 
 #include <cstdint>
@@ -55,11 +57,11 @@ class TKeyHelperSource {
     std::function<void(bool Serving)> OnServingChanged;
 
   private:
-    void Deliver(uint8_t Class, TKeyTransition Transition);
-    void ReleaseAll();
+    void Deliver(uint8_t Class, TKeyTransition Transition, TTimePoint At, TTimePoint Now);
+    void ReleaseAll(TTimePoint Now);
     void Handle(const KeyHelperRecord& Record, TTimePoint Now);
     bool Greet();
-    void Lost();
+    void Lost(TTimePoint Now);
     void Readable(TTimePoint Now);
 
     TKeyHelperFeed Feed_;

@@ -2,7 +2,7 @@
 
 namespace clackwise::hook {
 
-bool TClientMessagePoster::Post(uint32_t Message, uint32_t wParam, uint32_t lParam) {
+bool TClientMessagePoster::Post(uint32_t Message, uint32_t wParam, uint32_t lParam, uint32_t) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;

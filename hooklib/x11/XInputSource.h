@@ -4,6 +4,12 @@
 // the repeats that raw events lack. It runs inside the hook thread's watch
 // loop; its connection also carries the ClientMessages that the session's
 // other source posts.
+//
+// While the host takes keystrokes with their times, a wake-up that found
+// keys is followed by a hold of GatherMs: the connection is not watched
+// meanwhile, and everything that came is then read in one go, each key with
+// the time of its own event, and each synthesised repeat with the time it
+// was due. Idle, the thread sleeps on the connection as before.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -12,17 +18,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "hooklib/KeySink.h"
 #include "hooklib/KeyTracker.h"
 #include "hooklib/posix/WatchLoop.h"
 #include "hooklib/x11/KeyboardLayout.h"
+#include "hooklib/x11/ServerClock.h"
 
 namespace clackwise::hook {
 
 class TXInputSource {
   public:
     using TTimePoint = TWatchLoop::TTimePoint;
+
+    static constexpr std::chrono::milliseconds GatherMs{50};
 
     TXInputSource() = default;
     ~TXInputSource();  // closes the connection
@@ -63,7 +73,11 @@ class TXInputSource {
     bool LoadKeymap();
     bool LoadControls();
     bool SelectRaw(bool On);
-    void Send(uint8_t Key, TKeyTransition Transition);
+    void Send(uint8_t Key, TKeyTransition Transition, TTimePoint At, TTimePoint Now);
+    // Sends the repeats due by UpTo, each at its own time.
+    void SendRepeats(TTimePoint UpTo, TTimePoint Now);
+    // Reads and handles everything the connection holds.
+    void ReadAll(TTimePoint Now);
     void HandleRawKey(const xcb_ge_generic_event_t* Event, TTimePoint Now);
     void HandleXkb(const xcb_generic_event_t* Event);
     void Handle(xcb_generic_event_t* Event, TTimePoint Now);
@@ -83,6 +97,12 @@ class TXInputSource {
     TKeyboardLayout Layout_;
     TRepeatControls Controls_;
     TKeyTracker Tracker_;
+    TServerClock Clock_;
+    // The next event read came in at this wake-up, which it caused.
+    bool FreshRead_ = false;
+    // Something was sent since the last turn: the next turn holds.
+    bool Sent_ = false;
+    std::optional<TTimePoint> HoldUntil_;
     TKeySink* Sink_ = nullptr;
     bool Enabled_ = true;
     bool Broken_ = false;

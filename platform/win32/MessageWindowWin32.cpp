@@ -96,6 +96,12 @@ bool PostMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t l
            FALSE;
 }
 
+bool PostMessageAt(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam, uint32_t) {
+    // Windows stamps each posted message itself; the hook library on Windows
+    // posts every keystroke as it happens, so that time is the key's own.
+    return PostMessage(Window, Msg, wParam, lParam);
+}
+
 void DispatchPostedMessages() {
     // Windows' loop delivers them, and before any timer message.
 }

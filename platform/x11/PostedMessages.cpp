@@ -269,6 +269,11 @@ bool PostMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t l
     return Queue().Post({Window, Msg, wParam, lParam, GetTickCount()});
 }
 
+bool PostMessageAt(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam,
+                   uint32_t Time) {
+    return Queue().Post({Window, Msg, wParam, lParam, Time});
+}
+
 void DispatchPostedMessages() {
     TPosted message;
     while (Queue().Take(message)) {

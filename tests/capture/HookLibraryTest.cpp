@@ -21,6 +21,8 @@
 #include "capture/plonqkhlib.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageWindow.h"
+#include "platform/TickClock.h"
 #include "plonqkhlib/HookInterface.h"
 #include "tests/capture/KeyMessage.h"
 #include "tests/support/Wait.h"
@@ -53,6 +55,7 @@ struct Listener {
         Notify.OnKeyboardMessage = [this](TPlonqKeyboardNotify*, int32_t Key, int32_t lParam,
                                           bool&) {
             Messages.push_back({Key, static_cast<uint32_t>(lParam)});
+            Times.push_back(GetMessageTime());
         };
         Notify.SetEnabled(true);
     }
@@ -63,12 +66,16 @@ struct Listener {
         const Message end = Key(0x0D, 0x1C, kRelease);
         EXPECT_TRUE(WaitUntil([&] { return !Messages.empty() && Messages.back() == end; }));
         std::vector<Message> result = Messages;
+        LastTimes = Times;
         Messages.clear();
+        Times.clear();
         if (result.size() >= 2) result.resize(result.size() - 2);
         return result;
     }
     TPlonqKeyboardNotify Notify;
     std::vector<Message> Messages;
+    std::vector<uint32_t> Times;      // each message's time (GetMessageTime)
+    std::vector<uint32_t> LastTimes;  // those of what Until returned last
 };
 
 // Each case runs with keystrokes posted within the process (what the program
@@ -126,6 +133,50 @@ TEST_P(HookLibraryTest, TypedTextArrivesAsPressesAndReleases) {
         EXPECT_EQ(clientMessages.Count, 0);
     else
         EXPECT_GE(clientMessages.Count, 20);
+}
+
+TEST_P(HookLibraryTest, KeysHeldBackKeepTheTimesTheyWereTypedAt) {
+    Listener listener;
+    if (!GetParam()) {
+        // A ClientMessage has no room for a time: each is posted as it is read.
+        EXPECT_EQ(listener.Notify.SampleLag(), 0u);
+        return;
+    }
+    EXPECT_EQ(listener.Notify.SampleLag(), 100u);  // a 50 ms hold and room for scheduling
+    // The library's mapping of the server's clock settles on the quickest arrival.
+    for (int i = 0; i < 5; ++i) {
+        Keyboard.Tap({kX});
+        Pump(std::chrono::milliseconds(20));
+    }
+    listener.Until(Keyboard);
+    // Keys a few ms apart, so that several come within one hold; each must
+    // carry the time the server took it, between sending it and the server's
+    // answer, not the later time it was read or posted.
+    struct TSent {
+        uint32_t Before, After;
+    };
+    std::vector<TSent> sent;
+    for (const uint8_t key : {kA, kB, kC}) {
+        for (const bool press : {true, false}) {
+            const uint32_t before = GetTickCount();
+            press ? Keyboard.Press(key) : Keyboard.Release(key);
+            Keyboard.Sync();
+            sent.push_back({before, GetTickCount()});
+            Pump(std::chrono::milliseconds(8));
+        }
+    }
+    EXPECT_THAT(listener.Until(Keyboard),
+                ::testing::ElementsAre(Key('A', 0x1E, kPress), Key('A', 0x1E, kRelease),
+                                       Key('B', 0x30, kPress), Key('B', 0x30, kRelease),
+                                       Key('C', 0x2E, kPress), Key('C', 0x2E, kRelease)));
+    ASSERT_GE(listener.LastTimes.size(), sent.size());
+    // Room for the server's coarse clock and the mapping's own error.
+    constexpr int32_t kSlack = 10;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const uint32_t time = listener.LastTimes[i];
+        EXPECT_GE(static_cast<int32_t>(time - sent[i].Before), -kSlack) << i;
+        EXPECT_LE(static_cast<int32_t>(time - sent[i].After), kSlack) << i;
+    }
 }
 
 TEST_P(HookLibraryTest, ReleasesWithoutAPressAreDropped) {

@@ -35,7 +35,7 @@ constexpr uint8_t kWireVersion = KEYHELPER_PROTOCOL_VERSION;
 
 class TRecordingPoster final : public TMessagePoster {
   public:
-    bool Post(uint32_t, uint32_t wParam, uint32_t lParam) override {
+    bool Post(uint32_t, uint32_t wParam, uint32_t lParam, uint32_t) override {
         Messages.push_back({static_cast<int32_t>(wParam), lParam});
         return true;
     }

@@ -1,5 +1,6 @@
 // A stand-in for the hook library: records its calls and answers as the test
-// asks. Built three times, with and without each entry point.
+// asks. Built several times, with and without each entry point; the
+// "gathering" one also takes a timed poster and says it holds keys 50 ms.
 #include <cstdint>
 #include <stdexcept>
 
@@ -31,6 +32,12 @@ PLONQKHLIB_API int32_t UninstallKbdHook(uintptr_t window) {
     ++record.UninstallCalls;
     record.UninstallWindow = window;
     return record.UninstallResult;
+}
+#endif
+
+#ifdef WITH_TIMED_POSTER
+PLONQKHLIB_API uint32_t SetKbdHookTimedPoster(PLONQKHLIB_TIMED_POST_PROC post) {
+    return post ? 50 : 0;
 }
 #endif
 }

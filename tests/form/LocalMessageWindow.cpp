@@ -1,6 +1,7 @@
 // Message windows that live in this process only, for the form logic's tests
 // that run with no display: a handle is a number, and a message reaches the
-// procedure when the test sends it.
+// procedure when the test sends it, or, posted, when the test dispatches.
+#include <deque>
 #include <map>
 
 #include "platform/MessageWindow.h"
@@ -35,14 +36,43 @@ intptr_t TMessageWindow::Dispatch(TWindowHandle Window, uint32_t Msg, uint32_t w
     return Proc ? Proc(Msg, wParam, lParam) : 0;
 }
 
-// Nothing is posted here: the stand-in hook library has no poster to use.
-bool PostMessage(TWindowHandle, uint32_t, uint32_t, uint32_t) {
-    return false;
+// Posted messages wait in a list of this thread's until DispatchPostedMessages,
+// as the GUI thread's queue would hold them until its next wake-up.
+namespace {
+struct TLocalPosted {
+    TWindowHandle Window;
+    uint32_t Msg, wParam, lParam, Time;
+};
+std::deque<TLocalPosted>& Posted() {
+    static std::deque<TLocalPosted> posted;
+    return posted;
 }
-void DispatchPostedMessages() {}
+bool Delivering = false;
+uint32_t DeliveringTime = 0;
+}  // namespace
+
+bool PostMessageAt(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam,
+                   uint32_t Time) {
+    if (Windows().count(Window) == 0) return false;
+    Posted().push_back({Window, Msg, wParam, lParam, Time});
+    return true;
+}
+bool PostMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t lParam) {
+    return PostMessageAt(Window, Msg, wParam, lParam, GetTickCount());
+}
+void DispatchPostedMessages() {
+    while (!Posted().empty()) {
+        const TLocalPosted message = Posted().front();
+        Posted().pop_front();
+        Delivering = true;
+        DeliveringTime = message.Time;
+        TMessageWindow::Dispatch(message.Window, message.Msg, message.wParam, message.lParam);
+        Delivering = false;
+    }
+}
 void SetWakeOnPost(bool) {}
 uint32_t GetMessageTime() {
-    return GetTickCount();
+    return Delivering ? DeliveringTime : GetTickCount();
 }
 
 }  // namespace clackwise
