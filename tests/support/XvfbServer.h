@@ -28,6 +28,12 @@ class XvfbServer {
     std::string Display_;
 };
 
+// Removes this user's X sockets in /tmp/.X11-unix that no server listens on
+// any more (left by a server that was killed), with their lock files. Xvfb
+// steps over such a socket, but the X server that weston starts gives up on
+// the first one it meets.
+void RemoveStaleXSockets();
+
 // For a test's main(): starts a server and points DISPLAY and Qt's platform
 // at it; on failure says why on standard error and returns null.
 std::unique_ptr<XvfbServer> StartPrivateDisplay();

@@ -66,6 +66,7 @@ class TWeston {
     TWeston(const std::string& Dir, const std::string& Ini, const std::string& Backend = "headless",
             const std::string& HostDisplay = {})
         : Runtime_(Dir + "/runtime"), Log_(Dir + "/weston.log") {
+        RemoveStaleXSockets();
         std::filesystem::create_directory(Runtime_);
         std::filesystem::permissions(Runtime_, std::filesystem::perms::owner_all);
         std::ofstream(Dir + "/weston.ini") << Ini;
