@@ -65,27 +65,43 @@ def _stat_ticks(path):
     return int(fields[11]) + int(fields[12])  # utime, stime
 
 
+# Per process (pid and start time): the CPU of its threads when each was
+# last seen, and what threads that had ended before it was first seen used.
+_threads_seen = {}
+
+
 def cpu_ms(pids):
-    """CPU time of the processes: the scheduler's nanosecond counters of the
-    live threads, plus what threads that already ended used (only counted in
-    clock ticks, as the process total minus its live threads)."""
+    """CPU time of the processes: the scheduler's nanosecond counters of their
+    threads, each thread's last reading kept once it has ended. What threads
+    that ended before a process was first seen used is only counted in clock
+    ticks (the process total minus its live threads), once: taken again at
+    every reading, that difference would carry the rounding of every live
+    thread's ticks (up to two ticks each) into every figure."""
     tick_ms = 1000.0 / os.sysconf("SC_CLK_TCK")
     total = 0.0
     for p in pids:
         try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
             tasks = os.listdir(f"/proc/{p}/task")
-            process_ticks = _stat_ticks(f"/proc/{p}/stat")
         except OSError:
             continue
-        live_ticks = 0
+        key = (p, fields[19])  # start time: a reused pid is another process
+        live, live_ticks = {}, 0
         for t in tasks:
             try:
                 with open(f"/proc/{p}/task/{t}/schedstat") as f:
-                    total += int(f.read().split()[0]) / 1e6
+                    live[t] = int(f.read().split()[0]) / 1e6
                 live_ticks += _stat_ticks(f"/proc/{p}/task/{t}/stat")
             except OSError:
                 pass
-        total += max(0, process_ticks - live_ticks) * tick_ms
+        seen = _threads_seen.get(key)
+        if seen is None:
+            process_ticks = int(fields[11]) + int(fields[12])
+            seen = _threads_seen[key] = {"ended_before": max(0, process_ticks - live_ticks) * tick_ms,
+                                         "threads": {}}
+        seen["threads"].update(live)
+        total += seen["ended_before"] + sum(seen["threads"].values())
     return total
 
 
