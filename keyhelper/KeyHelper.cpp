@@ -44,7 +44,7 @@ TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays H
       TickUs_(static_cast<uint64_t>(std::max<int64_t>(BatchTick.count(), 1))),
       Keyboards_(
           [this](uint32_t Keyboard, unsigned Code, int Value) { OnKey(Keyboard, Code, Value); },
-          [this](uint32_t Gone) { OnKeyboardsChanged(Gone); }) {}
+          [this](uint32_t Gone) { OnKeyboardsChanged(Gone); }, [this] { ArmTick(); }) {}
 
 TKeyHelper::~TKeyHelper() {
     for (const auto& Client : Clients_) {
@@ -93,6 +93,7 @@ int TKeyHelper::Start(int StopFd, std::initializer_list<int> StopSignals) {
     if (const int Rc = Session_.Attach(Event_,
                                        [this] {
                                            OnSessionChanged();
+                                           GatherUnheard();
                                            Reap();
                                        });
         Rc < 0)
@@ -231,7 +232,7 @@ void TKeyHelper::OnKey(uint32_t Keyboard, unsigned Code, int Value) {
     } else {
         Slot = Slots_.Release(Keyboard, Code);
     }
-    if (!Slot) return;
+    if (!Slot || Muted_) return;
     Broadcast(KeyHelperMakeRecord(Kind, ClassOfKey(Code), *Slot, KeyboardCount(), 0));
 }
 
@@ -315,7 +316,18 @@ void TKeyHelper::ArmTick() {
     sd_event_source_set_enabled(TickSource_, SD_EVENT_ONESHOT);
 }
 
+void TKeyHelper::GatherUnheard() {
+    // Keys still waiting in a paused keyboard are read after the change,
+    // so none of them is heard: not those of a lock screen once it opens,
+    // and none after the releases a lock sent. The slots still follow them.
+    Muted_ = true;
+    if (Keyboards_.Gather()) ArmTick();
+    Muted_ = false;
+}
+
 void TKeyHelper::OnTick() {
+    // The keyboards gathered since the last tick go in this batch.
+    if (Keyboards_.Gather()) ArmTick();
     for (const auto& Client : Clients_) {
         if (Client->Gone) continue;
         Client->Released = Client->Pending.size();

@@ -40,8 +40,8 @@ bool IsKeyboardNode(udev_device* Device) {
 
 }  // namespace
 
-TKeyboards::TKeyboards(TKeySink OnKey, TChangeSink OnChange)
-    : OnKey_(std::move(OnKey)), OnChange_(std::move(OnChange)) {}
+TKeyboards::TKeyboards(TKeySink OnKey, TChangeSink OnChange, TPauseSink OnPause)
+    : OnKey_(std::move(OnKey)), OnChange_(std::move(OnChange)), OnPause_(std::move(OnPause)) {}
 
 TKeyboards::~TKeyboards() {
     while (!Open_.empty()) Close(Open_.begin()->first);
@@ -156,7 +156,7 @@ void TKeyboards::Consider(udev_device* Device) {
     TKeyboard& Keyboard = Open_.emplace(Id, TKeyboard{this, Id, SysPath, Fd, Dev}).first->second;
     const auto OnReady = [](sd_event_source*, int, uint32_t Revents, void* Data) {
         const auto* Ready = static_cast<TKeyboard*>(Data);
-        Ready->Owner->Read(Ready->Id, Revents);
+        Ready->Owner->OnReady(Ready->Id, Revents);
         return 0;
     };
     if (const int Rc = sd_event_add_io(Event_, &Keyboard.Source, Fd, EPOLLIN, OnReady, &Keyboard);
@@ -184,9 +184,40 @@ void TKeyboards::Close(uint32_t Id) {
     if (Wanted_) OnChange_(Id);
 }
 
-void TKeyboards::Read(uint32_t Id, uint32_t Revents) {
+void TKeyboards::OnReady(uint32_t Id, uint32_t Revents) {
+    if (Read(Id, Revents) == 0) return;
     const auto It = Open_.find(Id);
     if (It == Open_.end()) return;
+    // What comes until the next Gather waits in the kernel's buffer.
+    sd_event_source_set_enabled(It->second.Source, SD_EVENT_OFF);
+    It->second.Paused = true;
+    OnPause_();
+}
+
+bool TKeyboards::Gather() {
+    std::vector<uint32_t> Paused;
+    for (const auto& [Id, Keyboard] : Open_) {
+        if (Keyboard.Paused) Paused.push_back(Id);
+    }
+    bool Again = false;
+    for (const uint32_t Id : Paused) {
+        const size_t Events = Read(Id, 0);
+        const auto It = Open_.find(Id);
+        if (It == Open_.end()) continue;  // gone while being read
+        if (Events > 0) {
+            Again = true;
+        } else {
+            It->second.Paused = false;
+            sd_event_source_set_enabled(It->second.Source, SD_EVENT_ON);
+        }
+    }
+    return Again;
+}
+
+size_t TKeyboards::Read(uint32_t Id, uint32_t Revents) {
+    const auto It = Open_.find(Id);
+    if (It == Open_.end()) return 0;
+    size_t Events = 0;
     libevdev* Dev = It->second.Dev;
     unsigned Flags = LIBEVDEV_READ_FLAG_NORMAL;
     // To the end of what is there: libevdev keeps read events in a queue of
@@ -204,15 +235,17 @@ void TKeyboards::Read(uint32_t Id, uint32_t Revents) {
         } else if (Rc < 0) {
             if (Rc != -ENODEV) LogErrorErrno(Rc, "stopped reading a keyboard: %m");
             Close(Id);  // unplugged, or broken: never poll it again
-            return;
+            return Events;
         }
+        ++Events;
         if (Event.type == EV_KEY && IsKeyboardKey(Event.code) && Event.value >= 0 &&
             Event.value <= 2) {
             OnKey_(Id, Event.code, Event.value);
-            if (!Open_.contains(Id)) return;
+            if (!Open_.contains(Id)) return Events;
         }
     }
     if (Revents & (EPOLLERR | EPOLLHUP)) Close(Id);
+    return Events;
 }
 
 void TKeyboards::OnUevent() {

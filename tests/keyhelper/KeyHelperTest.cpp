@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -410,6 +411,57 @@ TEST_F(KeyHelperTest, RecordsLeaveOnlyOnTheTick) {
     EXPECT_EQ(Bytes, Keys * KEYHELPER_RECORD_SIZE);
     const auto Ticks = static_cast<size_t>(Took / TKeyHelper::Tick) + 2;
     EXPECT_LE(Arrivals.size(), Ticks) << "over " << Took / 1ms << " ms";
+}
+
+// A keyboard that woke the daemon is read again on the tick, with whatever
+// came meanwhile: steady typing wakes it about once a tick, not once a key.
+TEST_F(KeyHelperTest, SteadyTypingWakesTheDaemonOncePerTickNotPerKey) {
+    StartDaemon();
+    auto Client = Connect();
+    constexpr int Keys = 100;
+    const uint64_t Before = Daemon->Turns();
+    for (int I = 0; I < Keys; ++I) {
+        Testbed.Type(0, {{KEY_A, I % 2 == 0 ? 1 : 0}});
+        // The spacing is what is tested: many keys within one tick.
+        std::this_thread::sleep_for(2ms);
+    }
+    for (int I = 0; I < Keys; ++I) {
+        ASSERT_EQ(Client->Next(), Key(I % 2 == 0 ? Press : Release, Other, 0)) << "record " << I;
+    }
+    // Waking per key would take at least Keys turns; a late tick or a slow
+    // typist only puts fewer keys in a tick, never more turns in one.
+    EXPECT_LT(Daemon->Turns() - Before, static_cast<uint64_t>(Keys / 4));
+}
+
+// A lock that comes while keys wait unread in the kernel: the keys held are
+// released, and the waiting keys, read after the lock, are never heard.
+TEST_F(KeyHelperTest, LockWhileKeysWaitReleasesThemAndSendsNothingAfter) {
+    // A long tick, so the keys typed after the first one surely wait.
+    Daemon.emplace(Session, TKeyboards::TWays{}, 2s);
+    auto Client = Connect();
+    const uint64_t Idle = Daemon->Turns();
+    Testbed.Type(0, {{KEY_LEFTSHIFT, 1}});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Daemon->Turns() > Idle; }));
+    Testbed.Type(0, {{KEY_B, 1}, {KEY_B, 0}, {KEY_C, 1}});
+    Session.Set({getuid(), false});
+    // The shift may be alone or joined by the keys typed before the lock,
+    // if they were read with it: whatever was heard is released.
+    EXPECT_EQ(Client->Next(), Key(Press, Shift, 0));
+    std::map<uint8_t, bool> Held{{0, true}};
+    for (;;) {
+        const auto Record = Client->Next();
+        ASSERT_TRUE(Record);
+        if (Record->kind == KEYHELPER_KIND_STATUS) {
+            EXPECT_EQ(*Record, Status(1, false));
+            break;
+        }
+        Held[Record->slot] = Record->kind != Release;
+    }
+    for (const auto& [Slot, Down] : Held) EXPECT_FALSE(Down) << "slot " << int{Slot};
+    EXPECT_TRUE(Client->Silent(2500ms));  // past the tick that reads what waited
+    Session.Set(OpenFor(getuid()));
+    EXPECT_EQ(Client->Next(), Status(1, true));
+    EXPECT_TRUE(Client->Silent());
 }
 
 // A flood of connections from another user, refused one after another, does
