@@ -29,6 +29,7 @@
 #include "platform/qt/ApplicationQt.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
@@ -202,7 +203,10 @@ TEST_P(HistoryLanguage, TheHistoryWindowsCaptionsAreInTheChosenLanguageAndFitThe
             << GetParam() << ": " << Choice->itemText(Index).toStdString();
     }
 
-    // The canvas speaks the language too: its status line names today.
+    // The canvas speaks the language too: its status line names today once
+    // the canvas has the focus, which comes with the window's activation
+    // (late on a loaded machine).
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Window.Canvas()->hasFocus(); }));
     const std::string Status = Window.View().StatusText();
     EXPECT_EQ(Status.rfind(FormatLongDate(LocalToday()) + ": ", 0), 0u) << Status;
     const bool Typed = Status.find(English() ? " characters in " : " Zeichen in ") != Status.npos,
