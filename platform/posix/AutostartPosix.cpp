@@ -21,7 +21,7 @@ namespace {
 
 fs::path AutostartFolder() {
     const char* Config = std::getenv("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative value.
+    // XDG base directories ignore a relative value.
     if (Config != nullptr && Config[0] == '/') return fs::path(Config) / "autostart";
     const char* Home = std::getenv("HOME");
     if (Home == nullptr || Home[0] != '/')
@@ -59,7 +59,7 @@ std::string StringValue(const std::string& Text) {
     return Result;
 }
 
-// One argument of Exec=: quoted, with the characters the specification
+// One argument of Exec=: quoted, with the characters desktop entries
 // reserves inside quotes escaped, and % doubled, so that no folder or
 // program name can add an argument or a field code.
 std::string ExecArgument(const std::string& Argument) {
