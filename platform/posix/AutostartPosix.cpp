@@ -60,7 +60,7 @@ std::string StringValue(const std::string& Text) {
 }
 
 // One argument of Exec=: quoted, with the characters desktop entries
-// reserves inside quotes escaped, and % doubled, so that no folder or
+// reserve inside quotes escaped, and % doubled, so that no folder or
 // program name can add an argument or a field code.
 std::string ExecArgument(const std::string& Argument) {
     std::string Quoted = "\"";
