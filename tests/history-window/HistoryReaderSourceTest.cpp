@@ -9,6 +9,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/MemoryHistorySource.h"
+#include "ui/history/SyntheticHistoryFile.h"
 
 namespace clackwise {
 namespace {
@@ -23,17 +24,7 @@ struct THistoryReaderSourceTest : testing::Test {
         const int64_t Now = static_cast<int64_t>(std::time(nullptr));
         for (const std::string& Machine : Memory.Machines()) {
             std::vector<history::TMinuteRecord> Rows;
-            for (const THistoryMinute& M : MinutesOf(Machine)) {
-                history::TMinuteRecord R;
-                R.Start = M.Minute * 60;
-                R.UtcOffset = M.UtcOffset;
-                R.Chars = M.Chars;
-                R.ActiveSeconds = M.ActiveSeconds;
-                R.Peak01 = M.Best01;
-                R.Peak10 = M.Best10;
-                R.Peak60 = M.Best60;
-                Rows.push_back(R);
-            }
+            for (const THistoryMinute& M : MinutesOf(Machine)) Rows.push_back(MinuteRecordOf(M));
             history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
             ASSERT_TRUE(Store.Write(Rows, Now)) << Store.TakeNotice();
         }

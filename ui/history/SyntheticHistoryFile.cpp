@@ -8,6 +8,18 @@
 
 namespace clackwise {
 
+history::TMinuteRecord MinuteRecordOf(const THistoryMinute& Minute) {
+    history::TMinuteRecord R;
+    R.Start = Minute.Minute * 60;
+    R.UtcOffset = Minute.UtcOffset;
+    R.Chars = Minute.Chars;
+    R.ActiveSeconds = Minute.ActiveSeconds;
+    R.Peak01 = Minute.Best01;
+    R.Peak10 = Minute.Best10;
+    R.Peak60 = Minute.Best60;
+    return R;
+}
+
 int64_t WriteSyntheticHistory(const std::filesystem::path& Folder, const std::string& Machine,
                               TDayNumber From, TDayNumber To, uint32_t Seed, int MinutesPerDay,
                               std::string& Error) {
@@ -28,15 +40,7 @@ int64_t WriteSyntheticHistory(const std::filesystem::path& Folder, const std::st
     };
     GenerateHistory(From, To, Seed, MinutesPerDay, [&](const THistoryMinute& M) {
         if (M.Minute * 60 > Now) return;  // the store takes nothing from the future
-        history::TMinuteRecord R;
-        R.Start = M.Minute * 60;
-        R.UtcOffset = M.UtcOffset;
-        R.Chars = M.Chars;
-        R.ActiveSeconds = M.ActiveSeconds;
-        R.Peak01 = M.Best01;
-        R.Peak10 = M.Best10;
-        R.Peak60 = M.Best60;
-        Batch.push_back(R);
+        Batch.push_back(MinuteRecordOf(M));
         if (Batch.size() >= 10000) Flush();
     });
     Flush();
