@@ -1,28 +1,48 @@
 #include "platform/WallClock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 
 namespace clackwise {
 
-int64_t WallClockMs() {
-    using namespace std::chrono;
+namespace {
+
+using namespace std::chrono;
+
+// A set clock is the steady clock shifted by a constant, so it never jumps
+// with the system's clock once it is set.
+std::atomic<bool> Set{false};
+std::atomic<int64_t> SteadyToWallMs{0};
+
+int64_t SteadyMs() {
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void ReadEnvironmentOnce() {
     static std::once_flag Once;
-    static bool Set = false;
-    static int64_t SetStartMs = 0;
-    static steady_clock::time_point SetAt;
     std::call_once(Once, [] {
+        if (Set.load()) return;
         const char* Value = std::getenv("CLACKWISE_TEST_WALL_CLOCK");
         if (Value == nullptr || *Value == '\0') return;
         char* End = nullptr;
         const long long Seconds = std::strtoll(Value, &End, 10);
         if (End == nullptr || *End != '\0') return;
-        Set = true;
-        SetStartMs = Seconds * 1000;
-        SetAt = steady_clock::now();
+        SetWallClockMs(Seconds * 1000);
     });
-    if (Set) return SetStartMs + duration_cast<milliseconds>(steady_clock::now() - SetAt).count();
+}
+
+}  // namespace
+
+void SetWallClockMs(int64_t StartMs) {
+    SteadyToWallMs.store(StartMs - SteadyMs());
+    Set.store(true);
+}
+
+int64_t WallClockMs() {
+    ReadEnvironmentOnce();
+    if (Set.load()) return SteadyMs() + SteadyToWallMs.load();
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 

@@ -2,17 +2,19 @@
 // reader, against the same minutes held in memory.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "history/HistoryStore.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/TempDir.h"
+#include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/MemoryHistorySource.h"
 #include "ui/history/SyntheticHistoryFile.h"
 
 namespace clackwise {
 namespace {
+
+// When the files are written: after the fixture's last day, on any real day.
+const int64_t WrittenAt = int64_t{DayNumber(2026, 2, 1)} * 86400;
 
 struct THistoryReaderSourceTest : testing::Test {
     test::TTempDir Dir;
@@ -21,12 +23,11 @@ struct THistoryReaderSourceTest : testing::Test {
     // The fixture's rows, machine by machine, into their files.
     void WriteFixture() {
         test::AddFixture(Memory);
-        const int64_t Now = static_cast<int64_t>(std::time(nullptr));
         for (const std::string& Machine : Memory.Machines()) {
             std::vector<history::TMinuteRecord> Rows;
             for (const THistoryMinute& M : MinutesOf(Machine)) Rows.push_back(MinuteRecordOf(M));
             history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
-            ASSERT_TRUE(Store.Write(Rows, Now)) << Store.TakeNotice();
+            ASSERT_TRUE(Store.Write(Rows, WrittenAt)) << Store.TakeNotice();
         }
     }
     std::vector<THistoryMinute> MinutesOf(const std::string& Machine) {
@@ -75,7 +76,7 @@ TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsK
     WriteFixture();
     {
         history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), "buero"));
-        ASSERT_TRUE(Store.Open(static_cast<int64_t>(std::time(nullptr))));
+        ASSERT_TRUE(Store.Open(WrittenAt));
         EXPECT_GT(Store.FoldMinutesBefore(TUtcMinute{DayNumber(2026, 1, 13)} * 86400), 0);
     }
     THistoryReaderSource Files(Dir.Path());

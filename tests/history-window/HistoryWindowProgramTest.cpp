@@ -10,6 +10,7 @@
 #include "platform/CanvasFont.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/Trayer.h"
 #include "tests/support/Wait.h"
 #include "tests/tray/TraySupport.h"
@@ -46,7 +47,12 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
     // Two machines' recorded history in the user's data folder.
     test::TTempDir Data, Work;
     const std::string Folder = Data / "clackwise";
-    const TDayNumber Today = LocalToday();
+    // The program and this test on one date, whatever the real one: a
+    // Wednesday in March, with typed days of the same year before it.
+    const TDayNumber Today = DayNumber(2026, 3, 18);
+    const int64_t Noon = test::LocalNoon(Today);
+    test::SetWallClock(Noon);
+    setenv("CLACKWISE_TEST_WALL_CLOCK", std::to_string(Noon).c_str(), 1);
     std::string Error;
     ASSERT_GT(WriteSyntheticHistory(Folder, "buero", Today - 120, Today, 1, 300, Error), 0)
         << Error;

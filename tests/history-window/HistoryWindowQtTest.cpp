@@ -11,6 +11,7 @@
 
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/Wait.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryWindowView.h"
@@ -33,7 +34,12 @@ void Key(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
     QApplication::sendEvent(Target, &Press);
 }
 
-TEST(HistoryWindowQt, TabReachesEveryControlAndEveryPanelAndEscCloses) {
+// Every window here opens on the fixture's today, whatever the real date.
+struct HistoryWindowQt : testing::Test {
+    void SetUp() override { test::SetWallClock(test::LocalNoon(test::FixtureToday())); }
+};
+
+TEST_F(HistoryWindowQt, TabReachesEveryControlAndEveryPanelAndEscCloses) {
     TMemoryHistorySource Source;
     test::AddFixture(Source);
     bool Recording = false;
@@ -84,7 +90,7 @@ TEST(HistoryWindowQt, TabReachesEveryControlAndEveryPanelAndEscCloses) {
     for (const QTimer* Timer : Window.findChildren<QTimer*>()) EXPECT_FALSE(Timer->isActive());
 }
 
-TEST(HistoryWindowQt, OneMachineHasNoChoiceAndTheEmptyStateOffersRecording) {
+TEST_F(HistoryWindowQt, OneMachineHasNoChoiceAndTheEmptyStateOffersRecording) {
     TMemoryHistorySource Source;
     bool Recording = false;
     THistoryWindowQt Window(Source, {"", [&] { return Recording; }, [&] { Recording = true; }});
@@ -101,11 +107,11 @@ TEST(HistoryWindowQt, OneMachineHasNoChoiceAndTheEmptyStateOffersRecording) {
     EXPECT_NE(Window.View().Sentence().find("sobald Sie tippen"), std::string::npos);
 }
 
-TEST(HistoryWindowQt, ItComesBackWhereItWasAndShowsTheViewsPixels) {
+TEST_F(HistoryWindowQt, ItComesBackWhereItWasAndShowsTheViewsPixels) {
     test::TTempDir Dir;
     const std::string Placement = Dir / "history-window.ini";
     TMemoryHistorySource Source;
-    const TDayNumber Today = LocalToday();
+    const TDayNumber Today = test::FixtureToday();
     GenerateHistory(Today - 500, Today, 7, 300,
                     [&](const THistoryMinute& M) { Source.Add("buero", M); });
     {

@@ -8,6 +8,7 @@
 #include "platform/win32/Text.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestClock.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryWindowView.h"
 #include "ui/history/MemoryHistorySource.h"
@@ -33,7 +34,12 @@ std::string TextOf(HWND Window) {
     return win32::Narrow(Text);
 }
 
-TEST(HistoryWindowWin32, TabReachesEveryControlAndPanelTheCanvasNamesTheSelectionAndEscCloses) {
+// Every window here opens on the fixture's today, whatever the real date.
+struct HistoryWindowWin32 : testing::Test {
+    void SetUp() override { test::SetWallClock(test::LocalNoon(test::FixtureToday())); }
+};
+
+TEST_F(HistoryWindowWin32, TabReachesEveryControlAndPanelTheCanvasNamesTheSelectionAndEscCloses) {
     TMemoryHistorySource Source;
     test::AddFixture(Source);
     bool Recording = false;
@@ -64,7 +70,7 @@ TEST(HistoryWindowWin32, TabReachesEveryControlAndPanelTheCanvasNamesTheSelectio
     EXPECT_FALSE(IsWindowVisible(Window.Handle()));
 }
 
-TEST(HistoryWindowWin32, TheEmptyStateOffersRecordingAndThePlaceIsKept) {
+TEST_F(HistoryWindowWin32, TheEmptyStateOffersRecordingAndThePlaceIsKept) {
     test::TTempDir Dir;
     TMemoryHistorySource Source;
     bool Recording = false;
@@ -122,7 +128,7 @@ std::string ItemOf(HWND Choice, int Index) {
     return win32::Narrow(Text);
 }
 
-TEST(HistoryWindowWin32, InEnglishEveryCaptionIsEnglishAndFitsItsControl) {
+TEST_F(HistoryWindowWin32, InEnglishEveryCaptionIsEnglishAndFitsItsControl) {
     test::TLanguageFor English("en");
     TMemoryHistorySource Source;
     test::AddFixture(Source);
@@ -165,9 +171,9 @@ TEST(HistoryWindowWin32, InEnglishEveryCaptionIsEnglishAndFitsItsControl) {
 }
 
 // The canvas's pixels as the screen has them, and saved as a bitmap file.
-TEST(HistoryWindowWin32, TheCanvasShowsTheViewsPixels) {
+TEST_F(HistoryWindowWin32, TheCanvasShowsTheViewsPixels) {
     TMemoryHistorySource Source;
-    const TDayNumber Today = LocalToday();
+    const TDayNumber Today = test::FixtureToday();
     GenerateHistory(Today - 500, Today, 7, 300,
                     [&](const THistoryMinute& M) { Source.Add("buero", M); });
     THistoryWindowWin32 Window(Source, {"", {}, {}});

@@ -12,6 +12,8 @@
 #include "platform/WallClock.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestClock.h"
+#include "ui/history/HistoryDates.h"
 
 namespace clackwise::test {
 namespace {
@@ -35,6 +37,33 @@ class TimeZone : public ::testing::Test {
         [this](const std::vector<TMinuteRecord>& m) { return Store.Write(m, Utc(2026, 11, 1)); },
         LocalUtcOffsetMinutes};
 };
+
+// The window's "today" is the local date of the program's clock, on the
+// nights a UTC date, a year or a leap day would get wrong.
+TEST_F(TimeZone, TodayIsTheLocalDateOfTheProgramsClockAtEveryEdge) {
+    const struct {
+        const char* Zone;
+        int64_t Now;
+        int Year, Month, Day;
+    } Cases[] = {
+        {"Europe/Berlin", Utc(2026, 12, 31, 22, 59, 59), 2026, 12, 31},
+        {"Europe/Berlin", Utc(2026, 12, 31, 23, 0, 10), 2027, 1, 1},
+        {"America/New_York", Utc(2027, 1, 1, 4, 59), 2026, 12, 31},
+        {"Pacific/Kiritimati", Utc(2026, 12, 31, 10, 0), 2027, 1, 1},
+        {"Europe/Berlin", Utc(2028, 2, 28, 23, 30), 2028, 2, 29},
+        {"Europe/Berlin", Utc(2028, 2, 29, 23, 30), 2028, 3, 1},
+        {"Europe/Berlin", Utc(2026, 3, 28, 23, 30), 2026, 3, 29},    // the 23-hour day
+        {"Europe/Berlin", Utc(2026, 10, 25, 22, 59), 2026, 10, 25},  // the 25-hour day
+        {"UTC", Utc(2030, 1, 1, 0, 0, 10), 2030, 1, 1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Zone) + " at " + std::to_string(C.Now));
+        Travel(C.Zone);
+        SetWallClock(C.Now);
+        EXPECT_EQ(LocalToday(), DaysFromCivil(C.Year, C.Month, C.Day));
+        EXPECT_EQ(LocalUtcOffset(C.Now / 60), LocalUtcOffsetMinutes(C.Now));
+    }
+}
 
 TEST_F(TimeZone, SpringForwardKeepsOneLocalDayWithTheOffsetOfEachMinute) {
     Travel("Europe/Berlin");

@@ -29,6 +29,7 @@
 #include "platform/qt/ApplicationQt.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/history/HistoryDates.h"
@@ -144,9 +145,13 @@ INSTANTIATE_TEST_SUITE_P(Locales, LanguageWindow,
                                            "en_GB"),
                          LocaleName);
 
-// Two machines' synthetic history up to today, as the window's picture shows.
+// The day the history window opens on: a Wednesday in December, with more
+// than a year of history before it.
+const TDayNumber ShownToday = DayNumber(2026, 12, 16);
+
+// Two machines' synthetic history up to that day, as the window's picture shows.
 void AddTwoMachines(TMemoryHistorySource& Source) {
-    const TDayNumber Today = LocalToday();
+    const TDayNumber Today = ShownToday;
     GenerateHistory(Today - 420, Today, 7, 300,
                     [&](const THistoryMinute& M) { Source.Add("buero", M); });
     GenerateHistory(Today - 60, Today, 11, 60,
@@ -155,7 +160,10 @@ void AddTwoMachines(TMemoryHistorySource& Source) {
 
 class HistoryLanguage : public ::testing::TestWithParam<const char*> {
   protected:
-    void SetUp() override { SetLanguage(GetParam()); }
+    void SetUp() override {
+        SetLanguage(GetParam());
+        test::SetWallClock(test::LocalNoon(ShownToday));
+    }
     void TearDown() override { SetLanguage("de"); }
     bool English() const { return std::string_view(GetParam()).starts_with("en"); }
 };
@@ -208,7 +216,7 @@ TEST_P(HistoryLanguage, TheHistoryWindowsCaptionsAreInTheChosenLanguageAndFitThe
     // (late on a loaded machine).
     ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Window.Canvas()->hasFocus(); }));
     const std::string Status = Window.View().StatusText();
-    EXPECT_EQ(Status.rfind(FormatLongDate(LocalToday()) + ": ", 0), 0u) << Status;
+    EXPECT_EQ(Status.rfind(FormatLongDate(ShownToday) + ": ", 0), 0u) << Status;
     const bool Typed = Status.find(English() ? " characters in " : " Zeichen in ") != Status.npos,
                Untyped = Status.ends_with(English() ? ": nothing typed" : ": nichts getippt");
     EXPECT_TRUE(Typed || Untyped) << Status;
@@ -276,7 +284,7 @@ TEST_P(HistoryLanguage, EveryTextOfTheHistoryViewFitsItsPlace) {
         THistoryWindowView View(Empty, Font);
         for (bool Recording : {false, true}) {
             View.SetRecording(Recording);
-            View.Load(LocalToday());
+            View.Load(ShownToday);
             Check(View, Recording ? "no history" : "no history, recording off");
         }
     }
@@ -284,7 +292,7 @@ TEST_P(HistoryLanguage, EveryTextOfTheHistoryViewFitsItsPlace) {
     AddTwoMachines(Source);
     THistoryWindowView View(Source, Font);
     View.SetRecording(false);
-    View.Load(LocalToday());
+    View.Load(ShownToday);
     Check(View, "the hint");
     View.SetFocus(true);
     View.Key(THistoryKey::Up);

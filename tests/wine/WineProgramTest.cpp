@@ -53,8 +53,8 @@ class WineProgram : public ::testing::Test {
         fs::create_directories(Dir);
     }
 
-    void StartProgram(const std::string& Exe = Program) {
-        Running = Session->Start(Exe, {}, Dir);
+    void StartProgram(const std::string& Exe = Program, const TEnv& Env = {}) {
+        Running = Session->Start(Exe, {}, Dir, Env);
         ASSERT_TRUE(WaitUntil([&] { return Window().size() == 7 && Window()[6] == 1; }, 60s))
             << "the window did not appear: " << Running->Errors()
             << Session->RunOnDisplay({"xwininfo", "-root", "-tree"});
@@ -145,7 +145,9 @@ TEST_F(WineProgram, RecordingWritesAHistoryFileThatLinuxsSqliteReads) {
     fs::create_directories(Folder);
     std::ofstream(Folder / ("recording-" + Machine + ".ini")) << "[History]\r\nRecord=1\r\n";
 
-    StartProgram();
+    // On a day of its own, whatever the real date: 18 March 2026 at noon
+    // UTC, the 18th in every zone within 11 hours of it.
+    StartProgram(Program, {{"CLACKWISE_TEST_WALL_CLOCK", "1773835200"}});
     ASSERT_TRUE(Session->Run(Probe, {"type", "10"}));
     ASSERT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[5] == 10; }, 10s));
     ASSERT_EQ(Close(), 0) << Running->Errors();
@@ -164,8 +166,7 @@ TEST_F(WineProgram, RecordingWritesAHistoryFileThatLinuxsSqliteReads) {
                              {"--export-history=" + TWineSession::WindowsPath(Dir + "/days.csv")}));
     const std::string Csv = ReadBytes(Dir + "/days.csv");
     EXPECT_EQ(Csv.rfind("date,chars,active_seconds,", 0), 0u) << Csv;
-    EXPECT_NE(Csv.find("\r\n20"), std::string::npos) << Csv;  // one day, this century
-    EXPECT_NE(Csv.find(",10,"), std::string::npos) << Csv;
+    EXPECT_NE(Csv.find("\r\n2026-03-18,10,"), std::string::npos) << Csv;
 }
 
 TEST_F(WineProgram, LoggingOffSavesTheSettings) {

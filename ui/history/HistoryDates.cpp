@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "i18n/Translate.h"
+#include "platform/WallClock.h"
 
 namespace clackwise {
 
@@ -31,20 +31,12 @@ bool IsLeapYear(int Year) {
 }
 
 TDayNumber LocalToday() {
-    const std::time_t Now = std::time(nullptr);
-    const std::tm* Local = std::localtime(&Now);  // the GUI thread is its only caller
-    if (!Local) return static_cast<TDayNumber>(Now / 86400);
-    return DayNumber(Local->tm_year + 1900, Local->tm_mon + 1, Local->tm_mday);
+    const int64_t Now = FloorDiv(WallClockMs(), 1000);
+    return static_cast<TDayNumber>(FloorDiv(Now + int64_t{LocalUtcOffsetMinutes(Now)} * 60, 86400));
 }
 
 int32_t LocalUtcOffset(TUtcMinute Minute) {
-    const std::time_t At = static_cast<std::time_t>(Minute * 60);
-    const std::tm* Local = std::localtime(&At);
-    if (!Local) return 0;
-    const TUtcMinute Clock =
-        TUtcMinute{DayNumber(Local->tm_year + 1900, Local->tm_mon + 1, Local->tm_mday)} * 1440 +
-        Local->tm_hour * 60 + Local->tm_min;
-    return static_cast<int32_t>(Clock - Minute);
+    return LocalUtcOffsetMinutes(Minute * 60);
 }
 
 int64_t FloorDiv(int64_t A, int64_t B) {

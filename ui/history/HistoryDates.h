@@ -22,8 +22,8 @@ TCivilDate CivilDate(TDayNumber Day);
 // Monday 0 .. Sunday 6.
 int WeekdayOf(TDayNumber Day);
 bool IsLeapYear(int Year);
-// The local date now, and the UTC offset (minutes east) at a UTC minute,
-// by the C library's time zone.
+// The local date now by the program's wall clock, and the UTC offset
+// (minutes east) at a UTC minute, by the system's time zone.
 TDayNumber LocalToday();
 int32_t LocalUtcOffset(TUtcMinute Minute);
 

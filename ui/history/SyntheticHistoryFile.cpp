@@ -1,9 +1,9 @@
 #include "ui/history/SyntheticHistoryFile.h"
 
-#include <ctime>
 #include <vector>
 
 #include "history/HistoryStore.h"
+#include "platform/WallClock.h"
 #include "ui/history/SyntheticHistory.h"
 
 namespace clackwise {
@@ -28,7 +28,7 @@ int64_t WriteSyntheticHistory(const std::filesystem::path& Folder, const std::st
     // The store writes only to an absolute path, never the current folder's.
     history::THistoryStore Store(
         history::HistoryFileIn(std::filesystem::absolute(Folder, Ignored), Machine));
-    const int64_t Now = static_cast<int64_t>(std::time(nullptr));
+    const int64_t Now = WallClockMs() / 1000;
     std::vector<history::TMinuteRecord> Batch;
     int64_t Rows = 0;
     bool Ok = true;
