@@ -437,9 +437,11 @@ TEST(Store, ADailyBackupKeepsTheNewestFewCopies) {
     for (const auto& Entry : fs::directory_iterator(fs::path(Dir.Path()) / "backups"))
         Copies.push_back(Entry.path().filename().string());
     std::sort(Copies.begin(), Copies.end());
-    EXPECT_EQ(Copies, (std::vector<std::string>{
-                          "history-desk-2-2026-03-01.sqlite", "history-desk-2026-03-03.sqlite",
-                          "history-desk-2026-03-04.sqlite", "history-desk-2026-03-05.sqlite"}));
+    const auto Backup = [](const THistoryStore& Of, int32_t Day) {
+        return BackupFileOf(Of.File(), DaysFromCivil(2026, 3, Day)).filename().string();
+    };
+    EXPECT_EQ(Copies, (std::vector<std::string>{Backup(Other, 1), Backup(Store, 3),
+                                                Backup(Store, 4), Backup(Store, 5)}));
     const std::string Newest = (fs::path(Dir.Path()) / "backups" / Copies.back()).string();
     EXPECT_EQ(IntegrityCheck(Newest), "ok");
     EXPECT_EQ(MinuteRows(Newest).size(), 5u);
@@ -489,8 +491,9 @@ TEST(Recording, IsOffUntilTurnedOnAndTheChoiceIsKeptPerMachine) {
         History.SetRecording(true, T + 61000);
         History.Keystroke(T + 62000);
         History.Stop();  // quit: the minute in progress is written
+        EXPECT_EQ(History.TakeNotice(), "");
         EXPECT_EQ(MinuteRows(History.File().string()).size(), 1u);
-        EXPECT_TRUE(fs::exists(fs::path(Dir.Path()) / "recording-desk.ini"));
+        EXPECT_TRUE(fs::exists(ChoiceFileIn(Dir.Path(), MachineOf({}, "desk"))));
     }
     THistoryRecording Again(Dir.Path(), "desk", FixedOffset(Cet));
     Again.Start(T + 120000);
