@@ -538,5 +538,46 @@ TEST(Recording, OneClackwiseOfAMachineRecordsAtATimeAndTheOtherTakesOverWhenItEn
     EXPECT_EQ(Query(First.File().string(), "SELECT count(*) FROM minute"), "3");
 }
 
+TEST(Recording, TwoClackwiseOfOneUserStoreWhatWasTypedOnceWhicheverQuitsFirst) {
+    // Both count the keys of the one desktop; only the first records, and
+    // the second knows so from its start. Typing crosses a minute's end, and
+    // the quit falls in the middle of a minute.
+    for (const bool FirstQuitsFirst : {true, false}) {
+        SCOPED_TRACE(FirstQuitsFirst ? "the first quits first" : "the second quits first");
+        TTempDir Dir;
+        WriteFile(ChoiceFileIn(Dir.Path(), MachineOf({}, "desk")).string(),
+                  "[History]\nRecord=1\n");
+        THistoryRecording First(Dir.Path(), "desk", FixedOffset(Cet));
+        THistoryRecording Second(Dir.Path(), "desk", FixedOffset(Cet));
+        const int64_t T = Utc(2026, 3, 2, 10) * 1000;
+        First.Start(T);
+        Second.Start(T);
+        EXPECT_FALSE(First.OnlyCounting());
+        EXPECT_TRUE(Second.OnlyCounting());
+        EXPECT_EQ(First.TakeNotice(), "");
+        EXPECT_NE(Second.TakeNotice().find("anderes Clackwise"), std::string::npos);
+        int Typed = 0;
+        const auto Type = [&](int64_t At, int Count) {
+            for (int i = 0; i < Count; ++i, ++Typed) {
+                First.Keystroke(At + i * 1000);
+                Second.Keystroke(At + i * 1000);
+            }
+            First.Sample(At + Count * 1000, 60, 6, 1);
+            Second.Sample(At + Count * 1000, 60, 6, 1);
+        };
+        Type(T + 50000, 20);  // 10 keys before the minute's end, 10 after
+        Type(T + 75000, 10);
+        (FirstQuitsFirst ? First : Second).Stop();
+        // The one left goes on to the end of its minute and a bit further.
+        THistoryRecording& Left = FirstQuitsFirst ? Second : First;
+        Left.Sample(T + 120000, 0, 0, 0);
+        Left.Sample(T + 180000, 0, 0, 0);
+        Left.Stop();
+        EXPECT_EQ(Query(First.File().string(), "SELECT sum(chars) FROM minute"),
+                  std::to_string(Typed));
+        EXPECT_EQ(DaysThatDisagreeWithTheirMinutes(First.File().string()), "");
+    }
+}
+
 }  // namespace
 }  // namespace clackwise::test
