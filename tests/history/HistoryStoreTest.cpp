@@ -14,6 +14,7 @@
 #include "history/HistoryRecording.h"
 #include "history/HistoryStore.h"
 #include "history/Sqlite.h"
+#include "i18n/Translate.h"
 #include "tests/history/FaultVfs.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/Files.h"
@@ -577,6 +578,16 @@ TEST(Recording, TwoClackwiseOfOneUserStoreWhatWasTypedOnceWhicheverQuitsFirst) {
                   std::to_string(Typed));
         EXPECT_EQ(DaysThatDisagreeWithTheirMinutes(First.File().string()), "");
     }
+    // The notice speaks the user's language.
+    ASSERT_TRUE(SetLanguage("en"));
+    TTempDir Dir;
+    WriteFile(ChoiceFileIn(Dir.Path(), MachineOf({}, "desk")).string(), "[History]\nRecord=1\n");
+    THistoryRecording First(Dir.Path(), "desk", FixedOffset(Cet));
+    THistoryRecording Second(Dir.Path(), "desk", FixedOffset(Cet));
+    First.Start(0);
+    Second.Start(0);
+    EXPECT_NE(Second.TakeNotice().find("Another Clackwise already records"), std::string::npos);
+    SetLanguage("C");
 }
 
 }  // namespace
