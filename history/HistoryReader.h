@@ -67,10 +67,10 @@ struct TPersonalBests {
     int64_t BusiestDayChars = 0;
 };
 
-// Steps of SQLite's machine one statement may take: many times what ten
-// years of typing need (docs/history.md), far less than a query that never
-// ends.
-inline constexpr int64_t DefaultWorkBudget = 2'000'000'000;
+// Steps of SQLite's machine one statement may take: ten times what the
+// heaviest read of ten years of typing needs (the minutes' export, 50 to 100
+// million), a few seconds of work where a query would never end.
+inline constexpr int64_t DefaultWorkBudget = 1'000'000'000;
 
 struct TReadOptions {
     // That machine's file alone (a name from Machines()); "" for all.

@@ -50,7 +50,7 @@ void PlantEndlessView(const fs::path& File) {
         "SELECT i + 1 FROM n) SELECT i, 1, 1, 1, 1, 1, 1, 1, 1 FROM n;");
 }
 
-int mode(const fs::path& Path) {
+int ModeOf(const fs::path& Path) {
     struct stat Info {};
     EXPECT_EQ(lstat(Path.c_str(), &Info), 0) << Path;
     return static_cast<int>(Info.st_mode & 0777);
@@ -184,13 +184,13 @@ TEST(PlantedFiles, TheFolderAndEveryFileArePrivateWhateverTheUmaskAndWiderModesA
         History.SetRecording(true, Noon * 1000);
         History.Keystroke(Noon * 1000 + 500);
         History.Sample(Noon * 1000 + 60000, 60, 6, 1);  // written, with the day's backup
-        EXPECT_EQ(mode(Folder), 0700);
+        EXPECT_EQ(ModeOf(Folder), 0700);
         for (const fs::path& File :
              {History.File(), fs::path(History.File().string() + "-wal"),
               fs::path(History.File().string() + "-shm"), History.LeaseFile(), History.ChoiceFile(),
               BackupFileOf(History.File(), LocalDay(Noon, 0))})
-            EXPECT_EQ(mode(File), 0600) << File;
-        EXPECT_EQ(mode(BackupFolderOf(History.File())), 0700);
+            EXPECT_EQ(ModeOf(File), 0600) << File;
+        EXPECT_EQ(ModeOf(BackupFolderOf(History.File())), 0700);
         History.Stop();
         // A copy put back with the usual modes is narrowed at the next start,
         // its minutes kept.
@@ -199,8 +199,8 @@ TEST(PlantedFiles, TheFolderAndEveryFileArePrivateWhateverTheUmaskAndWiderModesA
     }
     THistoryRecording Again(Folder, "desk", FixedOffset(60));
     Again.Start(Noon * 1000 + 120000);
-    EXPECT_EQ(mode(Folder), 0700);
-    EXPECT_EQ(mode(Again.File()), 0600);
+    EXPECT_EQ(ModeOf(Folder), 0700);
+    EXPECT_EQ(ModeOf(Again.File()), 0600);
     EXPECT_EQ(MinuteRows(Again.File().string()).size(), 1u);
     Again.Stop();
     umask(Old);
