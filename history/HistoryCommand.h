@@ -3,6 +3,8 @@
 //       every machine's history in the folder as CSV (days by default);
 //   --fold-history=DAYS
 //       this machine's minute rows older than DAYS days folded into hours.
+// Both end within a second of SIGINT or SIGTERM, leaving no partial output:
+// the export's file as it was, the fold's file unchanged.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "history/HistoryFiles.h"
+
 namespace clackwise::history {
 
 // Whether Args (without the program's name) ask for a history command.
 bool IsHistoryCommand(const std::vector<std::string>& Args);
 
 // Runs it on the history in Folder (this machine: Machine) at NowSeconds
-// (UTC). Returns the exit code: 0 done, 1 failed, 2 a wrong command line;
-// Message says what happened or went wrong, for standard error.
+// (UTC). Returns the exit code: 0 done, 1 failed, 2 a wrong command line,
+// 128 + the signal when stopped by one; Message says what happened or went
+// wrong, for standard error.
 int RunHistoryCommand(const std::vector<std::string>& Args, const std::filesystem::path& Folder,
-                      const std::string& Machine, int64_t NowSeconds, std::string& Message);
+                      const TMachine& Machine, int64_t NowSeconds, std::string& Message);
 
 }  // namespace clackwise::history

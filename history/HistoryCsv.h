@@ -12,6 +12,7 @@
 // Rates are characters per minute.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -22,11 +23,18 @@ namespace clackwise::history {
 
 enum class TCsvKind { Days, Minutes };
 
-void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& Out);
+// Writes until done or *Stop turns true (Stop may be null).
+void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& Out,
+                     const std::atomic<bool>* Stop = nullptr);
 
-// The command line's export: reads every file in Folder and writes File.
-// Returns the process exit code (0, or 1 with the reason in Problem).
+// The command line's export: reads every file in Folder and writes File,
+// into a temporary file beside it that is renamed into place once complete,
+// so File is either as it was or whole. The reading runs on a worker; when
+// *Stop turns true the export ends at once, File as it was and no
+// temporary file left. Returns the process exit code: 0, or 1 (failed or
+// stopped) with the reason in Problem; Problem also names the files the
+// reader left out, one line each.
 int ExportHistory(const std::filesystem::path& Folder, const std::filesystem::path& File,
-                  TCsvKind Kind, std::string& Problem);
+                  TCsvKind Kind, std::string& Problem, const std::atomic<bool>* Stop = nullptr);
 
 }  // namespace clackwise::history

@@ -1,12 +1,15 @@
 #include "history/HistoryReader.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
 
+#include "history/HistoryFiles.h"
+#include "history/HistorySchema.h"
 #include "history/Sqlite.h"
+#include "platform/OwnFiles.h"
 
 namespace clackwise::history {
 
@@ -15,63 +18,98 @@ namespace fs = std::filesystem;
 struct THistoryReader::TFiles {
     struct TFile {
         std::string Machine;
+        std::string Path;
         TDatabase Db;
+        bool Failed = false;
     };
     std::vector<TFile> Files;
     std::vector<std::string> Problems;
+    mutable std::mutex ReadingLock;
+    std::string Reading;
+
+    // Runs Read on every file still good, each into a result of its own
+    // that joins the others only when the file's read is complete.
+    template <typename TResult, typename TRead, typename TJoin>
+    void ForEach(TRead Read, TJoin Join) {
+        for (TFile& File : Files) {
+            if (File.Failed) continue;
+            SetReading(File.Path);
+            try {
+                TResult Result{};
+                Read(File.Db, Result);
+                Join(Result);
+            } catch (const ESqliteError& Failure) {
+                // Left out from here on, and said why.
+                File.Failed = true;
+                File.Db.Close();
+                Problems.push_back(File.Path + ": " + Why(Failure));
+            }
+        }
+        SetReading({});
+    }
+
+    void SetReading(const std::string& Path) {
+        const std::lock_guard Hold(ReadingLock);
+        Reading = Path;
+    }
+
+    static std::string Why(const ESqliteError& Failure) {
+        if (Failure.Stopped())
+            return "stopped: a read took more work than any history needs, or was cancelled";
+        return Failure.what();
+    }
 };
 
 namespace {
 
-std::string Utf8(const fs::path& Path) {
-    const std::u8string Text = Path.u8string();
-    return std::string(Text.begin(), Text.end());
-}
-
-// Read-only as a reader among writers; a file that cannot take a reader's
-// shared memory (another machine's, in a folder we may not write) is read
-// as it lies.
-TDatabase OpenForReading(const fs::path& File) {
-    const std::string Path = Utf8(File);
+// The writes of another Clackwise are seen as a reader among writers; a
+// file that cannot take a reader's shared memory (another machine's, in a
+// folder we may not write) is read as it lies.
+TDatabase OpenForReading(const std::string& Path, const TReadOptions& Options) {
     for (const char* Query : {"mode=ro", "mode=ro&immutable=1"}) {
         try {
-            TDatabase Db(FileUri(Path, Query), SQLITE_OPEN_READONLY);
-            sqlite3_busy_timeout(Db.Handle(), 2000);
+            TDatabase Db(FileUri(Path, Query), TAccess::Read, true);
+            Db.Defend(true, Options.WorkBudget, Options.Stop);
+            Db.BusyTimeout(2000);
             const int64_t Version = Db.QueryInt("PRAGMA user_version");
             if (Version > SchemaVersion)
-                throw ESqliteError(SQLITE_ERROR, "from a newer Clackwise (schema " +
-                                                     std::to_string(Version) + ")");
-            if (Version < 1) throw ESqliteError(SQLITE_ERROR, "holds no history yet");
+                throw ESqliteError::Refused("from a newer Clackwise (schema " +
+                                            std::to_string(Version) + ")");
+            if (Version < 1) throw ESqliteError::Refused("holds no history yet");
+            CheckHistorySchema(Db);
             return Db;
         } catch (const ESqliteError& Error) {
-            if (Error.Primary() != SQLITE_CANTOPEN) throw;
+            if (!Error.CannotOpen()) throw;
         }
     }
-    throw ESqliteError(SQLITE_CANTOPEN, "cannot be opened");
+    throw ESqliteError::Refused("cannot be opened");
 }
 
-void MergeDay(TDayRecord& Into, const TDayRecord& Day) {
-    Into.Chars += Day.Chars;
-    Into.ActiveSeconds += Day.ActiveSeconds;
-    const auto Peak = [](int32_t& Rate, int64_t& At, int32_t OtherRate, int64_t OtherAt) {
-        if (OtherRate > Rate || (OtherRate == Rate && OtherAt < At)) {
-            Rate = OtherRate;
-            At = OtherAt;
-        }
-    };
-    Peak(Into.Peak01, Into.Peak01At, Day.Peak01, Day.Peak01At);
-    Peak(Into.Peak10, Into.Peak10At, Day.Peak10, Day.Peak10At);
-    Peak(Into.Peak60, Into.Peak60At, Day.Peak60, Day.Peak60At);
+// Why a file by a history's name is not opened; "" when it may be.
+std::string Refusal(const fs::path& File) {
+    const TFileFacts Facts = FileFacts(File);
+    if (Facts.Link) return "a link; the history never follows one";
+    if (!Facts.Regular) return "not a regular file (a folder, FIFO, socket or device); not read";
+    if (!Facts.Mine) return "owned by another user; not read";
+    for (const char* Beside : {"-wal", "-shm"}) {
+        const TFileFacts Log = FileFacts(fs::path(File.native() + fs::path(Beside).native()));
+        if (Log.Exists && (!Log.Regular || !Log.Mine))
+            return std::string("its ") + Beside + " is not a regular file of this user; not read";
+    }
+    return {};
 }
 
-void MergeMinute(TMinuteRecord& Into, const TMinuteRecord& Minute) {
-    Into.Chars += Minute.Chars;
-    Into.ActiveSeconds = std::min<int64_t>(int64_t{std::max(Into.Span, Minute.Span)} * 60,
-                                           Into.ActiveSeconds + Minute.ActiveSeconds);
-    Into.Span = std::max(Into.Span, Minute.Span);
-    Into.Peak01 = std::max(Into.Peak01, Minute.Peak01);
-    Into.Peak10 = std::max(Into.Peak10, Minute.Peak10);
-    Into.Peak60 = std::max(Into.Peak60, Minute.Peak60);
+// Rows out of range are a problem of their file, said once at open; the
+// queries leave them out. The day rows are few; of the minute rows only the
+// start is checked here, by the primary key.
+std::string OutOfRange(TDatabase& Db) {
+    const int64_t Days =
+        Db.QueryInt(std::string("SELECT count(*) FROM day WHERE (") + PlausibleDay + ") IS NOT 1");
+    const int64_t Minutes =
+        Db.QueryInt("SELECT count(*) FROM minute WHERE start < 0 OR start > 32503679940");
+    if (Days == 0 && Minutes == 0) return {};
+    return std::to_string(Days + Minutes) +
+           " rows outside the years 1970 to 2999 or with impossible counts, left out";
 }
 
 TDayRecord DayRow(const TStatement& Row) {
@@ -88,15 +126,39 @@ TDayRecord DayRow(const TStatement& Row) {
     return d;
 }
 
-constexpr const char* DayColumns =
-    "SELECT day, chars, active_seconds, peak01, peak01_at, peak10, peak10_at, peak60, peak60_at "
-    "FROM day ";
-// The minutes of local days ?1 to ?2 by their start: a local day's minutes
-// start within a day of it, since offsets are at most a day.
-constexpr const char* DayRange =
-    "WHERE start >= (?1 - 1) * 86400 AND start < (?2 + 2) * 86400 AND day BETWEEN ?1 AND ?2";
-constexpr const char* MinuteColumns =
-    "SELECT start, utc_offset, span, chars, active_seconds, peak01, peak10, peak60 FROM minute ";
+TMinuteRecord MinuteRow(const TStatement& Row) {
+    TMinuteRecord m;
+    m.Start = Row.Int(0);
+    m.UtcOffset = static_cast<int32_t>(Row.Int(1));
+    m.Span = static_cast<int32_t>(Row.Int(2));
+    m.Chars = Row.Int(3);
+    m.ActiveSeconds = Row.Int(4);
+    m.Peak01 = static_cast<int32_t>(Row.Int(5));
+    m.Peak10 = static_cast<int32_t>(Row.Int(6));
+    m.Peak60 = static_cast<int32_t>(Row.Int(7));
+    return m;
+}
+
+std::string And(const char* A, const char* B) {
+    return std::string("(") + A + ") AND (" + B + ")";
+}
+
+int32_t ClampDay(int32_t Day) {
+    return std::clamp(Day, FirstHistoryDay, LastHistoryDay);
+}
+
+// The names Machines() gives: the label, and where two files share it, the
+// start of the id (or "old" for the previous version's name).
+std::vector<std::string> DisplayNames(const std::vector<TMachine>& Machines) {
+    std::map<std::string, int> Uses;
+    for (const TMachine& m : Machines) ++Uses[m.Label];
+    std::vector<std::string> Names;
+    for (const TMachine& m : Machines)
+        Names.push_back(Uses[m.Label] == 1
+                            ? m.Label
+                            : m.Label + " (" + (m.Id.empty() ? "old" : m.Id.substr(0, 6)) + ")");
+    return Names;
+}
 
 }  // namespace
 
@@ -106,31 +168,64 @@ THistoryReader& THistoryReader::operator=(THistoryReader&&) noexcept = default;
 THistoryReader::~THistoryReader() = default;
 
 THistoryReader THistoryReader::Open(const fs::path& Folder, const std::string& OnlyMachine) {
+    TReadOptions Options;
+    Options.OnlyMachine = OnlyMachine;
+    return Open(Folder, Options);
+}
+
+THistoryReader THistoryReader::Open(const fs::path& Folder, const TReadOptions& Options) {
     auto Files = std::make_unique<TFiles>();
     std::error_code Error;
-    std::vector<fs::path> Found;
+    std::vector<std::pair<fs::path, TMachine>> Found;
     for (const auto& Entry : fs::directory_iterator(Folder, Error)) {
-        const std::string Name = Entry.path().filename().string();
-        if (Name.size() > 15 && Name.rfind("history-", 0) == 0 &&
-            Name.compare(Name.size() - 7, 7, ".sqlite") == 0)
-            Found.push_back(Entry.path());
+        const TFileName Name = ClassifyFileName(Utf8(Entry.path().filename()));
+        const std::string Path = Utf8(Entry.path());
+        if (Name.Kind == TFileNameKind::History)
+            Found.emplace_back(Entry.path(), Name.Machine);
+        else if (Name.Kind == TFileNameKind::Conflict)
+            Files->Problems.push_back(
+                Path +
+                ": a sync conflict (a copy made when two computers changed one file); "
+                "not counted, since its minutes are in the other copy too");
+        else if (Name.Kind == TFileNameKind::Foreign)
+            Files->Problems.push_back(Path + ": not a name Clackwise gives its files; not read");
     }
-    std::sort(Found.begin(), Found.end());
-    for (const fs::path& File : Found) {
-        const std::string Name = File.filename().string();
-        if (!OnlyMachine.empty() && Name.substr(8, Name.size() - 15) != OnlyMachine) continue;
+    std::sort(Found.begin(), Found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TMachine> Machines;
+    for (const auto& [File, Machine] : Found) Machines.push_back(Machine);
+    const std::vector<std::string> Names = DisplayNames(Machines);
+    for (size_t i = 0; i < Found.size(); ++i) {
+        const fs::path& File = Found[i].first;
+        if (!Options.OnlyMachine.empty() && Names[i] != Options.OnlyMachine) continue;
+        const std::string Path = Utf8(File);
+        if (std::find(Options.LeaveOut.begin(), Options.LeaveOut.end(), File) !=
+            Options.LeaveOut.end()) {
+            Files->Problems.push_back(Path + ": did not answer in time before; left out");
+            continue;
+        }
+        if (const std::string Why = Refusal(File); !Why.empty()) {
+            Files->Problems.push_back(Path + ": " + Why);
+            continue;
+        }
+        Files->SetReading(Path);
         try {
-            Files->Files.push_back({Name.substr(8, Name.size() - 15), OpenForReading(File)});
+            TDatabase Db = OpenForReading(Path, Options);
+            if (const std::string Rows = OutOfRange(Db); !Rows.empty())
+                Files->Problems.push_back(Path + ": " + Rows);
+            Files->Files.push_back({Names[i], Path, std::move(Db)});
         } catch (const ESqliteError& Failure) {
-            Files->Problems.push_back(Utf8(File) + ": " + Failure.what());
+            Files->Problems.push_back(Path + ": " + TFiles::Why(Failure));
         }
     }
+    Files->SetReading({});
     return THistoryReader(std::move(Files));
 }
 
 std::vector<std::string> THistoryReader::Machines() const {
     std::vector<std::string> Names;
-    for (const auto& File : Files_->Files) Names.push_back(File.Machine);
+    for (const auto& File : Files_->Files)
+        if (!File.Failed) Names.push_back(File.Machine);
     return Names;
 }
 
@@ -138,38 +233,55 @@ const std::vector<std::string>& THistoryReader::Problems() const {
     return Files_->Problems;
 }
 
+std::string THistoryReader::Reading() const {
+    const std::lock_guard Hold(Files_->ReadingLock);
+    return Files_->Reading;
+}
+
 bool THistoryReader::Span(int32_t& FirstDay, int32_t& LastDay) const {
-    bool Any = false;
-    for (auto& File : Files_->Files) {
-        try {
-            TStatement Query(File.Db, "SELECT min(day), max(day), count(*) FROM day");
-            if (!Query.Step() || Query.Int(2) == 0) continue;
-            const auto First = static_cast<int32_t>(Query.Int(0));
-            const auto Last = static_cast<int32_t>(Query.Int(1));
-            FirstDay = Any ? std::min(FirstDay, First) : First;
-            LastDay = Any ? std::max(LastDay, Last) : Last;
-            Any = true;
-        } catch (const ESqliteError&) {
-        }
+    struct TSpan {
+        bool Any = false;
+        int32_t First = 0, Last = 0;
+    };
+    TSpan All;
+    Files_->ForEach<TSpan>(
+        [](TDatabase& Db, TSpan& Span) {
+            TStatement Query(
+                Db,
+                std::string("SELECT min(day), max(day), count(*) FROM day WHERE ") + PlausibleDay);
+            if (!Query.Step() || Query.Int(2) == 0) return;
+            Span = {true, static_cast<int32_t>(Query.Int(0)), static_cast<int32_t>(Query.Int(1))};
+        },
+        [&](const TSpan& Span) {
+            if (!Span.Any) return;
+            All.First = All.Any ? std::min(All.First, Span.First) : Span.First;
+            All.Last = All.Any ? std::max(All.Last, Span.Last) : Span.Last;
+            All.Any = true;
+        });
+    if (All.Any) {
+        FirstDay = All.First;
+        LastDay = All.Last;
     }
-    return Any;
+    return All.Any;
 }
 
 std::vector<TDayRecord> THistoryReader::Days(int32_t FirstDay, int32_t LastDay) const {
     std::map<int32_t, TDayRecord> Merged;
-    for (auto& File : Files_->Files) {
-        try {
-            TStatement Query(File.Db,
-                             std::string(DayColumns) + "WHERE day BETWEEN ?1 AND ?2 ORDER BY day");
-            Query.Bind(1, FirstDay).Bind(2, LastDay);
-            while (Query.Step()) {
-                const TDayRecord Day = DayRow(Query);
+    Files_->ForEach<std::vector<TDayRecord>>(
+        [&](TDatabase& Db, std::vector<TDayRecord>& Rows) {
+            TStatement Query(Db,
+                             std::string("SELECT day, chars, active_seconds, peak01, peak01_at, "
+                                         "peak10, peak10_at, peak60, peak60_at FROM day WHERE ") +
+                                 And("day BETWEEN ?1 AND ?2", PlausibleDay) + " ORDER BY day");
+            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
+            while (Query.Step()) Rows.push_back(DayRow(Query));
+        },
+        [&](const std::vector<TDayRecord>& Rows) {
+            for (const TDayRecord& Day : Rows) {
                 auto [It, New] = Merged.try_emplace(Day.Day, Day);
-                if (!New) MergeDay(It->second, Day);
+                if (!New) AddInto(It->second, Day);
             }
-        } catch (const ESqliteError&) {
-        }
-    }
+        });
     std::vector<TDayRecord> Days;
     Days.reserve(Merged.size());
     for (const auto& [Day, Row] : Merged) Days.push_back(Row);
@@ -178,24 +290,29 @@ std::vector<TDayRecord> THistoryReader::Days(int32_t FirstDay, int32_t LastDay) 
 
 TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const {
     TWeekByHour Table{};
-    for (auto& File : Files_->Files) {
-        try {
+    Files_->ForEach<TWeekByHour>(
+        [&](TDatabase& Db, TWeekByHour& Week) {
             // Local time in integers; the weekday of day 0 (1970-01-01) is 4.
-            TStatement Query(File.Db, R"(
-SELECT (day % 7 + 11) % 7, ((start + utc_offset * 60) % 86400 + 86400) % 86400 / 3600,
-       sum(chars), sum(active_seconds)
-FROM minute WHERE start >= (?1 - 1) * 86400 AND start < (?2 + 2) * 86400
-  AND day BETWEEN ?1 AND ?2 GROUP BY 1, 2)");
-            Query.Bind(1, FirstDay).Bind(2, LastDay);
+            TStatement Query(Db,
+                             "SELECT (day % 7 + 11) % 7, "
+                             "((start + utc_offset * 60) % 86400 + 86400) % 86400 / 3600, "
+                             "sum(chars), sum(active_seconds) FROM minute WHERE " +
+                                 And(MinutesOfDays, PlausibleMinute) + " GROUP BY 1, 2");
+            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
             while (Query.Step()) {
                 THourSum& Cell =
-                    Table[static_cast<size_t>(Query.Int(0))][static_cast<size_t>(Query.Int(1))];
+                    Week[static_cast<size_t>(Query.Int(0))][static_cast<size_t>(Query.Int(1))];
                 Cell.Chars += Query.Int(2);
                 Cell.ActiveSeconds += Query.Int(3);
             }
-        } catch (const ESqliteError&) {
-        }
-    }
+        },
+        [&](const TWeekByHour& Week) {
+            for (size_t d = 0; d < 7; ++d)
+                for (size_t h = 0; h < 24; ++h) {
+                    Table[d][h].Chars += Week[d][h].Chars;
+                    Table[d][h].ActiveSeconds += Week[d][h].ActiveSeconds;
+                }
+        });
     return Table;
 }
 
@@ -205,26 +322,21 @@ std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t Day) const {
 
 std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t FirstDay, int32_t LastDay) const {
     std::map<int64_t, TMinuteRecord> Merged;
-    for (auto& File : Files_->Files) {
-        try {
-            TStatement Query(File.Db, std::string(MinuteColumns) + DayRange + " ORDER BY start");
-            Query.Bind(1, FirstDay).Bind(2, LastDay);
-            while (Query.Step()) {
-                TMinuteRecord m;
-                m.Start = Query.Int(0);
-                m.UtcOffset = static_cast<int32_t>(Query.Int(1));
-                m.Span = static_cast<int32_t>(Query.Int(2));
-                m.Chars = Query.Int(3);
-                m.ActiveSeconds = Query.Int(4);
-                m.Peak01 = static_cast<int32_t>(Query.Int(5));
-                m.Peak10 = static_cast<int32_t>(Query.Int(6));
-                m.Peak60 = static_cast<int32_t>(Query.Int(7));
+    Files_->ForEach<std::vector<TMinuteRecord>>(
+        [&](TDatabase& Db, std::vector<TMinuteRecord>& Rows) {
+            TStatement Query(Db,
+                             "SELECT start, utc_offset, span, chars, active_seconds, peak01, "
+                             "peak10, peak60 FROM minute WHERE " +
+                                 And(MinutesOfDays, PlausibleMinute) + " ORDER BY start");
+            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
+            while (Query.Step()) Rows.push_back(MinuteRow(Query));
+        },
+        [&](const std::vector<TMinuteRecord>& Rows) {
+            for (const TMinuteRecord& m : Rows) {
                 auto [It, New] = Merged.try_emplace(m.Start, m);
-                if (!New) MergeMinute(It->second, m);
+                if (!New) AddInto(It->second, m);
             }
-        } catch (const ESqliteError&) {
-        }
-    }
+        });
     std::vector<TMinuteRecord> Minutes;
     Minutes.reserve(Merged.size());
     for (const auto& [Start, Row] : Merged) Minutes.push_back(Row);

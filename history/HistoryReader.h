@@ -1,11 +1,23 @@
 // The reading side: every machine's history in one folder, combined.
 //
-// Open() reads the folder once and opens every "history-*.sqlite" in it
-// read-only (a file being written by another Clackwise is read as of its
-// last committed minute; a file synced from another machine is read as it
-// lies). A file that cannot be read, is corrupt or is from a newer Clackwise
-// is left out and named in Problems(); the others still count. Nothing is
-// ever written, and no call throws.
+// Open() reads the folder once and opens every history file in it
+// (history/HistoryFiles.h names them) as a file someone else may have made:
+//   - only a regular file owned by this user, never through a link, and
+//     never a FIFO or a device (checked before anything opens it);
+//   - read-only, with SQLite's defensive settings, no views, triggers or
+//     extensions, and a budget of work for every statement;
+//   - its tables checked before any query: "minute" and "day" as this
+//     version writes them, or it is "not a Clackwise history";
+//   - rows outside the days a person can type in (HistoryRecord.h) left
+//     out and counted as a problem.
+// A file being written by another Clackwise is read as of its last
+// committed minute; one synced from another machine as it lies. A file that
+// is refused, cannot be read, is corrupt, from a newer Clackwise, or fails
+// in the middle of a read is left out (all of it, from that read on) and
+// named in Problems() with its cause; the others still count. A copy a sync
+// tool made of a file changed on two computers is never counted: its
+// minutes are in the other copy too. Nothing is ever written, and no call
+// throws.
 //
 // Combining: the same day or minute in several files (several machines, the
 // same person) adds its counts and active seconds, and takes the highest
@@ -17,10 +29,12 @@
 // ascending time order and holds only days, minutes or hours with typing.
 //
 // The reader keeps its connections open until it is destroyed; open a new
-// one to see what was written since. Not for use by two threads at once.
+// one to see what was written since. Not for use by two threads at once;
+// Stop (see TReadOptions) may be set from any thread.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -53,10 +67,25 @@ struct TPersonalBests {
     int64_t BusiestDayChars = 0;
 };
 
+// Steps of SQLite's machine one statement may take: ten times what the
+// heaviest read of ten years of typing needs (the minutes' export, 50 to 100
+// million), a few seconds of work where a query would never end.
+inline constexpr int64_t DefaultWorkBudget = 1'000'000'000;
+
+struct TReadOptions {
+    // That machine's file alone (a name from Machines()); "" for all.
+    std::string OnlyMachine;
+    // Files not to open at all (ones that hung a reader before).
+    std::vector<std::filesystem::path> LeaveOut;
+    int64_t WorkBudget = DefaultWorkBudget;
+    // Turned true (from any thread), every statement ends at once.
+    const std::atomic<bool>* Stop = nullptr;
+};
+
 class THistoryReader {
   public:
-    // Reads Folder; a missing folder is an empty history. With OnlyMachine,
-    // that machine's file alone.
+    // Reads Folder; a missing folder is an empty history.
+    static THistoryReader Open(const std::filesystem::path& Folder, const TReadOptions& Options);
     static THistoryReader Open(const std::filesystem::path& Folder,
                                const std::string& OnlyMachine = {});
 
@@ -64,11 +93,14 @@ class THistoryReader {
     THistoryReader& operator=(THistoryReader&&) noexcept;
     ~THistoryReader();
 
-    // The machines whose files were read, by name ("history-<name>.sqlite"),
-    // sorted.
+    // The machines whose files are read, by label (the host name), sorted;
+    // a label that two files share is told apart by the start of its id.
     std::vector<std::string> Machines() const;
-    // Files left out, one line each ("<file>: <why>").
+    // Files left out, one line each ("<file>: <why>"), so far.
     const std::vector<std::string>& Problems() const;
+    // The file being read now ("" between reads), for whoever waits on the
+    // reader from another thread to name it.
+    std::string Reading() const;
 
     // The first and last local day with typing; false when there is none.
     bool Span(int32_t& FirstDay, int32_t& LastDay) const;
@@ -86,8 +118,9 @@ class THistoryReader {
     // The highest rates ever and the busiest day.
     TPersonalBests Bests() const;
 
-  private:
     struct TFiles;
+
+  private:
     explicit THistoryReader(std::unique_ptr<TFiles> Files);
     std::unique_ptr<TFiles> Files_;
 };

@@ -1,9 +1,43 @@
 #include "history/HistoryRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace clackwise::history {
+
+bool IsPlausible(const TMinuteRecord& m) {
+    return m.Start >= FirstHistorySecond && m.Start < EndHistorySecond && m.Start % 60 == 0 &&
+           (m.Span == 1 || m.Span == 60) && m.UtcOffset >= -1440 && m.UtcOffset <= 1440 &&
+           m.Chars >= 0 && m.Chars <= MaxHistoryRate * m.Span && m.ActiveSeconds >= 0 &&
+           m.ActiveSeconds <= int64_t{m.Span} * 60 && m.Peak01 >= 0 && m.Peak01 <= MaxHistoryRate &&
+           m.Peak10 >= 0 && m.Peak10 <= MaxHistoryRate && m.Peak60 >= 0 &&
+           m.Peak60 <= MaxHistoryRate;
+}
+
+void AddInto(TMinuteRecord& Into, const TMinuteRecord& Minute) {
+    Into.Chars += Minute.Chars;
+    Into.Span = std::max(Into.Span, Minute.Span);
+    Into.ActiveSeconds =
+        std::min<int64_t>(int64_t{Into.Span} * 60, Into.ActiveSeconds + Minute.ActiveSeconds);
+    Into.Peak01 = std::max(Into.Peak01, Minute.Peak01);
+    Into.Peak10 = std::max(Into.Peak10, Minute.Peak10);
+    Into.Peak60 = std::max(Into.Peak60, Minute.Peak60);
+}
+
+void AddInto(TDayRecord& Into, const TDayRecord& Day) {
+    Into.Chars += Day.Chars;
+    Into.ActiveSeconds += Day.ActiveSeconds;
+    const auto Peak = [](int32_t& Rate, int64_t& At, int32_t OtherRate, int64_t OtherAt) {
+        if (OtherRate > Rate || (OtherRate == Rate && OtherAt < At)) {
+            Rate = OtherRate;
+            At = OtherAt;
+        }
+    };
+    Peak(Into.Peak01, Into.Peak01At, Day.Peak01, Day.Peak01At);
+    Peak(Into.Peak10, Into.Peak10At, Day.Peak10, Day.Peak10At);
+    Peak(Into.Peak60, Into.Peak60At, Day.Peak60, Day.Peak60At);
+}
 
 // Days and civil dates in the proleptic Gregorian calendar (H. Hinnant's
 // algorithms).

@@ -42,6 +42,29 @@ struct TDayRecord {
     bool operator==(const TDayRecord&) const = default;
 };
 
+// The days a person can have typed on: 1970-01-01 to 2999-12-31. A row
+// outside them (a clock gone wild, a file made up) is a problem, never a
+// day to count or to loop to.
+inline constexpr int32_t FirstHistoryDay = 0;
+inline constexpr int32_t LastHistoryDay = 376199;
+inline constexpr int64_t FirstHistorySecond = int64_t{FirstHistoryDay} * 86400;
+inline constexpr int64_t EndHistorySecond = (int64_t{LastHistoryDay} + 1) * 86400;
+// The highest rate a row may hold (chars/min): far above any typist, low
+// enough that sums of years never overflow.
+inline constexpr int64_t MaxHistoryRate = 1000000;
+
+// Whether a minute row (as read or about to be written) is one the history
+// could have written: a minute start in range, one or sixty minutes, an
+// offset of at most a day, no negative count, no more active seconds than
+// its minutes have.
+bool IsPlausible(const TMinuteRecord& Minute);
+
+// The one rule for combining two rows of the same minute or day (several
+// machines, a minute met again): counts and active seconds add (at most
+// the span's seconds), peaks take the higher, with the earlier time on a tie.
+void AddInto(TMinuteRecord& Into, const TMinuteRecord& Minute);
+void AddInto(TDayRecord& Into, const TDayRecord& Day);
+
 // Floor division, for times before 1970 and negative offsets alike.
 constexpr int64_t FloorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));

@@ -49,11 +49,7 @@ bool THistoryRecorder::EndMinute() {
     auto Same = std::find_if(Queue_.begin(), Queue_.end(),
                              [&](const TMinuteRecord& m) { return m.Start == Current_.Start; });
     if (Same != Queue_.end()) {
-        Same->Chars += Current_.Chars;
-        Same->ActiveSeconds = std::min<int64_t>(60, Same->ActiveSeconds + Current_.ActiveSeconds);
-        Same->Peak01 = std::max(Same->Peak01, Current_.Peak01);
-        Same->Peak10 = std::max(Same->Peak10, Current_.Peak10);
-        Same->Peak60 = std::max(Same->Peak60, Current_.Peak60);
+        AddInto(*Same, Current_);
     } else {
         if (Queue_.size() >= MaxQueued) Queue_.erase(Queue_.begin());
         Queue_.push_back(Current_);

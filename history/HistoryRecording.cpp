@@ -1,21 +1,31 @@
 #include "history/HistoryRecording.h"
 
-#include <sqlite3.h>
-
-#include <cstdio>
+#include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "i18n/Translate.h"
+#include "platform/OwnFiles.h"
 #include "platform/Profile.h"
 
 namespace clackwise::history {
 
+namespace fs = std::filesystem;
+
 namespace {
+
 constexpr const char* ChoiceSection = "History";
 constexpr const char* ChoiceKey = "Record";
+
+void RenameIfFree(const fs::path& From, const fs::path& To) {
+    std::error_code Error;
+    if (From == To || !fs::exists(From, Error) || fs::exists(To, Error)) return;
+    fs::rename(From, To, Error);
+}
+
 }  // namespace
 
-THistoryRecording::THistoryRecording(std::filesystem::path Folder, std::string Machine,
+THistoryRecording::THistoryRecording(fs::path Folder, TMachine Machine,
                                      THistoryRecorder::TOffsetAt OffsetAt)
     : Folder_(std::move(Folder)),
       Machine_(std::move(Machine)),
@@ -23,37 +33,62 @@ THistoryRecording::THistoryRecording(std::filesystem::path Folder, std::string M
       Recorder_([this](const std::vector<TMinuteRecord>& Minutes) { return Write(Minutes); },
                 std::move(OffsetAt)) {}
 
-std::filesystem::path THistoryRecording::ChoiceFile() const {
-    std::string Name = Store_.File().filename().string();  // history-<machine>.sqlite
-    Name = "recording-" + Name.substr(8, Name.size() - 15) + ".ini";
-    return Folder_ / Name;
+THistoryRecording::THistoryRecording(fs::path Folder, const std::string& HostName,
+                                     THistoryRecorder::TOffsetAt OffsetAt)
+    : THistoryRecording(std::move(Folder), MachineOf({}, HostName), std::move(OffsetAt)) {}
+
+fs::path THistoryRecording::ChoiceFile() const {
+    return ChoiceFileIn(Folder_, Machine_);
 }
 
-std::filesystem::path THistoryRecording::LeaseFile() const {
-    std::filesystem::path Lock = ChoiceFile();
-    return Lock.replace_extension(".lock");
+fs::path THistoryRecording::LeaseFile() const {
+    return LockFileIn(Folder_, Machine_);
 }
 
 bool THistoryRecording::TakeLease() {
     if (Lease_.IsOpen()) return true;
+    const fs::path Path = LeaseFile();
+    std::string Why;
+    CreatePrivateFolder(Folder_, Why);
+    if (!FileFacts(Path).Exists) CreatePrivateFile(Path, Why);
+    if (const TFileFacts Facts = FileFacts(Path); Facts.Exists && (!Facts.Regular || !Facts.Mine)) {
+        Notice(
+            TrFormat("%s ist keine Datei, die Clackwise angelegt hat (ein Link, eine fremde "
+                     "oder keine gewöhnliche Datei). Clackwise schreibt nicht hinein und misst "
+                     "weiter.",
+                     Utf8(Path)));
+        return false;
+    }
     try {
-        const std::u8string Path = LeaseFile().u8string();
-        TDatabase Lock(FileUri(std::string(Path.begin(), Path.end())),
-                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        TDatabase Lock(FileUri(Utf8(Path)), TAccess::Create, true);
+        Lock.Defend(false);
         // Exclusive locking mode keeps the write lock after the commit, for
-        // as long as the connection lives; no wait for another holder.
+        // as long as the connection lives; no wait for another holder. The
+        // lock is no record: nothing of it needs to survive a crash.
         Lock.Exec(
-            "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; BEGIN EXCLUSIVE; "
+            "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; "
+            "PRAGMA synchronous = OFF; BEGIN EXCLUSIVE; "
             "CREATE TABLE IF NOT EXISTS recorder (pid INTEGER) STRICT; COMMIT;");
+        // The previous version's table had no such column.
+        if (Lock.QueryInt("SELECT count(*) FROM pragma_table_info('recorder') "
+                          "WHERE name = 'last_written'") == 0)
+            Lock.Exec("ALTER TABLE recorder ADD COLUMN last_written INTEGER");
+        // Taking over from another recorder, its last minute is where
+        // this one's start; otherwise a minute met again (the clock set
+        // back) adds to its row as ever.
+        if (WasCounting_)
+            TakenOverAfter_ = Lock.QueryInt("SELECT coalesce(max(last_written), -1) FROM recorder");
         Lease_ = std::move(Lock);
         ToldAboutLease_ = false;
+        Adopt();
         return true;
     } catch (const ESqliteError& Failure) {
-        if (Failure.Primary() == SQLITE_BUSY || Failure.Primary() == SQLITE_LOCKED) {
+        if (Failure.Busy()) {
+            WasCounting_ = true;
             if (!ToldAboutLease_)
                 Notice(
-                    "Ein anderes Clackwise zeichnet den Verlauf dieses Computers schon auf; "
-                    "dieses zählt nur mit, bis jenes endet.");
+                    Tr("Ein anderes Clackwise zeichnet den Verlauf dieses Computers schon auf; "
+                       "dieses zählt nur mit und schreibt nichts, solange jenes läuft."));
             ToldAboutLease_ = true;
             return false;
         }
@@ -67,23 +102,67 @@ void THistoryRecording::ReleaseLease() {
     Lease_.Close();
 }
 
+void THistoryRecording::Adopt() {
+    // Under the lock, before the file is opened: no other recorder of this
+    // machine writes meanwhile.
+    if (Store_.IsOpen()) return;
+    const fs::path File = Store_.File();
+    std::error_code Error;
+    if (!fs::exists(File, Error)) {
+        fs::path Older;
+        if (!Machine_.Host.empty()) {
+            Older = LegacyHistoryFileIn(Folder_, Machine_.Host);
+            if (!fs::exists(Older, Error)) Older.clear();
+        }
+        // This machine under an older label (the host was renamed).
+        for (const auto& Entry : fs::directory_iterator(Folder_, Error)) {
+            if (!Older.empty()) break;
+            const TFileName Name = ClassifyFileName(Utf8(Entry.path().filename()));
+            if (Name.Kind == TFileNameKind::History && Name.Machine.Id == Machine_.Id)
+                Older = Entry.path();
+        }
+        if (!Older.empty()) {
+            RenameIfFree(Older, File);
+            RenameIfFree(fs::path(Older.native() + fs::path("-wal").native()),
+                         fs::path(File.native() + fs::path("-wal").native()));
+            fs::remove(fs::path(Older.native() + fs::path("-shm").native()), Error);
+            for (const auto& Entry : fs::directory_iterator(BackupFolderOf(Older), Error)) {
+                if (!IsBackupOf(Entry.path(), Older)) continue;
+                // "<stem>-YYYY-MM-DD.sqlite": the date and extension stay.
+                const std::string Name = Utf8(Entry.path().filename());
+                const std::string Tail = Name.substr(Name.size() - 18);
+                RenameIfFree(Entry.path(),
+                             BackupFolderOf(File) / FromUtf8(Utf8(File.stem()) + Tail));
+            }
+        }
+    }
+    if (!Machine_.Host.empty())
+        RenameIfFree(LegacyChoiceFileIn(Folder_, Machine_.Host), ChoiceFile());
+}
+
 void THistoryRecording::Notice(const std::string& Text) {
-    if (Text.empty()) return;
-    std::fprintf(stderr, "clackwise: %s\n", Text.c_str());
-    Notice_ = Text;
+    if (!Text.empty()) Notice_ = Text;
 }
 
 std::string THistoryRecording::TakeNotice() {
     return std::exchange(Notice_, std::string());
 }
 
+void THistoryRecording::OpenStore() {
+    if (!TakeLease()) return;
+    Store_.Open(FloorDiv(NowMs_, 1000));
+    Notice(Store_.TakeNotice());
+}
+
 void THistoryRecording::Start(int64_t NowMs) {
     NowMs_ = NowMs;
-    Chosen_ = TMemIniFile(ChoiceFile().string()).ReadBool(ChoiceSection, ChoiceKey, false);
-    if (Chosen_) {
-        Store_.Open(FloorDiv(NowMs, 1000));
-        Notice(Store_.TakeNotice());
-    }
+    // The previous version's choice counts until it is renamed.
+    fs::path Choice = ChoiceFile();
+    std::error_code Error;
+    if (!fs::exists(Choice, Error) && !Machine_.Host.empty())
+        Choice = LegacyChoiceFileIn(Folder_, Machine_.Host);
+    Chosen_ = TMemIniFile(Utf8(Choice)).ReadBool(ChoiceSection, ChoiceKey, false);
+    if (Chosen_) OpenStore();
 }
 
 void THistoryRecording::Stop() {
@@ -96,9 +175,11 @@ void THistoryRecording::SetRecording(bool On, int64_t NowMs) {
     NowMs_ = NowMs;
     if (On && Store_.Paused()) {
         // Asked again, the user is told again why not.
-        Notice("Die Verlaufsdatei " + Store_.File().string() +
-               " stammt von einer neueren Clackwise-Version; der Verlauf wird nicht "
-               "aufgezeichnet, bis Clackwise erneuert ist.");
+        Notice(
+            TrFormat("Die Verlaufsdatei %s stammt von einer neueren Clackwise-Version. Sie "
+                     "bleibt unverändert; der Verlauf wird nicht aufgezeichnet, bis Clackwise "
+                     "erneuert ist.",
+                     Utf8(Store_.File())));
         return;
     }
     if (On == Chosen_) return;
@@ -109,17 +190,17 @@ void THistoryRecording::SetRecording(bool On, int64_t NowMs) {
         ReleaseLease();
     }
     Chosen_ = On;
-    std::error_code Error;
-    std::filesystem::create_directories(Folder_, Error);
-    if (!WritePrivateProfileString(ChoiceSection, ChoiceKey, On ? "1" : "0", ChoiceFile().string()))
+    std::string Why;
+    CreatePrivateFolder(Folder_, Why);
+    const std::string Choice = Utf8(ChoiceFile());
+    if (!WritePrivateProfileString(ChoiceSection, ChoiceKey, On ? "1" : "0", Choice))
         Notice(
             TrFormat("Die Wahl „Verlauf aufzeichnen“ kann nicht in %s gespeichert werden; "
                      "sie gilt nur bis zum Ende von Clackwise.",
-                     ChoiceFile().string()));
-    if (On) {
-        Store_.Open(FloorDiv(NowMs, 1000));
-        Notice(Store_.TakeNotice());
-    }
+                     Choice));
+    else if (const TFileFacts Facts = FileFacts(ChoiceFile()); Facts.Regular && !Facts.Private)
+        MakePrivate(ChoiceFile(), Why);
+    if (On) OpenStore();
 }
 
 void THistoryRecording::Keystroke(int64_t WallMs) {
@@ -137,9 +218,27 @@ void THistoryRecording::Sample(int64_t WallMs, int32_t Rate01, int32_t Rate10, i
 bool THistoryRecording::Write(const std::vector<TMinuteRecord>& Minutes) {
     // Another Clackwise records these very keys: they are in the file already.
     if (!Store_.Paused() && !TakeLease()) return true;
+    std::vector<TMinuteRecord> Mine;
+    for (const TMinuteRecord& m : Minutes)
+        if (m.Start > TakenOverAfter_) Mine.push_back(m);
     const int64_t Now = FloorDiv(NowMs_, 1000);
-    const bool Written = Store_.Write(Minutes, Now);
-    if (Written) Store_.BackupIfDue(Now);
+    const bool Written = Store_.Write(Mine, Now);
+    if (Written) {
+        Store_.BackupIfDue(Now);
+        for (const TMinuteRecord& m : Mine) LastWritten_ = std::max(LastWritten_, m.Start);
+        if (Lease_.IsOpen() && LastWritten_ >= 0) {
+            // Whoever takes over knows where this one's minutes end.
+            try {
+                TStatement Note(Lease_, "DELETE FROM recorder");
+                Note.Run();
+                TStatement Last(Lease_, "INSERT INTO recorder (last_written) VALUES (?1)");
+                Last.Bind(1, LastWritten_).Run();
+            } catch (const ESqliteError& Failure) {
+                Notice(TrFormat("Die Sperrdatei %s kann nicht beschrieben werden (%s).",
+                                {Utf8(LeaseFile()), Failure.what()}));
+            }
+        }
+    }
     Notice(Store_.TakeNotice());
     return Written;
 }
@@ -148,7 +247,7 @@ bool THistoryRecording::DeleteHistory() {
     Recorder_.Discard();
     const bool Gone = Store_.Delete();
     if (!Gone)
-        Notice(TrFormat("Der Verlauf in %s kann nicht gelöscht werden.", Store_.File().string()));
+        Notice(TrFormat("Der Verlauf in %s kann nicht gelöscht werden.", Utf8(Store_.File())));
     return Gone;
 }
 

@@ -1,50 +1,19 @@
 #include "history/HistoryStore.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <set>
 #include <system_error>
 #include <utility>
 
+#include "history/HistorySchema.h"
 #include "i18n/Translate.h"
+#include "platform/OwnFiles.h"
 
 namespace clackwise::history {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* Schema = R"(
-CREATE TABLE minute (
-  start INTEGER PRIMARY KEY,
-  day INTEGER NOT NULL,
-  utc_offset INTEGER NOT NULL,
-  span INTEGER NOT NULL DEFAULT 1,
-  chars INTEGER NOT NULL,
-  active_seconds INTEGER NOT NULL,
-  peak01 INTEGER NOT NULL,
-  peak10 INTEGER NOT NULL,
-  peak60 INTEGER NOT NULL,
-  CHECK (start % 60 = 0 AND span IN (1, 60) AND chars >= 0
-         AND active_seconds BETWEEN 0 AND span * 60
-         AND peak01 >= 0 AND peak10 >= 0 AND peak60 >= 0
-         AND utc_offset BETWEEN -1440 AND 1440)
-) STRICT;
-CREATE TABLE day (
-  day INTEGER PRIMARY KEY,
-  chars INTEGER NOT NULL,
-  active_seconds INTEGER NOT NULL,
-  peak01 INTEGER NOT NULL,
-  peak01_at INTEGER NOT NULL,
-  peak10 INTEGER NOT NULL,
-  peak10_at INTEGER NOT NULL,
-  peak60 INTEGER NOT NULL,
-  peak60_at INTEGER NOT NULL,
-  CHECK (chars >= 0 AND active_seconds >= 0 AND peak01 >= 0 AND peak10 >= 0 AND peak60 >= 0)
-) STRICT;
-PRAGMA user_version = 1;
-)";
 
 constexpr const char* UpsertMinute = R"(
 INSERT INTO minute (start, day, utc_offset, span, chars, active_seconds, peak01, peak10, peak60)
@@ -57,58 +26,22 @@ ON CONFLICT (start) DO UPDATE SET
   peak60 = max(peak60, excluded.peak60)
 RETURNING day)";
 
-// A day row made again from its minutes, so it always equals them. A local
-// day's minutes start within a day of it either way (offsets are at most
-// a day), so its rows are found by their start, with no index of their own.
-#define CLACKWISE_DAY_MINUTES \
-    "FROM minute WHERE start >= (?1 - 1) * 86400 AND start < (?1 + 2) * 86400 AND day = ?1"
-constexpr const char* RebuildDay =
-    "INSERT OR REPLACE INTO day SELECT ?1, sum(chars), sum(active_seconds), "
-    "max(peak01), (SELECT start " CLACKWISE_DAY_MINUTES
-    " ORDER BY peak01 DESC, start LIMIT 1), "
-    "max(peak10), (SELECT start " CLACKWISE_DAY_MINUTES
-    " ORDER BY peak10 DESC, start LIMIT 1), "
-    "max(peak60), (SELECT start " CLACKWISE_DAY_MINUTES
-    " ORDER BY peak60 DESC, start LIMIT 1) " CLACKWISE_DAY_MINUTES;
-#undef CLACKWISE_DAY_MINUTES
-
-std::string SafeMachineName(const std::string& Machine) {
-    std::string Name;
-    for (const char c : Machine) {
-        const bool Plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        Name += Plain ? c : '_';
-    }
-    if (Name.empty() || Name.front() == '.') Name.insert(0, "machine");
-    return Name;
+// A day row made again from its minutes, so it always equals them.
+std::string RebuildDay() {
+    const std::string Minutes = std::string("FROM minute WHERE ") + MinutesOfDays;
+    const auto PeakAt = [&](const char* Peak) {
+        return "(SELECT start " + Minutes + " ORDER BY " + Peak + " DESC, start LIMIT 1)";
+    };
+    return "INSERT OR REPLACE INTO day SELECT ?1, sum(chars), sum(active_seconds), max(peak01), " +
+           PeakAt("peak01") + ", max(peak10), " + PeakAt("peak10") + ", max(peak60), " +
+           PeakAt("peak60") + " " + Minutes;
 }
 
 fs::path WithSuffix(const fs::path& File, const std::string& Suffix) {
     return fs::path(File.native() + fs::path(Suffix).native());
 }
 
-std::string Utf8(const fs::path& Path) {
-    const std::u8string Text = Path.u8string();
-    return std::string(Text.begin(), Text.end());
-}
-
-// "<stem>-YYYY-MM-DD.sqlite": a backup of this file, not of a machine whose
-// name only starts the same.
-bool IsBackupOf(const fs::path& Candidate, const std::string& Stem) {
-    const std::string Name = Candidate.filename().string();
-    return Name.size() == Stem.size() + 1 + 10 + 7 && Name.rfind(Stem + "-", 0) == 0 &&
-           Name.compare(Name.size() - 7, 7, ".sqlite") == 0;
-}
-
-bool IsCorruption(const ESqliteError& Error) {
-    return Error.Primary() == SQLITE_CORRUPT || Error.Primary() == SQLITE_NOTADB;
-}
-
 }  // namespace
-
-fs::path HistoryFileIn(const fs::path& Folder, const std::string& Machine) {
-    return Folder / fs::path("history-" + SafeMachineName(Machine) + ".sqlite");
-}
 
 THistoryStore::THistoryStore(fs::path File) : File_(std::move(File)) {}
 
@@ -133,25 +66,24 @@ std::string THistoryStore::TakeNotice() {
 bool THistoryStore::Open(int64_t NowSeconds) {
     if (Db_.IsOpen()) return true;
     if (Paused_) return false;
-    std::error_code Error;
     // No data folder known: never the current directory instead.
     if (File_.parent_path().empty() || File_.is_relative()) {
         Fault("folder", Tr("Clackwise findet keinen Ordner für den Verlauf; er wird nicht "
                            "aufgezeichnet."));
         return false;
     }
-    fs::create_directories(File_.parent_path(), Error);
-    if (Error) {
+    if (std::string Why; !CreatePrivateFolder(File_.parent_path(), Why)) {
         Fault("folder", TrFormat("Der Ordner %s für den Verlauf kann nicht angelegt werden (%s). "
                                  "Clackwise misst weiter und versucht es jede Minute wieder.",
-                                 {Utf8(File_.parent_path()), Error.message()}));
+                                 {Utf8(File_.parent_path()), Why}));
         return false;
     }
+    if (!Trusted()) return false;
     try {
         return OpenChecked();
     } catch (const ESqliteError& Failure) {
         Db_.Close();
-        if (!IsCorruption(Failure)) {
+        if (!Failure.Corrupt()) {
             Fault("open",
                   TrFormat("Die Verlaufsdatei %s kann nicht geöffnet werden (%s). Clackwise "
                            "misst weiter und versucht es jede Minute wieder.",
@@ -163,7 +95,7 @@ bool THistoryStore::Open(int64_t NowSeconds) {
     // started, once; a fresh file that fails too is a fault like any other.
     MoveAside(NowSeconds);
     try {
-        return OpenChecked();
+        return Trusted() && OpenChecked();
     } catch (const ESqliteError& Failure) {
         Db_.Close();
         Fault("open", TrFormat("Die Verlaufsdatei %s kann nicht angelegt werden (%s).",
@@ -172,9 +104,45 @@ bool THistoryStore::Open(int64_t NowSeconds) {
     }
 }
 
+// The file and its WAL and shared memory (which SQLite makes with the main
+// file's mode) are this user's regular files, or absent; an absent file is
+// made here, private. Modes wider than private are narrowed.
+bool THistoryStore::Trusted() {
+    for (const char* Suffix : {"", "-wal", "-shm"}) {
+        const fs::path Path = WithSuffix(File_, Suffix);
+        const TFileFacts Facts = FileFacts(Path);
+        if (!Facts.Exists) continue;
+        if (!Facts.Regular || !Facts.Mine) {
+            Fault("foreign", TrFormat("%s ist keine Datei, die Clackwise angelegt hat (ein Link, "
+                                      "eine fremde oder keine gewöhnliche Datei). Clackwise "
+                                      "schreibt nicht hinein und misst weiter.",
+                                      Utf8(Path)));
+            return false;
+        }
+        std::string Why;
+        if (!Facts.Private && !MakePrivate(Path, Why))
+            Fault("mode", TrFormat("Die Rechte von %s können nicht eingeschränkt werden (%s).",
+                                   {Utf8(Path), Why}));
+    }
+    if (!FileFacts(File_).Exists) {
+        std::string Why;
+        if (!CreatePrivateFile(File_, Why) && FileFacts(File_).Exists == false) {
+            Fault("open", TrFormat("Die Verlaufsdatei %s kann nicht angelegt werden (%s).",
+                                   {Utf8(File_), Why}));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool THistoryStore::OpenChecked() {
-    Db_ = TDatabase(FileUri(Utf8(File_)), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    sqlite3_busy_timeout(Db_.Handle(), 10000);
+    // Through no link: the folder as it really is, the file itself never a link.
+    std::error_code Error;
+    const fs::path Folder = fs::canonical(File_.parent_path(), Error);
+    const fs::path Real = Error ? File_ : Folder / File_.filename();
+    Db_ = TDatabase(FileUri(Utf8(Real)), TAccess::Write, true);
+    Db_.Defend(false);
+    Db_.BusyTimeout(10000);
     // Nothing is written before the version and the contents are known good:
     // even switching to WAL changes the file.
     const int64_t Version = Db_.QueryInt("PRAGMA user_version");
@@ -189,9 +157,10 @@ bool THistoryStore::OpenChecked() {
     }
     if (Version > 0 || Db_.QueryInt("PRAGMA page_count") > 0) {
         const std::string Check = Db_.QueryText("PRAGMA quick_check");
-        if (Check != "ok") throw ESqliteError(SQLITE_CORRUPT, "quick_check: " + Check);
+        if (Check != "ok") throw ESqliteError::NotAHistory("quick_check: " + Check);
+        if (Version > 0) CheckHistorySchema(Db_);
     }
-    if (sqlite3_db_readonly(Db_.Handle(), "main") == 1) {
+    if (Db_.ReadOnly()) {
         Db_.Close();
         Fault("readonly", TrFormat("Die Verlaufsdatei %s ist schreibgeschützt. Clackwise misst "
                                    "weiter und zeichnet wieder auf, sobald sie beschreibbar ist.",
@@ -203,15 +172,9 @@ bool THistoryStore::OpenChecked() {
     if (Version == 0) {
         // Another writer may make the schema at the same moment: the check
         // and the schema go in one write transaction.
-        Db_.Exec("BEGIN IMMEDIATE");
-        try {
-            if (Db_.QueryInt("PRAGMA user_version") == 0) Db_.Exec(Schema);
-            Db_.Exec("COMMIT");
-        } catch (...) {
-            if (sqlite3_get_autocommit(Db_.Handle()) == 0)
-                sqlite3_exec(Db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        TTransaction Schema(Db_);
+        if (Db_.QueryInt("PRAGMA user_version") == 0) Db_.Exec(HistorySchemaSql);
+        Schema.Commit();
     }
     return true;
 }
@@ -234,7 +197,7 @@ void THistoryStore::MoveAside(int64_t NowSeconds) {
 }
 
 void THistoryStore::WriteTransaction(const std::vector<TMinuteRecord>& Minutes) {
-    Db_.Exec("BEGIN IMMEDIATE");
+    TTransaction Write(Db_);
     std::set<int64_t> Days;
     {
         TStatement Upsert(Db_, UpsertMinute);
@@ -251,44 +214,44 @@ void THistoryStore::WriteTransaction(const std::vector<TMinuteRecord>& Minutes) 
             Upsert.Run();
             Upsert.Reset();
         }
-        TStatement Day(Db_, RebuildDay);
+        TStatement Day(Db_, RebuildDay());
         for (const int64_t d : Days) {
-            Day.Bind(1, d).Run();
+            Day.Bind(1, d).Bind(2, d).Run();
             Day.Reset();
         }
     }
-    Db_.Exec("COMMIT");
+    Write.Commit();
 }
 
 bool THistoryStore::Write(const std::vector<TMinuteRecord>& Minutes, int64_t NowSeconds) {
     if (Paused_) return false;
     if (!Open(NowSeconds)) return false;
-    if (Minutes.empty()) return true;
+    // A clock gone wild dates minutes no one typed in: they are left out.
+    std::vector<TMinuteRecord> Plausible;
+    Plausible.reserve(Minutes.size());
+    for (const TMinuteRecord& m : Minutes)
+        if (IsPlausible(m)) Plausible.push_back(m);
+    if (Plausible.size() != Minutes.size())
+        Fault("clock", Tr("Die Uhr dieses Computers zeigt ein unmögliches Datum (vor 1970 oder "
+                          "nach 2999); die Minuten dieser Zeit werden nicht gespeichert."));
+    if (Plausible.empty()) return true;
     try {
-        WriteTransaction(Minutes);
+        WriteTransaction(Plausible);
     } catch (const ESqliteError& Failure) {
-        if (Db_.IsOpen() && sqlite3_get_autocommit(Db_.Handle()) == 0)
-            sqlite3_exec(Db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        switch (Failure.Primary()) {
-            case SQLITE_BUSY:
-            case SQLITE_LOCKED:
-                // Another writer held the file past the timeout: the next
-                // minute tries again; nothing to tell.
-                break;
-            case SQLITE_FULL:
-                Fault("full",
-                      Tr("Der Verlauf kann nicht gespeichert werden: der Datenträger ist voll. "
-                         "Clackwise misst weiter und speichert den Verlauf, sobald wieder Platz "
-                         "ist."));
-                break;
-            default:
-                // Checked again, and moved aside if corrupt, at the next open.
-                Db_.Close();
-                Fault("write",
-                      TrFormat("Der Verlauf kann nicht nach %s geschrieben werden (%s). Clackwise "
-                               "misst weiter und versucht es jede Minute wieder.",
-                               {Utf8(File_), Failure.what()}));
-                break;
+        if (Failure.Busy()) {
+            // Another writer held the file past the timeout: the next
+            // minute tries again; nothing to tell.
+        } else if (Failure.Full()) {
+            Fault("full", Tr("Der Verlauf kann nicht gespeichert werden: der Datenträger ist voll. "
+                             "Clackwise misst weiter und speichert den Verlauf, sobald wieder "
+                             "Platz ist."));
+        } else {
+            // Checked again, and moved aside if corrupt, at the next open.
+            Db_.Close();
+            Fault("write",
+                  TrFormat("Der Verlauf kann nicht nach %s geschrieben werden (%s). Clackwise "
+                           "misst weiter und versucht es jede Minute wieder.",
+                           {Utf8(File_), Failure.what()}));
         }
         return false;
     }
@@ -300,14 +263,16 @@ bool THistoryStore::BackupIfDue(int64_t NowSeconds) {
     const int32_t Today = static_cast<int32_t>(FloorDiv(NowSeconds, 86400));
     if (Today == LastBackupDay_ || !Db_.IsOpen()) return false;
     LastBackupDay_ = Today;
-    const fs::path Folder = File_.parent_path() / "backups";
-    const std::string Stem = File_.stem().string();
-    const fs::path Copy = Folder / (Stem + "-" + IsoDate(Today) + ".sqlite");
+    const fs::path Folder = BackupFolderOf(File_);
+    const fs::path Copy = BackupFileOf(File_, Today);
     std::error_code Error;
     if (fs::exists(Copy, Error)) return false;
-    fs::create_directories(Folder, Error);
+    std::string Why;
+    if (!CreatePrivateFolder(Folder, Why)) return false;
+    // Made empty and private first: VACUUM INTO writes into it with its mode.
     const fs::path Partial = WithSuffix(Copy, ".partial");
     fs::remove(Partial, Error);
+    if (!CreatePrivateFile(Partial, Why)) return false;
     try {
         TStatement Vacuum(Db_, "VACUUM INTO ?1");
         Vacuum.Bind(1, Utf8(Partial)).Run();
@@ -317,42 +282,58 @@ bool THistoryStore::BackupIfDue(int64_t NowSeconds) {
     }
     fs::rename(Partial, Copy, Error);
     if (Error) return false;
-    // The names sort by date; the oldest go.
+    // The names sort by date; the oldest go. The others are kept private.
     std::vector<fs::path> Copies;
     for (const auto& Entry : fs::directory_iterator(Folder, Error)) {
-        if (IsBackupOf(Entry.path(), Stem)) Copies.push_back(Entry.path());
+        if (IsBackupOf(Entry.path(), File_)) Copies.push_back(Entry.path());
     }
     std::sort(Copies.begin(), Copies.end());
-    for (size_t i = 0; i + BackupsKept < Copies.size(); ++i) fs::remove(Copies[i], Error);
+    for (size_t i = 0; i < Copies.size(); ++i) {
+        if (i + BackupsKept < Copies.size())
+            fs::remove(Copies[i], Error);
+        else if (const TFileFacts Facts = FileFacts(Copies[i]);
+                 Facts.Regular && Facts.Mine && !Facts.Private)
+            MakePrivate(Copies[i], Why);
+    }
     return true;
 }
 
-int64_t THistoryStore::FoldMinutesBefore(int64_t BeforeSeconds) {
+int64_t THistoryStore::FoldMinutesBefore(int64_t BeforeSeconds, const std::atomic<bool>* Stop,
+                                         std::string* Problem) {
     if (!Db_.IsOpen()) return -1;
+    Db_.Defend(false, 0, Stop);
     try {
-        Db_.Exec("BEGIN IMMEDIATE");
-        TStatement Fold(Db_, R"(
+        TTransaction Fold(Db_);
+        TStatement Hours(Db_, R"(
 CREATE TEMP TABLE fold AS
 SELECT min(start) AS start, day, utc_offset, sum(chars) AS chars,
        min(3600, sum(active_seconds)) AS active_seconds,
        max(peak01) AS peak01, max(peak10) AS peak10, max(peak60) AS peak60
 FROM minute WHERE span = 1 AND start < ?1
 GROUP BY day, utc_offset, (start + utc_offset * 60) / 3600)");
-        Fold.Bind(1, BeforeSeconds).Run();
+        Hours.Bind(1, BeforeSeconds).Run();
         TStatement Remove(Db_, "DELETE FROM minute WHERE span = 1 AND start < ?1");
         Remove.Bind(1, BeforeSeconds).Run();
-        const int64_t Removed = sqlite3_changes(Db_.Handle());
+        const int64_t Removed = Db_.Changes();
         Db_.Exec(R"(
 INSERT INTO minute (start, day, utc_offset, span, chars, active_seconds, peak01, peak10, peak60)
 SELECT start, day, utc_offset, 60, chars, active_seconds, peak01, peak10, peak60 FROM temp.fold;
 DROP TABLE temp.fold;)");
-        const int64_t Added = sqlite3_changes(Db_.Handle());
-        Db_.Exec("COMMIT");
+        const int64_t Added = Db_.Changes();
+        // The last moment to stop with nothing changed.
+        if (Stop && Stop->load()) throw ESqliteError::Interrupted("stopped");
+        Fold.Commit();
         return Removed - Added;
-    } catch (const ESqliteError&) {
-        if (sqlite3_get_autocommit(Db_.Handle()) == 0)
-            sqlite3_exec(Db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_exec(Db_.Handle(), "DROP TABLE IF EXISTS temp.fold", nullptr, nullptr, nullptr);
+    } catch (const ESqliteError& Failure) {
+        std::string Why = Failure.Stopped() ? "stopped; nothing was changed" : Failure.what();
+        try {
+            Db_.Exec("DROP TABLE IF EXISTS temp.fold");
+        } catch (const ESqliteError& Again) {
+            // Closed, the connection takes its temporary table with it.
+            Why += std::string("; ") + Again.what();
+            Db_.Close();
+        }
+        if (Problem) *Problem = Why;
         return -1;
     }
 }
@@ -365,10 +346,8 @@ bool THistoryStore::Delete() {
         fs::remove(WithSuffix(File_, Suffix), Error);
         if (Error) Gone = false;
     }
-    const fs::path Folder = File_.parent_path() / "backups";
-    const std::string Stem = File_.stem().string();
-    for (const auto& Entry : fs::directory_iterator(Folder, Error))
-        if (IsBackupOf(Entry.path(), Stem)) fs::remove(Entry.path(), Error);
+    for (const auto& Entry : fs::directory_iterator(BackupFolderOf(File_), Error))
+        if (IsBackupOf(Entry.path(), File_)) fs::remove(Entry.path(), Error);
     LastBackupDay_ = -1;
     return Gone && !fs::exists(File_, Error);
 }

@@ -19,11 +19,23 @@
 // writes nothing. A second writer waits for the first (busy timeout) and
 // never loses its minutes.
 //
+// The file is this user's own: it is never opened through a link, and a
+// file by its name that is not a regular file of this user (a link, a FIFO,
+// another user's file) is refused and left as it is. The folder is kept
+// 0700 and the file, its WAL, its backups 0600 whatever the umask; wider
+// modes found are narrowed. Before anything is written, the file's tables
+// are checked to be this version's (history/HistorySchema.h).
+//
 // No call throws. Problems are reported once each as a notice, in the
 // user's words, and the caller keeps what could not be written to try again:
+//   - a file by its name that is not this user's regular file: nothing is
+//     written until it is gone; one notice.
+//   - a minute outside the days a person can type in (a clock gone wild):
+//     left out; one notice.
 //   - a full disk, an unwritable folder, a read-only file: Write fails until
 //     it works again; one notice until then.
-//   - a corrupt file (quick_check at open): renamed aside as
+//   - a corrupt file (quick_check at open), or one whose tables are not the
+//     history's: renamed aside as
 //     "<file>.corrupt-<date>", a fresh one started, one notice.
 //   - a file from a newer Clackwise (user_version): left untouched, Paused()
 //     is true and nothing is written.
@@ -34,15 +46,11 @@
 #include <string>
 #include <vector>
 
+#include "history/HistoryFiles.h"
 #include "history/HistoryRecord.h"
 #include "history/Sqlite.h"
 
 namespace clackwise::history {
-
-// "history-<machine>.sqlite" in Folder; Machine is kept to letters, digits,
-// '-', '_' and '.' (anything else becomes '_').
-std::filesystem::path HistoryFileIn(const std::filesystem::path& Folder,
-                                    const std::string& Machine);
 
 class THistoryStore {
   public:
@@ -72,14 +80,17 @@ class THistoryStore {
     bool Paused() const { return Paused_; }
 
     // Once a day (by NowSeconds, UTC) a copy with VACUUM INTO into
-    // "<folder>/backups/history-<machine>-<date>.sqlite", of which the newest
+    // "<folder>/backups/<file's stem>-<date>.sqlite", of which the newest
     // BackupsKept stay. Returns whether a copy was made.
     bool BackupIfDue(int64_t NowSeconds);
 
     // Folds the minute rows that start before BeforeSeconds into one row per
-    // local hour (span 60). Day rows stay as they are. Returns the rows
-    // removed, or -1 on failure.
-    int64_t FoldMinutesBefore(int64_t BeforeSeconds);
+    // local hour (span 60), in one transaction. Day rows stay as they are.
+    // Returns the rows removed, or -1 on failure (*Problem says why) or when
+    // *Stop turned true meanwhile (nothing is changed then). Stop and
+    // Problem may be null.
+    int64_t FoldMinutesBefore(int64_t BeforeSeconds, const std::atomic<bool>* Stop = nullptr,
+                              std::string* Problem = nullptr);
 
     // Removes this machine's file (with its WAL, its shared memory and its
     // backups). Returns whether it is gone.
@@ -89,6 +100,7 @@ class THistoryStore {
     std::string TakeNotice();
 
   private:
+    bool Trusted();
     bool OpenChecked();
     void MoveAside(int64_t NowSeconds);
     void Fault(const std::string& Key, const std::string& Text);

@@ -1,5 +1,5 @@
-// Where the program keeps the user's own data (the typing history), and the
-// name of this machine that the history file is named after.
+// Where the program keeps the user's own data (the typing history), and
+// what the history file of this machine is named after.
 #pragma once
 
 #include <filesystem>
@@ -13,5 +13,11 @@ std::filesystem::path UserDataFolder();
 
 // The machine's name as the network knows it ("" when it has none).
 std::string MachineName();
+
+// What tells this installation of the system from every other: the
+// contents of /etc/machine-id (or D-Bus's copy of it), Windows's
+// MachineGuid; "" when there is none. Never to be stored or shown as it is:
+// the history keeps only a hash of it.
+std::string InstallationId();
 
 }  // namespace clackwise

@@ -32,7 +32,7 @@ void CopyText(char* To, size_t Size, const char* Text) {
 }  // namespace
 
 TMainForm::TMainForm(TMainFormView& FormView)
-    : View(FormView), History(UserDataFolder(), MachineName(), LocalUtcOffsetMinutes) {
+    : View(FormView), History(UserDataFolder(), history::ThisMachine(), LocalUtcOffsetMinutes) {
     KeyNotify.OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
                                          bool& fDiscard) {
         Guarded([&] { KeyNotifyKeyboardMessage(Sender, Key, lParam, fDiscard); });

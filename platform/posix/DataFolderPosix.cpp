@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/DataFolder.h"
 
@@ -27,6 +28,16 @@ std::string MachineName() {
     // Only the host's own label: a domain may change with the network.
     if (const auto Dot = Text.find('.'); Dot != std::string::npos && Dot > 0) Text.resize(Dot);
     return Text;
+}
+
+std::string InstallationId() {
+    for (const char* Path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream File(Path);
+        std::string Id;
+        // An empty file is a system image not yet booted: no id of its own.
+        if (File >> Id && Id.size() >= 16) return Id;
+    }
+    return {};
 }
 
 }  // namespace clackwise

@@ -51,6 +51,14 @@ QString TipText(const char (&Tip)[64]) {
     return text;
 }
 
+// Without one, Qt shows a notice as a balloon at the icon instead, in the
+// tooltip's place, for as long as it lasts: the rates would not show.
+bool NotificationServerPresent() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
+}
+
 void SayNoTrayOnce() {
     static bool said = false;
     if (said) return;
@@ -91,7 +99,8 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
             Data.szInfo, static_cast<qsizetype>(strnlen(Data.szInfo, sizeof Data.szInfo)));
         // Also on standard error, which is all there is without a tray.
         WriteToStandardError(title.toLocal8Bit().toStdString(), text.toLocal8Bit().toStdString());
-        if (HostShowsMenu_ || QSystemTrayIcon::isSystemTrayAvailable())
+        if ((HostShowsMenu_ || QSystemTrayIcon::isSystemTrayAvailable()) &&
+            NotificationServerPresent())
             Icon_->showMessage(title, text, QSystemTrayIcon::Information, 20000);
     }
     if (Has(Data.uFlags, TNotifyIconFlags::Tip)) {

@@ -22,4 +22,14 @@ std::string MachineName() {
     return win32::Narrow(std::wstring(Name, Size));
 }
 
+std::string InstallationId() {
+    // The 64-bit view: a 32-bit program sees the same value there.
+    wchar_t Guid[64] = {};
+    DWORD Size = sizeof Guid;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid",
+                     RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, Guid, &Size) != ERROR_SUCCESS)
+        return {};
+    return win32::Narrow(Guid);
+}
+
 }  // namespace clackwise

@@ -42,7 +42,9 @@ class HistoryForm : public TMainFormFixture {
         TMainFormFixture::TearDown();
     }
     fs::path Folder() const { return fs::path(Data.Path()) / "clackwise"; }
-    std::string File() const { return history::HistoryFileIn(Folder(), MachineName()).string(); }
+    std::string File() const {
+        return history::HistoryFileIn(Folder(), history::ThisMachine()).string();
+    }
     void TypeKeys(TMainForm& Form, int Count) {
         for (int i = 0; i < Count; ++i) Type(Form, 'A', 0x1E0001);
     }
@@ -91,7 +93,7 @@ TEST_F(HistoryForm, RecordingIsOffUntilItsTrayItemAndTheMinuteIsWrittenAtShutDow
 
 TEST_F(HistoryForm, ACorruptFileIsToldOnceBesideTheTrayIconAndRecordingGoesOn) {
     fs::create_directories(Folder());
-    WriteFile((Folder() / ("recording-" + MachineName() + ".ini")).string(),
+    WriteFile(history::ChoiceFileIn(Folder(), history::ThisMachine()).string(),
               "[History]\nRecord=1\n");
     WriteFile(File(), std::string(4096, '?'));
     TMainForm Form(Shown);

@@ -13,6 +13,7 @@
 #include "history/HistoryStore.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/Child.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace clackwise::test {
@@ -21,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string Probe = std::string(HISTORY_BIN_DIR) + "/clackwise_history_writer_probe";
+const std::string Program = std::string(HISTORY_BIN_DIR) + "/clackwise";
 
 // "written <start> <chars>" lines: what the writer says it committed.
 std::map<int64_t, int64_t> Committed(const std::string& Output) {
@@ -105,6 +107,54 @@ TEST(Kill, AFullFileSystemGivesOneNoticeAndWritingResumesWhenThereIsRoom) {
     ASSERT_EQ(Code, 0) << Writer.Stderr();
     EXPECT_NE(Output.find("notices 1\nqueued 5\nresumed 6\nnotices 1\nok\n"), std::string::npos)
         << Output;
+}
+
+TEST(Kill, AnExportOrFoldEndsWithinASecondOfSigintOrSigtermLeavingNoPartialOutput) {
+    TTempDir Dir;
+    const std::filesystem::path Folder = std::filesystem::path(Dir.Path()) / "clackwise";
+    // Four years of minutes: long enough to be caught in the middle.
+    {
+        history::THistoryStore Store(history::HistoryFileIn(Folder, history::ThisMachine()));
+        std::vector<history::TMinuteRecord> Minutes;
+        for (int64_t i = 0; i < 600000; ++i)
+            Minutes.push_back({1700000000 / 60 * 60 + i * 180, 60, 1, 5, 5, 60, 30, 5});
+        ASSERT_TRUE(Store.Write(Minutes, 1800000000)) << Store.TakeNotice();
+    }
+    const std::string Target = Dir / "out.csv";
+    for (const int Sig : {SIGINT, SIGTERM}) {
+        for (const char* Command : {"--export-history=", "--fold-history=1"}) {
+            SCOPED_TRACE(std::string(Command) + " " + std::to_string(Sig));
+            WriteFile(Target, "the old export\r\n");
+            const std::string Before =
+                Query(history::HistoryFileIn(Folder, history::ThisMachine()).string(),
+                      "SELECT count(*) FROM minute");
+            std::vector<std::string> Argv = {Program};
+            Argv.push_back(std::string(Command) == "--export-history=" ? Command + Target
+                                                                       : Command);
+            if (std::string(Command) == "--export-history=") Argv.push_back("--minutes");
+            TChild Export(
+                Argv, TChildOptions{.Env = {{"XDG_DATA_HOME", Dir.Path()}}, .CaptureStderr = true});
+            ASSERT_TRUE(Export.Started());
+            // In the middle of its work: the moment is what is tested.
+            std::this_thread::sleep_for(150ms);
+            Export.Signal(Sig);
+            const auto Signalled = std::chrono::steady_clock::now();
+            const std::optional<int> Code = Export.Wait(5s);
+            EXPECT_LT(std::chrono::steady_clock::now() - Signalled, 1s);
+            ASSERT_TRUE(Code.has_value());
+            // Whole or untouched: the old file, or a complete new one.
+            const std::string Out = ReadFile(Target);
+            if (*Code != 0) {
+                EXPECT_EQ(*Code, 128 + Sig) << Export.Stderr();
+                EXPECT_EQ(Out, "the old export\r\n");
+                EXPECT_EQ(Query(history::HistoryFileIn(Folder, history::ThisMachine()).string(),
+                                "SELECT count(*) FROM minute"),
+                          Before);
+            }
+            for (const auto& Entry : std::filesystem::directory_iterator(Dir.Path()))
+                EXPECT_EQ(Entry.path().filename().string().find(".partial"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

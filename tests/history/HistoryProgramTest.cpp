@@ -46,7 +46,8 @@ TEST(HistoryProgram, TwoMinutesTypedAreTwoRowsInTheFileAfterQuitting) {
     TTempDir DataHome;
     const fs::path Folder = fs::path(DataHome.Path()) / "clackwise";
     fs::create_directories(Folder);
-    WriteFile((Folder / ("recording-" + MachineName() + ".ini")).string(), "[History]\nRecord=1\n");
+    WriteFile(history::ChoiceFileIn(Folder, history::ThisMachine()).string(),
+              "[History]\nRecord=1\n");
     const int64_t Start = Utc(2026, 3, 2, 9, 59, 45);
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(DataHome.Path()));
     qputenv("CLACKWISE_TEST_WALL_CLOCK", QByteArray::number(static_cast<qlonglong>(Start)));
@@ -79,7 +80,7 @@ TEST(HistoryProgram, TwoMinutesTypedAreTwoRowsInTheFileAfterQuitting) {
           QStringLiteral("1")});
     ASSERT_EQ(Program.Finish(), 0) << Program.Stderr();
 
-    const std::string File = history::HistoryFileIn(Folder, MachineName()).string();
+    const std::string File = history::HistoryFileIn(Folder, history::ThisMachine()).string();
     const std::string Minutes =
         test::Run({"sqlite3", "-readonly", File,
                    "SELECT start, chars, active_seconds > 0 FROM minute ORDER BY start"});

@@ -14,6 +14,7 @@
 #include "history/HistoryRecording.h"
 #include "history/HistoryStore.h"
 #include "history/Sqlite.h"
+#include "i18n/Translate.h"
 #include "tests/history/FaultVfs.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/Files.h"
@@ -437,9 +438,11 @@ TEST(Store, ADailyBackupKeepsTheNewestFewCopies) {
     for (const auto& Entry : fs::directory_iterator(fs::path(Dir.Path()) / "backups"))
         Copies.push_back(Entry.path().filename().string());
     std::sort(Copies.begin(), Copies.end());
-    EXPECT_EQ(Copies, (std::vector<std::string>{
-                          "history-desk-2-2026-03-01.sqlite", "history-desk-2026-03-03.sqlite",
-                          "history-desk-2026-03-04.sqlite", "history-desk-2026-03-05.sqlite"}));
+    const auto Backup = [](const THistoryStore& Of, int32_t Day) {
+        return BackupFileOf(Of.File(), DaysFromCivil(2026, 3, Day)).filename().string();
+    };
+    EXPECT_EQ(Copies, (std::vector<std::string>{Backup(Other, 1), Backup(Store, 3),
+                                                Backup(Store, 4), Backup(Store, 5)}));
     const std::string Newest = (fs::path(Dir.Path()) / "backups" / Copies.back()).string();
     EXPECT_EQ(IntegrityCheck(Newest), "ok");
     EXPECT_EQ(MinuteRows(Newest).size(), 5u);
@@ -489,8 +492,9 @@ TEST(Recording, IsOffUntilTurnedOnAndTheChoiceIsKeptPerMachine) {
         History.SetRecording(true, T + 61000);
         History.Keystroke(T + 62000);
         History.Stop();  // quit: the minute in progress is written
+        EXPECT_EQ(History.TakeNotice(), "");
         EXPECT_EQ(MinuteRows(History.File().string()).size(), 1u);
-        EXPECT_TRUE(fs::exists(fs::path(Dir.Path()) / "recording-desk.ini"));
+        EXPECT_TRUE(fs::exists(ChoiceFileIn(Dir.Path(), MachineOf({}, "desk"))));
     }
     THistoryRecording Again(Dir.Path(), "desk", FixedOffset(Cet));
     Again.Start(T + 120000);
@@ -533,6 +537,57 @@ TEST(Recording, OneClackwiseOfAMachineRecordsAtATimeAndTheOtherTakesOverWhenItEn
     Second.Stop();
     EXPECT_EQ(Query(First.File().string(), "SELECT sum(chars) FROM minute"), "15");
     EXPECT_EQ(Query(First.File().string(), "SELECT count(*) FROM minute"), "3");
+}
+
+TEST(Recording, TwoClackwiseOfOneUserStoreWhatWasTypedOnceWhicheverQuitsFirst) {
+    // Both count the keys of the one desktop; only the first records, and
+    // the second knows so from its start. Typing crosses a minute's end, and
+    // the quit falls in the middle of a minute.
+    for (const bool FirstQuitsFirst : {true, false}) {
+        SCOPED_TRACE(FirstQuitsFirst ? "the first quits first" : "the second quits first");
+        TTempDir Dir;
+        WriteFile(ChoiceFileIn(Dir.Path(), MachineOf({}, "desk")).string(),
+                  "[History]\nRecord=1\n");
+        THistoryRecording First(Dir.Path(), "desk", FixedOffset(Cet));
+        THistoryRecording Second(Dir.Path(), "desk", FixedOffset(Cet));
+        const int64_t T = Utc(2026, 3, 2, 10) * 1000;
+        First.Start(T);
+        Second.Start(T);
+        EXPECT_FALSE(First.OnlyCounting());
+        EXPECT_TRUE(Second.OnlyCounting());
+        EXPECT_EQ(First.TakeNotice(), "");
+        EXPECT_NE(Second.TakeNotice().find("anderes Clackwise"), std::string::npos);
+        int Typed = 0;
+        const auto Type = [&](int64_t At, int Count) {
+            for (int i = 0; i < Count; ++i, ++Typed) {
+                First.Keystroke(At + i * 1000);
+                Second.Keystroke(At + i * 1000);
+            }
+            First.Sample(At + Count * 1000, 60, 6, 1);
+            Second.Sample(At + Count * 1000, 60, 6, 1);
+        };
+        Type(T + 50000, 20);  // 10 keys before the minute's end, 10 after
+        Type(T + 75000, 10);
+        (FirstQuitsFirst ? First : Second).Stop();
+        // The one left goes on to the end of its minute and a bit further.
+        THistoryRecording& Left = FirstQuitsFirst ? Second : First;
+        Left.Sample(T + 120000, 0, 0, 0);
+        Left.Sample(T + 180000, 0, 0, 0);
+        Left.Stop();
+        EXPECT_EQ(Query(First.File().string(), "SELECT sum(chars) FROM minute"),
+                  std::to_string(Typed));
+        EXPECT_EQ(DaysThatDisagreeWithTheirMinutes(First.File().string()), "");
+    }
+    // The notice speaks the user's language.
+    ASSERT_TRUE(SetLanguage("en"));
+    TTempDir Dir;
+    WriteFile(ChoiceFileIn(Dir.Path(), MachineOf({}, "desk")).string(), "[History]\nRecord=1\n");
+    THistoryRecording First(Dir.Path(), "desk", FixedOffset(Cet));
+    THistoryRecording Second(Dir.Path(), "desk", FixedOffset(Cet));
+    First.Start(0);
+    Second.Start(0);
+    EXPECT_NE(Second.TakeNotice().find("Another Clackwise already records"), std::string::npos);
+    SetLanguage("C");
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 // store's reader. Each call to Machines() (the window opening) reads the
 // folder afresh; the files stay open until Release() (the window closing),
 // so a closed window holds nothing open and nothing of it runs.
+//
+// Every read runs on a worker (history/HistoryWorker.h) and is waited for
+// at most ReadLimit: a file that blocks or reads that long is left behind
+// with its reader, named in Problems(), and left out until the source is
+// made again; the call throws with its name.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +28,8 @@ class THistoryReader;
 
 class THistoryReaderSource final : public THistorySource {
   public:
+    static constexpr std::chrono::milliseconds ReadLimit{2000};
+
     explicit THistoryReaderSource(std::filesystem::path Folder);
     ~THistoryReaderSource() override;
 
@@ -34,10 +43,13 @@ class THistoryReaderSource final : public THistorySource {
     const std::vector<std::string>& Problems() const { return Problems_; }
 
   private:
-    const history::THistoryReader& ReaderFor(const std::string& Machine);
+    using TReader = std::shared_ptr<history::THistoryReader>;
+    // Runs Read on the machine's reader (opened first if need be) on a worker.
+    void Read(const std::string& Machine, std::function<void(const history::THistoryReader&)> Read);
 
     std::filesystem::path Folder_;
-    std::map<std::string, std::unique_ptr<history::THistoryReader>> Readers_;
+    std::map<std::string, TReader> Readers_;
+    std::vector<std::filesystem::path> LeftBehind_;
     // Hour sums already read while the window is open: going back to a
     // range (everything is a scan of every minute row) costs nothing.
     std::map<std::tuple<std::string, TDayNumber, TDayNumber>, THourSums> Hours_;

@@ -65,7 +65,7 @@ int CommandLine(int argc, char** argv) {
         clackwise::history::IsHistoryCommand(Args)) {
         std::string Message;
         const int Code = clackwise::history::RunHistoryCommand(
-            Args, clackwise::UserDataFolder(), clackwise::MachineName(),
+            Args, clackwise::UserDataFolder(), clackwise::history::ThisMachine(),
             clackwise::WallClockMs() / 1000, Message);
         if (!Message.empty()) std::fprintf(stderr, "clackwise: %s\n", Message.c_str());
         return Code;

@@ -38,7 +38,7 @@ void Say(const std::string& Text, bool Boxed, UINT Icon) {
 int HistoryCommand(const std::vector<std::string>& Args) {
     using namespace clackwise;
     std::string Message;
-    const int Code = history::RunHistoryCommand(Args, UserDataFolder(), MachineName(),
+    const int Code = history::RunHistoryCommand(Args, UserDataFolder(), history::ThisMachine(),
                                                 WallClockMs() / 1000, Message);
     if (!Message.empty()) Say(Message, Code != 0, MB_ICONERROR);
     return Code;

@@ -1,0 +1,111 @@
+#include "history/HistorySchema.h"
+
+#include <array>
+#include <string_view>
+
+#include "history/HistoryRecord.h"
+
+namespace clackwise::history {
+
+const char* const HistorySchemaSql = R"(
+CREATE TABLE minute (
+  start INTEGER PRIMARY KEY,
+  day INTEGER NOT NULL,
+  utc_offset INTEGER NOT NULL,
+  span INTEGER NOT NULL DEFAULT 1,
+  chars INTEGER NOT NULL,
+  active_seconds INTEGER NOT NULL,
+  peak01 INTEGER NOT NULL,
+  peak10 INTEGER NOT NULL,
+  peak60 INTEGER NOT NULL,
+  CHECK (start % 60 = 0 AND span IN (1, 60) AND chars >= 0
+         AND active_seconds BETWEEN 0 AND span * 60
+         AND peak01 >= 0 AND peak10 >= 0 AND peak60 >= 0
+         AND utc_offset BETWEEN -1440 AND 1440)
+) STRICT;
+CREATE TABLE day (
+  day INTEGER PRIMARY KEY,
+  chars INTEGER NOT NULL,
+  active_seconds INTEGER NOT NULL,
+  peak01 INTEGER NOT NULL,
+  peak01_at INTEGER NOT NULL,
+  peak10 INTEGER NOT NULL,
+  peak10_at INTEGER NOT NULL,
+  peak60 INTEGER NOT NULL,
+  peak60_at INTEGER NOT NULL,
+  CHECK (chars >= 0 AND active_seconds >= 0 AND peak01 >= 0 AND peak10 >= 0 AND peak60 >= 0)
+) STRICT;
+PRAGMA user_version = 1;
+)";
+
+const char* const MinutesOfDays =
+    "start >= (?1 - 1) * 86400 AND start < (?2 + 2) * 86400 AND day BETWEEN ?1 AND ?2";
+
+// The numbers are those of history/HistoryRecord.h (checked below).
+const char* const PlausibleMinute =
+    "start BETWEEN 0 AND 32503679940 AND start % 60 = 0 AND span IN (1, 60) "
+    "AND utc_offset BETWEEN -1440 AND 1440 "
+    "AND day = (start + utc_offset * 60 + 86400) / 86400 - 1 "
+    "AND chars BETWEEN 0 AND 1000000 * span AND active_seconds BETWEEN 0 AND span * 60 "
+    "AND peak01 BETWEEN 0 AND 1000000 AND peak10 BETWEEN 0 AND 1000000 "
+    "AND peak60 BETWEEN 0 AND 1000000";
+
+// A local day lasts up to 25 hours, and a traveller may type it twice.
+const char* const PlausibleDay =
+    "day BETWEEN 0 AND 376199 AND chars BETWEEN 0 AND 1000000 * 3000 "
+    "AND active_seconds BETWEEN 0 AND 3 * 86400 "
+    "AND peak01 BETWEEN 0 AND 1000000 AND peak10 BETWEEN 0 AND 1000000 "
+    "AND peak60 BETWEEN 0 AND 1000000 "
+    "AND peak01_at BETWEEN 0 AND 32503679940 AND peak10_at BETWEEN 0 AND 32503679940 "
+    "AND peak60_at BETWEEN 0 AND 32503679940";
+
+static_assert(FirstHistorySecond == 0 && EndHistorySecond - 60 == 32503679940 &&
+              LastHistoryDay == 376199 && MaxHistoryRate == 1000000);
+
+namespace {
+
+struct TTable {
+    const char* Name;
+    std::array<std::string_view, 9> Columns;
+};
+
+constexpr TTable Tables[] = {
+    {"minute",
+     {"start", "day", "utc_offset", "span", "chars", "active_seconds", "peak01", "peak10",
+      "peak60"}},
+    {"day",
+     {"day", "chars", "active_seconds", "peak01", "peak01_at", "peak10", "peak10_at", "peak60",
+      "peak60_at"}},
+};
+
+}  // namespace
+
+void CheckHistorySchema(TDatabase& Db) {
+    for (const TTable& Table : Tables) {
+        const std::string Name = Table.Name;
+        TStatement Entry(Db, "SELECT type, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+        Entry.Bind(1, Name);
+        if (!Entry.Step())
+            throw ESqliteError::NotAHistory("not a Clackwise history: no table " + Name);
+        const std::string Type = Entry.Text(0);
+        const std::string Sql = Entry.Text(1);
+        if (Type != "table" || Sql.rfind("CREATE TABLE", 0) != 0 || Entry.Step())
+            throw ESqliteError::NotAHistory("not a Clackwise history: " + Name + " is a " + Type +
+                                            ", not the table Clackwise writes");
+        // The columns: name, type, hidden (generated), in order.
+        TStatement Columns(Db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1)");
+        Columns.Bind(1, Name);
+        size_t Count = 0;
+        while (Columns.Step()) {
+            if (Count == Table.Columns.size() || Columns.Text(0) != Table.Columns[Count] ||
+                Columns.Text(1) != "INTEGER" || Columns.Int(2) != 0)
+                throw ESqliteError::NotAHistory("not a Clackwise history: the columns of " + Name +
+                                                " are not those Clackwise writes");
+            ++Count;
+        }
+        if (Count != Table.Columns.size())
+            throw ESqliteError::NotAHistory("not a Clackwise history: " + Name + " lacks a column");
+    }
+}
+
+}  // namespace clackwise::history
