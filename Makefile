@@ -9,7 +9,7 @@ JOBS          := $(shell nproc)
 # `make test` (they cannot depend on who runs them or where).
 WINDOWS       ?= yes
 
-.PHONY: all deps deps-test test check naming-check run bench deb windows windows-build uninstall format format-check clean
+.PHONY: all deps deps-test test check naming-check run run-built bench deb windows windows-build uninstall format format-check clean
 
 all: test
 
@@ -24,6 +24,10 @@ deps-test:
 TEST_CONFIGURE = cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
                  -DCLACKWISE_WERROR=ON -DCLACKWISE_SANITIZE=ON -DCLACKWISE_TESTS=ON
 
+# ctest in a build dir; after a failure it names the failed tests and how to
+# see why (tests/support/run-ctest.sh). The status stays ctest's.
+CTEST = WINDOWS=$(WINDOWS) bash tests/support/run-ctest.sh
+
 # The whole suite. The package tests look at the package that `deb` makes from
 # its own release build; the Windows build runs its tests under Wine, and the
 # Linux build drives the Windows program end to end.
@@ -32,15 +36,15 @@ test: deps-test format-check naming-check deb windows-build
 	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) \
 	      -DCLACKWISE_WINDOWS_BIN=$(abspath $(BUILD_WINDOWS))/bin
 	cmake --build $(BUILD_TEST) -j $(JOBS)
-	cd $(BUILD_WINDOWS) && ctest --output-on-failure -j $(JOBS) --timeout 300
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(CTEST) $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) --timeout 300
+	$(CTEST) $(BUILD_TEST) --output-on-failure -j $(JOBS) --timeout 600
 	@bash tests/support/list-skipped.sh $(BUILD_TEST)
 else
 test: deps-test format-check naming-check deb
 	@echo "make test: WINDOWS=$(WINDOWS): the Windows build and its tests under Wine are left out"
 	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) -DCLACKWISE_WINDOWS_BIN=
 	cmake --build $(BUILD_TEST) -j $(JOBS)
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(CTEST) $(BUILD_TEST) --output-on-failure -j $(JOBS) --timeout 600
 	@bash tests/support/list-skipped.sh $(BUILD_TEST)
 endif
 
@@ -49,7 +53,7 @@ endif
 check:
 	$(TEST_CONFIGURE)
 	cmake --build $(BUILD_TEST) -j $(JOBS) --target clackwise_unit_tests
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) -L unit
+	WINDOWS=no bash tests/support/run-ctest.sh $(BUILD_TEST) --output-on-failure -j $(JOBS) -L unit
 	@bash tests/support/list-skipped.sh $(BUILD_TEST)
 
 # Cross-built with MinGW-w64; its tests run under Wine.
@@ -64,8 +68,15 @@ windows: windows-build
 	cmake --build $(BUILD_WINDOWS) --target clackwise_windows_zip clackwise_windows_msi
 	@ls -l $(BUILD_WINDOWS)/Clackwise-*-win64.zip $(BUILD_WINDOWS)/Clackwise-*-win64.msi
 
+# Without the packages it needs and without root, it stops once install-deps.sh
+# has named the one command to run as root (its exit code 3): nothing failed,
+# so make run ends there, with status 0 and those lines last.
 run:
-	@bash scripts/install-deps.sh run
+	@bash scripts/install-deps.sh run || { rc=$$?; [ $$rc -eq 3 ] && exit 0; exit $$rc; }; \
+	$(MAKE) --no-print-directory run-built
+
+# make run after its packages are there.
+run-built:
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLACKWISE_TESTS=OFF
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 	bash scripts/run.sh $(BUILD_RELEASE)/bin

@@ -9,7 +9,8 @@
 #   bench  what the benchmarks add (make bench)
 # Installs only what is missing, as root or through a sudo that needs no
 # password; anyone else is told which packages are missing and the command
-# that installs them. --list prints the packages of the groups instead.
+# that installs them, and it exits with code 3 (nothing failed; make run ends
+# there). --list prints the packages of the groups instead.
 set -euo pipefail
 
 build_run=(
@@ -124,10 +125,12 @@ fi
 if [ "$(id -u)" -ne 0 ] && [ ${#as_root[@]} -eq 0 ]; then
   {
     echo "install-deps.sh: these Debian packages are missing: ${missing[*]}"
-    echo "Install them as root (for example after 'su -'), then run make again:"
+    echo "Install them as root (for example after 'su -'), then run make again"
+    echo "as yourself, in this folder ($PWD):"
     echo "    $install"
+    echo "Nothing has failed: make stops here only because installing packages needs root."
   } >&2
-  exit 1
+  exit 3
 fi
 
 echo "Installing missing packages: ${missing[*]}"

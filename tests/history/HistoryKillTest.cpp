@@ -95,15 +95,24 @@ TEST(Kill, TwoWriterProcessesOfOneFileKeepEveryMinuteOnce) {
 TEST(Kill, AFullFileSystemGivesOneNoticeAndWritingResumesWhenThereIsRoom) {
     TTempDir Dir;
     // A tiny tmpfs of its own, in a mount namespace of its own (as root, or
-    // as a user where user namespaces are allowed).
+    // as a user where user namespaces are allowed). A chroot or a container
+    // may allow neither: asked first, so that only the writer's own faults fail.
+    std::string Refusal =
+        test::Run({"sh", "-c",
+                   "unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs \"$1\"' sh \"$1\" 2>&1 && "
+                   "echo mounted",
+                   "sh", Dir.Path()});
+    if (Refusal.find("mounted") == std::string::npos) {
+        Refusal = Refusal.substr(0, Refusal.find('\n'));
+        GTEST_SKIP() << "no mount namespace with a tmpfs of its own here (unshare -rm): "
+                     << Refusal;
+    }
     TChild Writer({"unshare", "-rm", "sh", "-c",
                    "mount -t tmpfs -o size=256k tmpfs \"$1\" && exec \"$2\" --fill \"$1\"", "sh",
                    Dir.Path(), Probe},
                   TChildOptions{.CaptureStdout = true, .CaptureStderr = true});
     const std::string Output = Writer.ReadAll(60s);
     const std::optional<int> Code = Writer.Wait(30s);
-    if (Output.empty() && Writer.Stderr().find("mount") != std::string::npos)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << Writer.Stderr();
     ASSERT_EQ(Code, 0) << Writer.Stderr();
     EXPECT_NE(Output.find("notices 1\nqueued 5\nresumed 6\nnotices 1\nok\n"), std::string::npos)
         << Output;

@@ -143,7 +143,8 @@ class TLogindStandIn {
 class SdLoginSessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!PrivateRun) GTEST_SKIP() << "needs root for a private /run/systemd";
+        if (!PrivateRun)
+            GTEST_SKIP() << "needs root and a mount namespace, for a private /run/systemd";
         Testbed.Add(0);
         Logind.emplace();
         Logind->AddSession("c1", getuid());

@@ -102,11 +102,13 @@ grep -q '^sudo' "$stubs/calls" && fail "root: called sudo"
 # missing and how to install it, nothing run, nobody asked for a password.
 run_script 1000 "${present[@]}" -- test
 code=$?
-[ $code -eq 1 ] || fail "user: exit code $code, not 1"
+[ $code -eq 3 ] || fail "user: exit code $code, not 3"
 [ -s "$stubs/calls" ] && fail "user: called $(cat "$stubs/calls")"
 grep -q "missing: cmake trayer$" "$stubs/out" || fail "user: said $(cat "$stubs/out")"
 grep -qx "    apt-get update && apt-get install -y --no-install-recommends cmake trayer" \
   "$stubs/out" || fail "user: no command to run as root in: $(cat "$stubs/out")"
+tail -n 1 "$stubs/out" | grep -q "^Nothing has failed" ||
+  fail "user: the last line does not say that nothing failed: $(cat "$stubs/out")"
 
 # A user whose sudo needs no password (a CI runner) installs through it.
 STUB_SUDO=nopassword run_script 1000 "${present[@]}" -- test

@@ -17,12 +17,14 @@ constexpr fs::perms Shared = fs::perms::owner_all | fs::perms::group_read | fs::
 
 }  // namespace
 
-TTempDir::TTempDir() {
+TTempDir::TTempDir() : TTempDir(fs::temp_directory_path().string()) {}
+
+TTempDir::TTempDir(const std::string& Parent) {
     // create_directory fails on a name that exists, so a name is never shared
     // with another test running at the same time.
     std::random_device Seed;
     std::mt19937_64 Random(Seed());
-    const fs::path Base = fs::temp_directory_path();
+    const fs::path Base = Parent;
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
         char Name[32];
         std::snprintf(Name, sizeof Name, "clackwise-test-%012llx",

@@ -14,6 +14,9 @@ namespace clackwise::test {
 class TTempDir {
   public:
     TTempDir();
+    // The same, in Parent instead (on the file system of what it is to
+    // hard-link, say).
+    explicit TTempDir(const std::string& Parent);
     ~TTempDir();
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;

@@ -26,15 +26,24 @@ TWineSession::TWineSession(const std::string& TemplatePrefix, const std::string&
     // test that is making it).
     if (test::Run({"bash", WineRunScript, TemplatePrefix}).find("ready") == std::string::npos)
         throw std::runtime_error("the Wine prefix " + TemplatePrefix + " cannot be made");
-    Prefix_ = Temp_.Path() + "/prefix";
-    // Hard links for the system's files, real copies of the registry, which
-    // wineserver rewrites.
-    const std::string Clone = "cp -al " + Quoted(TemplatePrefix) + " " + Quoted(Prefix_) +
-                              " && for f in " + Quoted(Prefix_) +
-                              "/*.reg; do cp --remove-destination \"" + TemplatePrefix +
-                              "/$(basename \"$f\")\" \"$f\"; done && echo cloned";
-    if (test::Run({"sh", "-c", Clone}).find("cloned") == std::string::npos)
-        throw std::runtime_error("cannot clone the Wine prefix");
+    // The clone lives beside the build's prefix, on its file system, so that
+    // the system's files (630 MB, DLLs most of it) can be hard links wherever
+    // the temporary folder is; only the registry is copied, which wineserver
+    // rewrites. Where that file system has no hard links, a copy.
+    const std::string Sessions =
+        std::filesystem::path(TemplatePrefix).parent_path().string() + "/wine-sessions";
+    std::filesystem::create_directories(Sessions);
+    Clone_ = std::make_unique<TTempDir>(Sessions);
+    Prefix_ = Clone_->Path() + "/prefix";
+    const std::string From = Quoted(TemplatePrefix), To = Quoted(Prefix_);
+    const std::string Clone =
+        "{ cp -al " + From + " " + To + " || { rm -rf " + To + " && cp -a --reflink=auto " + From +
+        " " + To + "; }; } 2>&1 && for f in " + To + "/*.reg; do cp --remove-destination " + From +
+        "/\"$(basename \"$f\")\" \"$f\" 2>&1; done && echo cloned";
+    if (const std::string Said = test::Run({"sh", "-c", Clone});
+        Said.find("cloned") == std::string::npos)
+        throw std::runtime_error("cannot clone the Wine prefix " + TemplatePrefix + " into " +
+                                 Prefix_ + ": " + Said);
     // A stock prefix: Wine does not find its Tahoma by itself here.
     if (!Desktop.Tahoma) {
         for (const char* Font : {"tahoma.ttf", "tahomabd.ttf"})

@@ -1,9 +1,10 @@
 // A Wine test bench for one test process: a private Xvfb with openbox (without
 // a window manager Wine stalls for seconds on closing windows and removing
 // tray icons), trayer as an XEmbed tray when asked for, and a Wine prefix of
-// its own, cloned with hard links from the build's prefix, so that its
-// wineserver and its tray belong to this display alone. Windows programs run
-// in it with their exit code and standard error read back.
+// its own, cloned with hard links from the build's prefix into a folder
+// beside it, so that its wineserver and its tray belong to this display
+// alone. Windows programs run in it with their exit code and standard error
+// read back. Everything else it keeps in the temporary folder (TMPDIR).
 #pragma once
 
 #include <chrono>
@@ -75,6 +76,7 @@ class TWineSession {
     TEnv WineEnvironment() const;
 
     TTempDir Temp_;
+    std::unique_ptr<TTempDir> Clone_;  // on the build's prefix's file system
     std::unique_ptr<XvfbServer> Xvfb_;
     std::string Display_;
     std::string Prefix_;

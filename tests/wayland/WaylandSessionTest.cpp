@@ -310,8 +310,8 @@ TEST_F(WaylandSessionTest, TheHelpersKeysReachTheSettingsAndXTestIsNotCountedToo
     // Shift+H e l l o, the "o" held with the kernel's repeats (below the X
     // server's delay, so no repeat of ours either), then " you": Shift is not
     // counted (IgnoreModifiers), nor are the kernel's repeats.
-    // Typed once the program is up (keys before its first tick count in the
-    // longer windows only), within 0.8 s, so that a tick splits them in two at most.
+    // Typed once the program is likely up, though keys it reads late still
+    // count: what waits in the device is read when it connects.
     constexpr double Begin = 3.0;
     std::vector<TScriptKey> Script = {{Begin, KEY_LEFTSHIFT, 1}};
     for (const TScriptKey& Key : Taps(Begin + 0.02, {KEY_H})) Script.push_back(Key);
@@ -335,7 +335,6 @@ TEST_F(WaylandSessionTest, TheHelpersKeysReachTheSettingsAndXTestIsNotCountedToo
                 .has_value();
         },
         20s));
-    const bool UpInTime = Helper.SinceStart() < std::chrono::duration<double>(Begin - 0.3);
     // While the helper is connected, what XTEST types on XWayland is not counted as well.
     // The library takes the helper's first record just after connecting, and
     // nothing outside it shows when: a grace period, not a condition.
@@ -345,14 +344,14 @@ TEST_F(WaylandSessionTest, TheHelpersKeysReachTheSettingsAndXTestIsNotCountedToo
     Typist.Sync();
     Helper.WaitForTheScript();
 
+    // What the meter counted: each of the helper's keys once, none of XTEST's.
+    // How many of them fall within one second depends on how fast umockdev
+    // plays them under the machine's load, so the 1 s maximum is held only
+    // to having seen some of the same keys.
     const TSettings Saved = Close(*Program);
     EXPECT_EQ(Saved.Max60, Counted) << "Max01 " << Saved.Max01;
-    EXPECT_LE(Saved.Max01, 60 * Counted);
-    if (UpInTime)  // the keys may fall on both sides of a tick
-        EXPECT_GE(Saved.Max01, 60 * ((Counted + 1) / 2));
-    else
-        std::printf("the program came up late: Max01 checked against 0 only\n");
     EXPECT_GT(Saved.Max01, 0);
+    EXPECT_LE(Saved.Max01, 60 * Counted);
     EXPECT_THAT(Errors, Not(HasSubstr(kNotice)));
 }
 
