@@ -1,11 +1,11 @@
 // Every day of 2024 to 2028 as today, every range and every panel, in German
 // and in English, at 96 and at 144 DPI: each text the history view draws lies
 // inside its canvas, clear of every other text, and whole in the finished
-// picture (nothing drawn later covers a glyph of it).
+// picture: the test font's glyphs fill their cells, so nothing drawn later
+// may touch a text's line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iostream>
 #include <set>
