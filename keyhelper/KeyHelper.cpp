@@ -320,9 +320,10 @@ void TKeyHelper::ArmTick() {
 }
 
 void TKeyHelper::OnTick() {
-    // The keys read since the last tick go in this batch, not in another.
+    // The keys read since the last tick go in this batch, not in another. A
+    // keyboard that was ready has been read before the tick, by its priority.
     Ticking_ = true;
-    Keyboards_.Settle();
+    Keyboards_.Settle(false);
     Ticking_ = false;
     for (const auto& Client : Clients_) {
         if (Client->Gone) continue;

@@ -293,10 +293,10 @@ void TKeyboards::Resync(TKeyboard& Keyboard, uint64_t Time) {
     }
 }
 
-void TKeyboards::Settle() {
+void TKeyboards::Settle(bool ReadFirst) {
     std::vector<TKeyboard*> Waiting;
     for (auto& [Id, Keyboard] : Open_) {
-        Read(Keyboard);
+        if (ReadFirst) Read(Keyboard);
         if (!Keyboard.Read.empty()) Waiting.push_back(&Keyboard);
     }
     // Each keyboard's events are in its own order; the keyboards' are merged

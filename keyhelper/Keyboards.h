@@ -63,9 +63,10 @@ class TKeyboards {
     // or closes them all, handing on nothing more (false).
     void SetOpen(bool Open);
     size_t Count() const { return Open_.size(); }
-    // Reads every keyboard to the end and hands on what was read, in time
-    // order; then closes those that went away.
-    void Settle();
+    // Reads every keyboard to the end (unless ReadFirst is false: what the
+    // loop has read) and hands on what was read, in time order; then closes
+    // those that went away.
+    void Settle(bool ReadFirst = true);
 
   private:
     struct TEvent {
