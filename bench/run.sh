@@ -11,6 +11,13 @@ if [ -x "$bin/keyhelper_flood" ] && command -v umockdev-wrapper >/dev/null; then
   if [ -x "$bin/keyhelper_floor" ]; then
     umockdev-wrapper "$bin/keyhelper_floor" || echo "key helper floor failed"
   fi
+  # Honest floors without umockdev: a typed replay through pipes into the
+  # daemon (with the hook library as its client) and into evdev readers that
+  # do and do not hold.
+  if [ -x "$bin/keyhelper_replay" ]; then
+    "$here/../tests/support/with-xvfb.sh" "$bin/keyhelper_replay" 2>/dev/null ||
+      echo "key helper replay failed"
+  fi
   # The same keyboard read by the hook library as in a Wayland session.
   "$here/../tests/support/with-xvfb.sh" umockdev-wrapper "$bin/keyhelper_flood" --with-library ||
     echo "key helper flood with the hook library failed"

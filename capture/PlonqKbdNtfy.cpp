@@ -43,8 +43,9 @@ int32_t TPlonqKeyboardNotify::Coverage() const {
 }
 
 uint32_t TPlonqKeyboardNotify::SampleLag() const {
-    // Room for the hook thread's and the GUI thread's scheduling on a busy machine.
-    constexpr uint32_t kSchedulingMs = 50;
+    // The hold ends with a timed wake-up of the hook thread, which posts at
+    // once; a key that comes later still counts, in the next sample.
+    constexpr uint32_t kSchedulingMs = 5;
     const uint32_t hold = FWindow ? plonqkhlib::KeyHoldMs() : 0;
     return hold == 0 ? 0 : hold + kSchedulingMs;
 }

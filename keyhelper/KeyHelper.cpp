@@ -92,8 +92,10 @@ int TKeyHelper::Start(int StopFd, std::initializer_list<int> StopSignals) {
     if (const int Rc = Keyboards_.Start(Event_, Hotplug_); Rc < 0) return Rc;
     if (const int Rc = Session_.Attach(Event_,
                                        [this] {
+                                           // Keys read before the change go as
+                                           // the session was when they came.
+                                           Keyboards_.Settle();
                                            OnSessionChanged();
-                                           GatherUnheard();
                                            Reap();
                                        });
         Rc < 0)
@@ -181,6 +183,7 @@ void TKeyHelper::Accept() {
             continue;
         }
         sd_event_source_set_priority(Client->Source, Priority::Clients);
+        Keyboards_.Settle();       // the keys before it are not for it
         Keyboards_.SetOpen(true);  // before the client is in: its first status counts them
         Clients_.push_back(std::move(Client));
         // The first status at once: it tells nothing about keys.
@@ -232,7 +235,7 @@ void TKeyHelper::OnKey(uint32_t Keyboard, unsigned Code, int Value) {
     } else {
         Slot = Slots_.Release(Keyboard, Code);
     }
-    if (!Slot || Muted_) return;
+    if (!Slot) return;
     Broadcast(KeyHelperMakeRecord(Kind, ClassOfKey(Code), *Slot, KeyboardCount(), 0));
 }
 
@@ -305,7 +308,7 @@ void TKeyHelper::Send(TClient& Client, const KeyHelperRecord& Record) {
 }
 
 void TKeyHelper::ArmTick() {
-    if (!TickSource_) return;  // not started yet: nobody to send to
+    if (!TickSource_ || Ticking_) return;  // not started yet: nobody to send to
     int Enabled = SD_EVENT_OFF;
     if (sd_event_source_get_enabled(TickSource_, &Enabled) >= 0 && Enabled != SD_EVENT_OFF) return;
     // The next multiple of the tick on the monotonic clock, not a tick after
@@ -316,18 +319,12 @@ void TKeyHelper::ArmTick() {
     sd_event_source_set_enabled(TickSource_, SD_EVENT_ONESHOT);
 }
 
-void TKeyHelper::GatherUnheard() {
-    // Keys still waiting in a paused keyboard are read after the change,
-    // so none of them is heard: not those of a lock screen once it opens,
-    // and none after the releases a lock sent. The slots still follow them.
-    Muted_ = true;
-    if (Keyboards_.Gather()) ArmTick();
-    Muted_ = false;
-}
-
 void TKeyHelper::OnTick() {
-    // The keyboards gathered since the last tick go in this batch.
-    if (Keyboards_.Gather()) ArmTick();
+    // The keys read since the last tick go in this batch, not in another. A
+    // keyboard that was ready has been read before the tick, by its priority.
+    Ticking_ = true;
+    Keyboards_.Settle(false);
+    Ticking_ = false;
     for (const auto& Client : Clients_) {
         if (Client->Gone) continue;
         Client->Released = Client->Pending.size();

@@ -5,12 +5,14 @@
 //
 // One thread on sd-event. Records leave in batches on a fixed tick of the
 // monotonic clock (KEYHELPER_TICK_MS), so a client learns no time finer than
-// the tick. Keyboards are read the same way: one that wakes the loop is
-// read, then left until the tick, which reads it with the rest, so typing
-// wakes the loop about once a tick, not once a key. Every source has its
-// priority (EventPriority.h) and new connections are taken a few per turn,
-// so keys and the stop signal never wait behind a connect flood. With no
-// typing and no clients coming or going it sleeps.
+// the tick. Keyboards are read whenever they are ready, so no key waits in
+// the kernel, where a burst could overflow its buffer or an unplug take it;
+// only the sending waits for the tick. The keys read are handed on in the
+// keyboards' order at the tick, and before any change of keyboards, session
+// or clients, so every record comes after those of what happened before it.
+// Every source has its priority (EventPriority.h) and new connections are
+// taken a few per turn, so keys and the stop signal never wait behind a
+// connect flood. With no typing and no clients coming or going it sleeps.
 #pragma once
 
 #include <sys/types.h>
@@ -78,8 +80,6 @@ class TKeyHelper {
     void OnSessionChanged();
     void OnClientReady(TClient& Client, uint32_t Revents);
     void OnTick();
-    // Reads the paused keyboards for the slots only, sending nothing.
-    void GatherUnheard();
     bool MayHear(const TClient& Client) const;
     void Broadcast(const KeyHelperRecord& Record);
     void SendStatus(TClient& Client);
@@ -104,7 +104,7 @@ class TKeyHelper {
     TSlotTable Slots_;
     std::vector<std::unique_ptr<TClient>> Clients_;
     std::atomic<uint64_t> Turns_{0};
-    bool Muted_ = false;  // keys go to the slots only
+    bool Ticking_ = false;  // what is sent now needs no tick of its own
 };
 
 }  // namespace clackwise::keyhelper

@@ -1,9 +1,12 @@
 #include "keyhelper/Keyboards.h"
 
 #include <fcntl.h>
+#include <libevdev/libevdev.h>
 #include <linux/input-event-codes.h>
 #include <sys/epoll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,13 +41,30 @@ bool IsKeyboardNode(udev_device* Device) {
            std::string_view(Keyboard) == "1";
 }
 
+// Whether Fd is a keyboard one types text on; the description is read once.
+bool IsTextKeyboard(int Fd, const char* Node) {
+    libevdev* Dev = nullptr;
+    if (const int Rc = libevdev_new_from_fd(Fd, &Dev); Rc < 0) {
+        LogErrorErrno(Rc, "%s is no evdev device: %m", Node);
+        return false;
+    }
+    const bool Letters = HasLetterKeys(Dev);
+    libevdev_free(Dev);
+    return Letters;
+}
+
+uint64_t Microseconds(const input_event& Event) {
+    return static_cast<uint64_t>(Event.input_event_sec) * 1000000u +
+           static_cast<uint64_t>(Event.input_event_usec);
+}
+
 }  // namespace
 
-TKeyboards::TKeyboards(TKeySink OnKey, TChangeSink OnChange, TPauseSink OnPause)
-    : OnKey_(std::move(OnKey)), OnChange_(std::move(OnChange)), OnPause_(std::move(OnPause)) {}
+TKeyboards::TKeyboards(TKeySink OnKey, TChangeSink OnChange, TReadSink OnRead)
+    : OnKey_(std::move(OnKey)), OnChange_(std::move(OnChange)), OnRead_(std::move(OnRead)) {}
 
 TKeyboards::~TKeyboards() {
-    while (!Open_.empty()) Close(Open_.begin()->first);
+    while (!Open_.empty()) Remove(Open_.begin()->first, false);
     sd_event_source_disable_unref(InotifySource_);
     if (Inotify_ >= 0) close(Inotify_);
     sd_event_source_disable_unref(MonitorSource_);
@@ -55,6 +75,8 @@ TKeyboards::~TKeyboards() {
 
 int TKeyboards::Start(sd_event* Event, const TWays& Ways) {
     Event_ = sd_event_ref(Event);
+    Descriptors_ = Ways.Descriptors;
+    if (!Ways.Udev) return 0;
     Udev_ = udev_new();
     if (!Udev_) return LogErrorErrno(errno, "cannot reach udev: %m");
     if (Ways.Monitor) {
@@ -106,10 +128,15 @@ void TKeyboards::SetOpen(bool Open) {
     if (Open == Wanted_) return;
     Wanted_ = Open;
     if (!Open) {
-        while (!Open_.empty()) Close(Open_.begin()->first);
+        // Nobody listens: what was read goes nowhere.
+        while (!Open_.empty()) Remove(Open_.begin()->first, false);
         return;
     }
-    Scan();
+    for (const int Fd : Descriptors_) {
+        const std::string Name = "descriptor " + std::to_string(Fd);
+        Add(Fd, false, Name, Name.c_str());
+    }
+    if (Udev_) Scan();
 }
 
 void TKeyboards::Scan() {
@@ -141,19 +168,26 @@ void TKeyboards::Consider(udev_device* Device) {
         LogErrorErrno(errno, "cannot open %s: %m", Node);
         return;
     }
-    libevdev* Dev = nullptr;
-    if (const int Rc = libevdev_new_from_fd(Fd, &Dev); Rc < 0) {
-        LogErrorErrno(Rc, "%s is no evdev device: %m", Node);
+    if (!IsTextKeyboard(Fd, Node)) {
         close(Fd);
         return;
     }
-    if (!HasLetterKeys(Dev)) {
-        libevdev_free(Dev);
-        close(Fd);
-        return;
-    }
+    // The events of all keyboards on one clock that does not jump, for their order.
+    int Clock = CLOCK_MONOTONIC;
+    (void)ioctl(Fd, EVIOCSCLOCKID, &Clock);
+    if (!Add(Fd, true, SysPath, Node)) close(Fd);
+}
+
+bool TKeyboards::Add(int Fd, bool OwnsFd, const std::string& SysPath, const char* Name) {
+    // What came before this keyboard is handed on before its status.
+    Settle();
     const uint32_t Id = NextId_++;
-    TKeyboard& Keyboard = Open_.emplace(Id, TKeyboard{this, Id, SysPath, Fd, Dev}).first->second;
+    TKeyboard& Keyboard = Open_[Id];
+    Keyboard.Owner = this;
+    Keyboard.Id = Id;
+    Keyboard.SysPath = SysPath;
+    Keyboard.Fd = Fd;
+    Keyboard.OwnsFd = OwnsFd;
     const auto OnReady = [](sd_event_source*, int, uint32_t Revents, void* Data) {
         const auto* Ready = static_cast<TKeyboard*>(Data);
         Ready->Owner->OnReady(Ready->Id, Revents);
@@ -161,91 +195,131 @@ void TKeyboards::Consider(udev_device* Device) {
     };
     if (const int Rc = sd_event_add_io(Event_, &Keyboard.Source, Fd, EPOLLIN, OnReady, &Keyboard);
         Rc < 0) {
-        LogErrorErrno(Rc, "cannot watch %s: %m", Node);
-        libevdev_free(Dev);
-        close(Fd);
+        LogErrorErrno(Rc, "cannot watch %s: %m", Name);
         Open_.erase(Id);
-        return;
+        return false;
     }
     sd_event_source_set_priority(Keyboard.Source, Priority::Keyboards);
-    LogInfo("reading keyboard %s", Node);
+    LogInfo("reading keyboard %s", Name);
     OnChange_(0);
+    return true;
 }
 
-void TKeyboards::Close(uint32_t Id) {
+void TKeyboards::Remove(uint32_t Id, bool Report) {
     const auto It = Open_.find(Id);
     if (It == Open_.end()) return;
     // Safe from the keyboard's own callback: sd-event frees a source being
     // dispatched only after its callback returns.
     sd_event_source_disable_unref(It->second.Source);
-    libevdev_free(It->second.Dev);
-    close(It->second.Fd);
+    if (It->second.OwnsFd) close(It->second.Fd);
     Open_.erase(It);
-    if (Wanted_) OnChange_(Id);
+    if (Report && Wanted_) OnChange_(Id);
+}
+
+void TKeyboards::Close(uint32_t Id) {
+    const auto It = Open_.find(Id);
+    if (It == Open_.end()) return;
+    // What it still holds is read first, then it goes in its turn.
+    Read(It->second);
+    It->second.Gone = true;
+    Settle();
 }
 
 void TKeyboards::OnReady(uint32_t Id, uint32_t Revents) {
-    if (Read(Id, Revents) == 0) return;
     const auto It = Open_.find(Id);
     if (It == Open_.end()) return;
-    // What comes until the next Gather waits in the kernel's buffer.
-    sd_event_source_set_enabled(It->second.Source, SD_EVENT_OFF);
-    It->second.Paused = true;
-    OnPause_();
+    TKeyboard& Keyboard = It->second;
+    const size_t Before = Keyboard.Read.size();
+    Read(Keyboard);
+    if (Revents & (EPOLLERR | EPOLLHUP)) Keyboard.Gone = true;
+    if (Keyboard.Gone) {
+        Settle();
+    } else if (Keyboard.Read.size() > Before) {
+        OnRead_();
+    }
 }
 
-bool TKeyboards::Gather() {
-    std::vector<uint32_t> Paused;
-    for (const auto& [Id, Keyboard] : Open_) {
-        if (Keyboard.Paused) Paused.push_back(Id);
-    }
-    bool Again = false;
-    for (const uint32_t Id : Paused) {
-        const size_t Events = Read(Id, 0);
-        const auto It = Open_.find(Id);
-        if (It == Open_.end()) continue;  // gone while being read
-        if (Events > 0) {
-            Again = true;
-        } else {
-            It->second.Paused = false;
-            sd_event_source_set_enabled(It->second.Source, SD_EVENT_ON);
-        }
-    }
-    return Again;
-}
-
-size_t TKeyboards::Read(uint32_t Id, uint32_t Revents) {
-    const auto It = Open_.find(Id);
-    if (It == Open_.end()) return 0;
-    size_t Events = 0;
-    libevdev* Dev = It->second.Dev;
-    unsigned Flags = LIBEVDEV_READ_FLAG_NORMAL;
-    // To the end of what is there: libevdev keeps read events in a queue of
-    // its own, which poll cannot see.
+void TKeyboards::Read(TKeyboard& Keyboard) {
+    if (Keyboard.Gone) return;
+    input_event Events[64];
     for (;;) {
-        input_event Event;
-        const int Rc = libevdev_next_event(Dev, Flags, &Event);
-        if (Rc == LIBEVDEV_READ_STATUS_SYNC) {
-            // Events were lost; libevdev now hands out what changed meanwhile.
-            Flags = LIBEVDEV_READ_FLAG_SYNC;
-        } else if (Rc == -EAGAIN) {
-            if (Flags == LIBEVDEV_READ_FLAG_NORMAL) break;
-            Flags = LIBEVDEV_READ_FLAG_NORMAL;
-            continue;
-        } else if (Rc < 0) {
-            if (Rc != -ENODEV) LogErrorErrno(Rc, "stopped reading a keyboard: %m");
-            Close(Id);  // unplugged, or broken: never poll it again
-            return Events;
+        const ssize_t N = read(Keyboard.Fd, Events, sizeof Events);
+        if (N < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) return;
+            if (errno != ENODEV) LogErrorErrno(errno, "stopped reading a keyboard: %m");
+            Keyboard.Gone = true;  // unplugged, or broken: never poll it again
+            return;
         }
-        ++Events;
-        if (Event.type == EV_KEY && IsKeyboardKey(Event.code) && Event.value >= 0 &&
-            Event.value <= 2) {
-            OnKey_(Id, Event.code, Event.value);
-            if (!Open_.contains(Id)) return Events;
+        if (N == 0) {  // the end of a replay
+            Keyboard.Gone = true;
+            return;
         }
+        const size_t Count = static_cast<size_t>(N) / sizeof(input_event);
+        for (size_t I = 0; I < Count; ++I) {
+            const input_event& Event = Events[I];
+            if (Keyboard.Dropped) {
+                // The rest of the report that the loss cut is not to be trusted.
+                if (Event.type == EV_SYN && Event.code == SYN_REPORT) {
+                    Keyboard.Dropped = false;
+                    Resync(Keyboard, Microseconds(Event));
+                }
+                continue;
+            }
+            if (Event.type == EV_SYN && Event.code == SYN_DROPPED) {
+                Keyboard.Dropped = true;
+                continue;
+            }
+            if (Event.type != EV_KEY || !IsKeyboardKey(Event.code) || Event.value < 0 ||
+                Event.value > 2)
+                continue;
+            Keyboard.Down[Event.code] = Event.value != 0;
+            Keyboard.Read.push_back(
+                {Microseconds(Event), Event.code, static_cast<int8_t>(Event.value)});
+        }
+        // The kernel hands out whole events, as many as fit: less means no more.
+        if (static_cast<size_t>(N) < sizeof Events) return;
     }
-    if (Revents & (EPOLLERR | EPOLLHUP)) Close(Id);
-    return Events;
+}
+
+void TKeyboards::Resync(TKeyboard& Keyboard, uint64_t Time) {
+    unsigned char Bits[(KEY_CNT + 7) / 8] = {};
+    if (ioctl(Keyboard.Fd, EVIOCGKEY(sizeof Bits), Bits) < 0) return;
+    for (unsigned Code = 0; Code < KEY_CNT; ++Code) {
+        const bool Down = (Bits[Code / 8] >> (Code % 8)) & 1;
+        if (Down == Keyboard.Down[Code] || !IsKeyboardKey(Code)) continue;
+        Keyboard.Down[Code] = Down;
+        Keyboard.Read.push_back({Time, static_cast<uint16_t>(Code), static_cast<int8_t>(Down)});
+    }
+}
+
+void TKeyboards::Settle(bool ReadFirst) {
+    std::vector<TKeyboard*> Waiting;
+    for (auto& [Id, Keyboard] : Open_) {
+        if (ReadFirst) Read(Keyboard);
+        if (!Keyboard.Read.empty()) Waiting.push_back(&Keyboard);
+    }
+    // Each keyboard's events are in its own order; the keyboards' are merged
+    // by the kernel's times, the first opened first at a tie.
+    std::vector<size_t> Next(Waiting.size());
+    for (;;) {
+        size_t Earliest = Waiting.size();
+        for (size_t K = 0; K < Waiting.size(); ++K) {
+            if (Next[K] == Waiting[K]->Read.size()) continue;
+            if (Earliest == Waiting.size() ||
+                Waiting[K]->Read[Next[K]].Time < Waiting[Earliest]->Read[Next[Earliest]].Time)
+                Earliest = K;
+        }
+        if (Earliest == Waiting.size()) break;
+        const TEvent& Event = Waiting[Earliest]->Read[Next[Earliest]++];
+        OnKey_(Waiting[Earliest]->Id, Event.Code, Event.Value);
+    }
+    for (TKeyboard* Keyboard : Waiting) Keyboard->Read.clear();
+    std::vector<uint32_t> Gone;
+    for (const auto& [Id, Keyboard] : Open_) {
+        if (Keyboard.Gone) Gone.push_back(Id);
+    }
+    for (const uint32_t Id : Gone) Remove(Id, true);
 }
 
 void TKeyboards::OnUevent() {

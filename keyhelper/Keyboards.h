@@ -1,31 +1,35 @@
 // The keyboards udev names (ID_INPUT_KEYBOARD=1 with the letter keys, virtual
-// ones included), opened read-only through libevdev while the daemon has
-// clients, followed through hot-plugging. Hands on each key event of a
-// keyboard; what leaves the daemon is decided by its caller.
+// ones included), opened read-only while the daemon has clients, followed
+// through hot-plugging. Hands on each key event of a keyboard, in the order
+// the keyboards made them; what leaves the daemon is decided by its caller.
 //
 // Hot-plugging comes two ways: udev's monitor, and a watch on udev's database
 // directory. In a private network namespace (the service runs in one) udev's
 // monitor hears nothing, but udev still writes a database entry once it has
 // named a new device. A keyboard that goes away also ends its reads.
 //
-// Reads are gathered: a keyboard that woke the loop with events is read to the
-// end and then not watched until the caller's next Gather, which reads every
-// such keyboard at once. A keyboard that has been quiet since is watched
-// again, so idle costs nothing and the first key after it wakes the loop at
-// once. The kernel keeps at least 64 events per reader (a key is three: scan
-// code, key, report), so a pause of 50 ms holds 21 keys, 420 a second; past
-// that it reports the loss and libevdev resynchronises the keys held.
+// Every keyboard is read as soon as it is ready, in bulk, so the kernel's
+// buffer (64 events per reader, about 21 keys) never has to hold more than
+// what comes while one wake-up is served: a macro or a scanner at any pace
+// the kernel delivers loses nothing, and nothing is left unread when a
+// keyboard goes away. What was read waits, with the kernel's time of each
+// event, until the caller's Settle, which reads every keyboard to the end
+// and hands on the events of all of them merged by those times; a keyboard
+// that is opened or goes away settles first, so its change comes after every
+// key before it. Should the kernel still drop events, the keys held are
+// taken again from the device's key state.
 #pragma once
 
-#include <libevdev/libevdev.h>
 #include <libudev.h>
+#include <linux/input.h>
 #include <systemd/sd-event.h>
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace clackwise::keyhelper {
 
@@ -35,10 +39,10 @@ class TKeyboards {
     using TKeySink = std::function<void(uint32_t Keyboard, unsigned Code, int Value)>;
     // A keyboard was opened or went away (Keyboard is 0 for an open).
     using TChangeSink = std::function<void(uint32_t GoneKeyboard)>;
-    // A keyboard is paused: Gather must come, soon (the caller's next tick).
-    using TPauseSink = std::function<void()>;
+    // Key events wait: Settle must come, soon (the caller's next tick).
+    using TReadSink = std::function<void()>;
 
-    TKeyboards(TKeySink OnKey, TChangeSink OnChange, TPauseSink OnPause);
+    TKeyboards(TKeySink OnKey, TChangeSink OnChange, TReadSink OnRead);
     ~TKeyboards();
     TKeyboards(const TKeyboards&) = delete;
     TKeyboards& operator=(const TKeyboards&) = delete;
@@ -46,33 +50,51 @@ class TKeyboards {
     struct TWays {
         bool Monitor = true;                         // udev's monitor
         std::string DatabaseDir = "/run/udev/data";  // watched for new entries; empty: not watched
+        bool Udev = true;                            // false: no udev at all, the descriptors alone
+        // Read as keyboards too while the keyboards are open, and owned by
+        // the caller: a device it opened, or a pipe or socket that replays
+        // recorded evdev events.
+        std::vector<int> Descriptors;
     };
     // Connects to udev and follows hot-plugging on Event; a negative errno,
     // logged, when udev cannot be used.
     int Start(sd_event* Event, const TWays& Ways);
     // Opens every keyboard there is now and those plugged in later (true),
-    // or closes them all (false).
+    // or closes them all, handing on nothing more (false).
     void SetOpen(bool Open);
     size_t Count() const { return Open_.size(); }
-    // Reads every paused keyboard to the end, in the order they were opened;
-    // those that had nothing are watched again. True when some stay paused,
-    // so the caller must Gather again.
-    bool Gather();
+    // Reads every keyboard to the end (unless ReadFirst is false: what the
+    // loop has read) and hands on what was read, in time order; then closes
+    // those that went away.
+    void Settle(bool ReadFirst = true);
 
   private:
+    struct TEvent {
+        uint64_t Time;  // the kernel's, in microseconds
+        uint16_t Code;
+        int8_t Value;
+    };
     struct TKeyboard {
         TKeyboards* Owner = nullptr;
         uint32_t Id = 0;
         std::string SysPath;
         int Fd = -1;
-        libevdev* Dev = nullptr;
+        bool OwnsFd = true;
         sd_event_source* Source = nullptr;
-        bool Paused = false;  // not watched: read at the next Gather
+        std::vector<TEvent> Read;   // read, not handed on yet
+        std::bitset<KEY_CNT> Down;  // as the events read say
+        bool Dropped = false;       // the kernel dropped events: skip to the next report
+        bool Gone = false;          // unplugged, broken or no longer wanted: close at Settle
     };
     void Consider(udev_device* Device);
+    // Adds a keyboard read from Fd; false (logged) when it cannot be watched.
+    bool Add(int Fd, bool OwnsFd, const std::string& SysPath, const char* Name);
+    // Reads what Keyboard has; marks it gone at its end or on an error.
+    void Read(TKeyboard& Keyboard);
+    // The kernel lost events: what its key state says changed meanwhile.
+    void Resync(TKeyboard& Keyboard, uint64_t Time);
+    void Remove(uint32_t Id, bool Report);
     void Close(uint32_t Id);
-    // How many events there were; the keyboard may be closed after it.
-    size_t Read(uint32_t Id, uint32_t Revents);
     void OnReady(uint32_t Id, uint32_t Revents);
     void OnUevent();
     void OnDatabase();
@@ -80,13 +102,14 @@ class TKeyboards {
 
     TKeySink OnKey_;
     TChangeSink OnChange_;
-    TPauseSink OnPause_;
+    TReadSink OnRead_;
     sd_event* Event_ = nullptr;
     udev* Udev_ = nullptr;
     udev_monitor* Monitor_ = nullptr;
     sd_event_source* MonitorSource_ = nullptr;
     int Inotify_ = -1;
     sd_event_source* InotifySource_ = nullptr;
+    std::vector<int> Descriptors_;
     bool Wanted_ = false;
     uint32_t NextId_ = 1;
     std::map<uint32_t, TKeyboard> Open_;

@@ -8,12 +8,45 @@ bool TRateMeter::KeyboardMessage(int32_t Key, int32_t lParam, uint32_t Now) {
     if (lParam < 0) return false;  // release
     if (IgnoreModifiers && (Key == KeyShift || Key == KeyControl || Key == KeyAlt)) return false;
     // Times within 2^31 ms of each other compare by their signed difference.
-    if (Ticked_ && static_cast<int32_t>(Now - LastTick_) < 0) Now = LastTick_;
+    if (ResetEdge_ && static_cast<int32_t>(Now - ResetAt_) < 0) return true;
+    if (Ticked_ && static_cast<int32_t>(Now - LastTick_) < 0) {
+        // Its own second has been sampled; the next tick's time is not known yet.
+        if (Waiting_ < KeyMask) ++Waiting_;
+        return true;
+    }
     // 0 marks an empty slot; a keystroke at tick 0 is kept one millisecond later.
     KeyStamps_[KeyHead] = Now == 0 ? 1 : Now;
     KeyHead = (KeyHead - 1) & KeyMask;
     KeyStamps_[KeyHead] = 0;
     return true;
+}
+
+void TRateMeter::LogWaiting(uint32_t Stamp) {
+    if (Stamp == 0) Stamp = 1;
+    // The newest stamps, those of keystrokes already past this sample.
+    int32_t Newer = 0;
+    for (int32_t i = (KeyHead + 1) & KeyMask;
+         KeyStamps_[i] != 0 && static_cast<int32_t>(KeyStamps_[i] - Stamp) > 0 && Newer < KeyMask;
+         i = (i + 1) & KeyMask)
+        ++Newer;
+    // A full log drops its oldest stamps first, and these are older than the newer ones.
+    const int32_t Count = std::min(Waiting_, KeyMask - Newer);
+    Waiting_ = 0;
+    if (Count <= 0) return;
+    // The newer stamps move Count slots towards the head; the waiting ones go behind them.
+    const int32_t First = (KeyHead + 1 - Count) & KeyMask;
+    for (int32_t k = 0; k < Newer; ++k)
+        KeyStamps_[(First + k) & KeyMask] = KeyStamps_[(KeyHead + 1 + k) & KeyMask];
+    for (int32_t k = 0; k < Count; ++k) KeyStamps_[(First + Newer + k) & KeyMask] = Stamp;
+    KeyHead = (KeyHead - Count) & KeyMask;
+    KeyStamps_[KeyHead] = 0;
+}
+
+void TRateMeter::ExpireReset(uint32_t Passed) {
+    constexpr int32_t Forgotten = 1 << 30;  // some 12 days
+    if (Passed >= static_cast<uint32_t>(Forgotten) ||
+        static_cast<int32_t>(LastTick_ - ResetAt_) > Forgotten)
+        ResetEdge_ = false;
 }
 
 int32_t TRateMeter::WalkWithin(uint32_t Now, uint32_t Window, int32_t& Count) const {
@@ -40,6 +73,9 @@ int32_t TRateMeter::CountWithin(uint32_t Now, uint32_t Window) const {
 }
 
 TTickResult TRateMeter::Tick(uint32_t Now) {
+    // The first millisecond of this second: counted by this sample and by no
+    // later 1-second one, however close the next tick comes.
+    if (Waiting_ > 0) LogWaiting(Now - Window01);
     TTickResult r;
     r.Rate01 = CountWithin(Now, Window01) * 60;
     r.Rate10 = CountWithin(Now, Window10) * 6;
@@ -67,6 +103,7 @@ TTickResult TRateMeter::Tick(uint32_t Now) {
     AddSample(TRateSample{true, false, r.Rate01, r.Rate10, r.Rate60});
     Ticked_ = true;
     LastTick_ = Now;
+    ExpireReset(0);
     return r;
 }
 
@@ -95,6 +132,8 @@ void TRateMeter::AddIdleTicks(uint32_t Ticks) {
     if (Ticks > 0) {
         Ticked_ = true;
         LastTick_ += Ticks * 1000u;
+        // So many at once that the difference to the reset may have turned round.
+        ExpireReset(Ticks >= (1u << 30) / 1000 ? 1u << 30 : 0);
     }
 }
 
@@ -107,6 +146,14 @@ void TRateMeter::Reset() {
     Max01 = 0;
     Max10 = 0;
     Max60 = 0;
+    Waiting_ = 0;
+    ResetEdge_ = false;
+}
+
+void TRateMeter::Reset(uint32_t Now) {
+    Reset();
+    ResetEdge_ = true;
+    ResetAt_ = Now;
 }
 
 }  // namespace clackwise

@@ -82,10 +82,13 @@ class TRateMeter {
     static constexpr uint32_t Window60 = 60000;
 
     // A keyboard event at time Now (the message's own time): logs it unless
-    // it is a release (bit 31 of lParam) or a filtered modifier. Returns
-    // whether it was logged. A keystroke that reaches the meter after a tick
-    // that it predates is logged at that tick's time, so it counts in the
-    // next sample instead of in none.
+    // it is a release (bit 31 of lParam) or a filtered modifier, and returns
+    // whether it is a keystroke. One older than the last reset is a
+    // keystroke but never counts: a library that holds keys back delivers
+    // them after a reset that came later. One that reaches the meter after a
+    // tick that it predates waits for the next tick and counts as the first
+    // millisecond of that tick's second, so it is in the next sample of each
+    // window, however late that tick comes, and in no later 1-second one.
     bool KeyboardMessage(int32_t Key, int32_t lParam, uint32_t Now);
 
     // Keystrokes at most Window ms older than Now; those newer than Now do
@@ -100,12 +103,17 @@ class TRateMeter {
     // of Tick would add them, in constant time.
     void AddIdleTicks(uint32_t Ticks);
 
-    // Whether the log holds a keystroke at most a minute older than Now:
-    // while it does not, every sample is zero.
-    bool AnyWithinMinute(uint32_t Now) const { return CountWithin(Now, Window60) > 0; }
+    // Whether the log holds a keystroke at most a minute older than Now, or
+    // one waiting for the next tick: while it does not, every sample is zero.
+    bool AnyWithinMinute(uint32_t Now) const {
+        return Waiting_ > 0 || CountWithin(Now, Window60) > 0;
+    }
 
-    // Clears history, log and maxima; KeyHead stays where it is.
+    // Clears history, log and maxima; KeyHead stays where it is. With the
+    // time of the reset, keystrokes older than it that come later never
+    // count.
     void Reset();
+    void Reset(uint32_t Now);
 
     bool IgnoreModifiers = false;
 
@@ -130,6 +138,14 @@ class TRateMeter {
     // holds a stamp older than Window; Count receives the stamps before it.
     int32_t WalkWithin(uint32_t Now, uint32_t Window, int32_t& Count) const;
 
+    // Logs the keystrokes that waited for this tick, at Stamp, behind the
+    // stamps newer than it, so the log stays in time order.
+    void LogWaiting(uint32_t Stamp);
+    // A reset time that no keystroke can still be older than is forgotten
+    // before the signed difference to it could turn round; Passed: ms that
+    // went by at once, 0 for a tick's second.
+    void ExpireReset(uint32_t Passed);
+
     std::array<uint32_t, KeySlots> KeyStamps_{};
     void AddSample(const TRateSample& Sample);
 
@@ -139,6 +155,9 @@ class TRateMeter {
     int32_t MarkCountdown_ = 0;
     bool Ticked_ = false;
     uint32_t LastTick_ = 0;
+    int32_t Waiting_ = 0;  // keystrokes that came after the tick they predate
+    bool ResetEdge_ = false;
+    uint32_t ResetAt_ = 0;
 };
 
 }  // namespace clackwise

@@ -228,7 +228,8 @@ void TMainForm::WakeUp(uint32_t Now) {
 }
 
 void TMainForm::BResetClick(TSender Sender) {
-    Meter.Reset();
+    // Keystrokes typed before the click may still be on their way.
+    Meter.Reset(GetTickCount());
     for (TFormLabel Label : {TFormLabel::A01, TFormLabel::M01, TFormLabel::A10, TFormLabel::M10,
                              TFormLabel::A60, TFormLabel::M60})
         ShowLabel(Label, 0);

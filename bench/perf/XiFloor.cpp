@@ -1,18 +1,22 @@
 // The floor of receiving keystrokes: a bare xcb client that selects XInput 2
 // raw key presses and releases on the root window for the master devices and
 // only counts them. Every reader's cost is taken as a ratio to this one's, in
-// the same flood.
+// the same flood. With --hold MS it holds as Clackwise's hook thread does:
+// after a wake-up that found key events it does not watch its connection
+// for MS milliseconds, then reads everything that came in one go.
 //
-//   xi_floor
+//   xi_floor [--hold MS]
 // Prints "ready" once the selection stands; each line on standard input asks
 // for "events N", and the end of standard input prints it once more and exits.
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -35,7 +39,8 @@ bool SelectRawKeys(xcb_connection_t* Connection, xcb_window_t Root) {
 
 }  // namespace
 
-int main() {
+int main(int Argc, char** Argv) {
+    const long hold = Argc == 3 && std::string_view(Argv[1]) == "--hold" ? std::atol(Argv[2]) : 0;
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(connection)) {
@@ -55,6 +60,7 @@ int main() {
     long events = 0;
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {0, POLLIN, 0}};
     for (;;) {
+        const long before = events;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
                 const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
@@ -66,6 +72,12 @@ int main() {
             std::free(event);
         }
         if (xcb_connection_has_error(connection)) break;
+        if (hold > 0 && events > before) {
+            // The keys that come meanwhile wait in the connection.
+            const timespec pause{hold / 1000, (hold % 1000) * 1000000};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
         if (poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents != 0) {
             char line[64];

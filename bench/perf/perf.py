@@ -8,7 +8,9 @@ Keystrokes: each reader gets a fresh private X server of its own, where it
 runs beside the floor reader (xi_floor: a bare xcb client that only counts
 XInput 2 raw key events), and its cost is taken as a ratio to the floor's in
 the same flood, since the cost of an event depends on the flood's rate and
-every added reader slows the server. Targets are printed beside the figures,
+every added reader slows the server. A second floor beside it holds as
+Clackwise does (xi_floor --hold 50: after a wake-up that found keys it reads
+again only 50 ms later), for a ratio to a reader that gathers too. Targets are printed beside the figures,
 never judged by an exit code.
 """
 
@@ -367,7 +369,9 @@ def keystroke_run(bindir, name, argv, env, wait_s, args):
     display = Display()
     try:
         floor = Counter(display, [os.path.join(bindir, "xi_floor")])
-        if not floor.ok:
+        # A floor that holds as Clackwise does: 50 ms after a wake-up that found keys.
+        hold = Counter(display, [os.path.join(bindir, "xi_floor"), "--hold", str(HOLD_MS)])
+        if not floor.ok or not hold.ok:
             res["notes"].append("the floor reader did not start")
             return res
         is_probe = os.path.basename(argv[0]) in ("key_probe", "xi_floor")
@@ -384,7 +388,7 @@ def keystroke_run(bindir, name, argv, env, wait_s, args):
 
         reader, probe = start()
         time.sleep(wait_s)
-        procs = {"floor": floor.proc, "reader": reader}
+        procs = {"floor": floor.proc, "hold": hold.proc, "reader": reader}
 
         def warm_up():
             # First keys bring in lazy work (key maps, fonts); not measured.
@@ -474,6 +478,9 @@ def keystroke_run(bindir, name, argv, env, wait_s, args):
     return res
 
 
+# The hold of the holding floor: Clackwise's hook thread's.
+HOLD_MS = 50
+
 # The readers whose ratios are spread over --runs runs; the others run once.
 REPEATED = ("Clackwise", "Clackwise's capture path (key_probe)", "xi_floor, a second one")
 
@@ -499,9 +506,14 @@ def ratios_of(r, args):
     flood_events, paced_events = 2 * args.flood, 2 * args.paced
     fl = (per_event_us(r, "flood", "reader", flood_events), per_event_us(r, "flood", "floor", flood_events))
     pa = (per_event_us(r, "paced", "reader", paced_events), per_event_us(r, "paced", "floor", paced_events))
+    flh = per_event_us(r, "flood", "hold", flood_events)
+    pah = per_event_us(r, "paced", "hold", paced_events)
     sw = per_event_switches(r, "paced", "reader", paced_events)
     r["ratios"] = {"flood": fl[0] / fl[1] if fl[0] is not None and fl[1] else None,
                    "paced": pa[0] / pa[1] if pa[0] is not None and pa[1] else None,
+                   "flood_hold": fl[0] / flh if fl[0] is not None and flh else None,
+                   "paced_hold": pa[0] / pah if pa[0] is not None and pah else None,
+                   "hold_floor_paced": pah / pa[1] if pah is not None and pa[1] else None,
                    "switches": sw}
 
 
@@ -529,10 +541,15 @@ def print_spread(spread, args):
         rows.append([name,
                      shown_spread(spread_of([r["ratios"]["paced"] for r in runs])),
                      shown_spread(spread_of([r["ratios"]["flood"] for r in runs])),
+                     shown_spread(spread_of([r["ratios"]["paced_hold"] for r in runs])),
+                     shown_spread(spread_of([r["ratios"]["flood_hold"] for r in runs])),
                      shown_spread(spread_of([r["ratios"]["switches"] for r in runs])),
                      shown_spread(rss, 1) if rss else "-"])
-    markdown(["reader", "pace: × floor", "flood: × floor", "pace: wake-ups per key event",
-              "RSS after the flood, MiB"], rows)
+    markdown(["reader", "pace: × floor", "flood: × floor", f"pace: × holding floor ({HOLD_MS} ms)",
+              "flood: × holding floor", "pace: wake-ups per key event", "RSS after the flood, MiB"], rows)
+    held = spread_of([r["ratios"]["hold_floor_paced"] for runs in spread.values() for r in runs])
+    print()
+    print(f"The holding floor against the floor beside it, at pace, over all runs: {shown_spread(held)}")
 
 
 def per_event_us(res, phase, who, events):
@@ -724,6 +741,15 @@ def print_targets(results, spread, idle_results, args):
         rows.append(["flood: CPU per event (median)", "<= 1.10x floor",
                      f"{shown(flood)}x (floor against floor {shown(bias_flood)}x)",
                      verdict(flood and flood <= 1.1)])
+        pace_h, flood_h = median_of("Clackwise", "paced_hold"), median_of("Clackwise", "flood_hold")
+        bias_h = median_of("xi_floor, a second one", "paced_hold")
+        bias_flood_h = median_of("xi_floor, a second one", "flood_hold")
+        rows.append(["typing pace: CPU per event (median), holding floor", "<= 1.0x holding floor",
+                     f"{shown(pace_h)}x (non-holding floor against it {shown(bias_h)}x)",
+                     verdict(pace_h and pace_h <= 1.0)])
+        rows.append(["flood: CPU per event (median), holding floor", "<= 1.5x holding floor",
+                     f"{shown(flood_h)}x (non-holding floor against it {shown(bias_flood_h)}x)",
+                     verdict(flood_h and flood_h <= 1.5)])
     if probe and "flood_got" in probe:
         lost_flood = 2 * args.flood - probe["flood_got"]
         lost_pace = 2 * args.paced - probe["paced_got"]

@@ -142,7 +142,7 @@ TEST_P(HookLibraryTest, KeysHeldBackKeepTheTimesTheyWereTypedAt) {
         EXPECT_EQ(listener.Notify.SampleLag(), 0u);
         return;
     }
-    EXPECT_EQ(listener.Notify.SampleLag(), 100u);  // a 50 ms hold and room for scheduling
+    EXPECT_EQ(listener.Notify.SampleLag(), 55u);  // a 50 ms hold and the wake-up that ends it
     // The library's mapping of the server's clock settles on the quickest arrival.
     for (int i = 0; i < 5; ++i) {
         Keyboard.Tap({kX});

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr uint32_t kPress = 0x001E0001, kRepeat = 0x401E0001, kRelease = 0xC01E0
 struct TTyped {
     uint32_t At;  // ms after the start
     uint32_t Flags;
+    uint32_t DeliveredAt = 0;  // 0: when the delivery has it
 };
 
 // Presses at From, From + Step, ... (Count of them), each released Step / 2 later.
@@ -44,7 +46,7 @@ std::vector<TTyped> Typing(uint32_t From, uint32_t Step, int Count) {
 // How the keystrokes reach the form.
 enum class TDelivery {
     AsTheyHappen,   // a library that posts each as it reads it
-    Gathered,       // held up to 50 ms, posted up to 40 ms after that, with their times
+    Gathered,       // held up to 50 ms, posted up to 4 ms after that, with their times
     GatheredNoLag,  // the same, to a form that samples as if nothing were held
 };
 
@@ -74,7 +76,14 @@ class GatheringTest : public test::TMainFormFixture {
         plonqkhlib::LoadHookLibrary(std::string(TEST_HOOKLIB_DIR) + "/" + Variant);
     }
 
-    TOutcome Play(std::vector<TTyped> Keys, TDelivery Delivery, int Ticks) {
+    // What happens besides the keys: clicks on "Reset" and ticks that come late.
+    struct TEdges {
+        std::vector<uint32_t> Resets;    // ms after the start
+        std::map<int, uint32_t> LateBy;  // tick number: ms late
+    };
+
+    TOutcome Play(std::vector<TTyped> Keys, TDelivery Delivery, int Ticks,
+                  const TEdges& Edges = {}) {
         LoadVariant(Delivery == TDelivery::Gathered ? "gathering" : "full");
         std::sort(Keys.begin(), Keys.end(),
                   [](const TTyped& A, const TTyped& B) { return A.At < B.At; });
@@ -83,24 +92,30 @@ class GatheringTest : public test::TMainFormFixture {
         At(0);
         Form.FormCreate(nullptr);
         const uint32_t lag = Form.GetKeyNotify().SampleLag();
-        EXPECT_EQ(lag, Delivery == TDelivery::Gathered ? 100u : 0u);
+        EXPECT_EQ(lag, Delivery == TDelivery::Gathered ? 55u : 0u);
         const TWindowHandle window = Form.GetKeyNotify().WindowHandle();
 
         // Every step in time order: a delivery of the keys due, or a tick.
         struct TStep {
             uint32_t At;
-            int Tick;  // -1 for a key
+            int Tick;  // -1 for a key, 0 for a reset
             TTyped Key;
         };
         std::vector<TStep> steps;
         for (const TTyped& key : Keys) {
             uint32_t delivered = key.At;
-            if (Delivery != TDelivery::AsTheyHappen) delivered = (key.At / 50 + 1) * 50 + 40;
-            steps.push_back({delivered, -1, key});
+            if (Delivery != TDelivery::AsTheyHappen) delivered = (key.At / 50 + 1) * 50 + 4;
+            steps.push_back({key.DeliveredAt ? key.DeliveredAt : delivered, -1, key});
         }
+        for (const uint32_t at : Edges.Resets) steps.push_back({at, 0, {}});
         // The gathering form's timer runs a lag behind, so both sample the same moments.
-        for (int tick = 1; tick <= Ticks; ++tick)
-            steps.push_back({static_cast<uint32_t>(tick) * 1000 + lag, tick, {}});
+        for (int tick = 1; tick <= Ticks; ++tick) {
+            const auto late = Edges.LateBy.find(tick);
+            steps.push_back({static_cast<uint32_t>(tick) * 1000 + lag +
+                                 (late == Edges.LateBy.end() ? 0 : late->second),
+                             tick,
+                             {}});
+        }
         std::stable_sort(steps.begin(), steps.end(), [](const TStep& A, const TStep& B) {
             return A.At < B.At || (A.At == B.At && A.Tick < B.Tick);
         });
@@ -113,7 +128,12 @@ class GatheringTest : public test::TMainFormFixture {
                                           kStart + step.Key.At));
                 continue;
             }
-            DispatchPostedMessages();  // the GUI thread takes the queue before the timer
+            // The GUI thread takes the queue before it handles a click or the timer.
+            DispatchPostedMessages();
+            if (step.Tick == 0) {
+                Form.BResetClick(&Form);
+                continue;
+            }
             Form.UpdateTimerTimer(nullptr);
             outcome.Labels.push_back(View.Labels[TFormLabel::A01] + "/" +
                                      View.Labels[TFormLabel::A10] + "/" +
@@ -176,6 +196,53 @@ TEST_F(GatheringTest, HeldKeysCountInTheirOwnSecondsAsKeysDeliveredAtOnce) {
     // The scripts do cross the ticks within a hold: sampling without the
     // lag would move keys into the next second.
     EXPECT_TRUE(naiveDiffers);
+}
+
+// Where holding keys back meets the rest of the form: keys typed just before
+// a reset but delivered after it never count, and a key delivered after the
+// tick that sampled its second counts in the next sample, however late that
+// comes, in the 1-second rate once and in the others as often as any key.
+TEST_F(GatheringTest, AResetOrALateDeliveryCountsEachKeyOnceAtMost) {
+    struct TCase {
+        const char* Name;
+        std::vector<TTyped> Keys;
+        TEdges Edges;
+        std::vector<std::string> Labels;  // A01/A10/A60 of every tick
+        int32_t Max01, Max10, Max60;
+    };
+    const TCase cases[] = {
+        {"keys typed just before a reset, delivered after it",
+         {{960, kPress}, {970, kPress}, {980, kPress}, {995, kPress}},
+         {{990}, {}},
+         {"60/6/1", "0/6/1", "0/6/1"},
+         60,
+         6,
+         1},
+        {"a key delivered after its tick, the next tick late and the one after on time",
+         {{950, kPress, 1100}, {1500, kPress}},
+         {{}, {{2, 30}}},
+         {"0/0/0", "120/12/2", "0/12/2"},
+         120,
+         12,
+         2},
+        {"a key delivered after its tick and after a reset",
+         {{950, kPress, 1100}, {1070, kPress, 1110}},
+         {{1080}, {}},
+         {"0/0/0", "0/0/0", "0/0/0"},
+         0,
+         0,
+         0},
+    };
+    for (const TCase& c : cases) {
+        TOutcome expected;
+        expected.Labels = c.Labels;
+        expected.Max01 = c.Max01;
+        expected.Max10 = c.Max10;
+        expected.Max60 = c.Max60;
+        EXPECT_EQ(Play(c.Keys, TDelivery::Gathered, static_cast<int>(c.Labels.size()), c.Edges),
+                  expected)
+            << c.Name;
+    }
 }
 
 }  // namespace

@@ -182,7 +182,10 @@ TEST_F(KeyHelperTest, KeyboardPluggedInAndOutWhileRunning) {
 // new entry in udev's database is what tells of the keyboard then.
 TEST_F(KeyHelperTest, KeyboardPluggedInSeenThroughUdevsDatabase) {
     clackwise::test::TTempDir Database;
-    Daemon.emplace(Session, TKeyboards::TWays{false, Database.Path()});
+    TKeyboards::TWays Ways;
+    Ways.Monitor = false;
+    Ways.DatabaseDir = Database.Path();
+    Daemon.emplace(Session, Ways);
     auto Client = Connect(1);
     Testbed.Add(1);
     EXPECT_TRUE(Client->Silent());
@@ -413,24 +416,47 @@ TEST_F(KeyHelperTest, RecordsLeaveOnlyOnTheTick) {
     EXPECT_LE(Arrivals.size(), Ticks) << "over " << Took / 1ms << " ms";
 }
 
-// A keyboard that woke the daemon is read again on the tick, with whatever
-// came meanwhile: steady typing wakes it about once a tick, not once a key.
-TEST_F(KeyHelperTest, SteadyTypingWakesTheDaemonOncePerTickNotPerKey) {
-    StartDaemon();
-    auto Client = Connect();
-    constexpr int Keys = 100;
-    const uint64_t Before = Daemon->Turns();
-    for (int I = 0; I < Keys; ++I) {
-        Testbed.Type(0, {{KEY_A, I % 2 == 0 ? 1 : 0}});
-        // The spacing is what is tested: many keys within one tick.
-        std::this_thread::sleep_for(2ms);
-    }
-    for (int I = 0; I < Keys; ++I) {
-        ASSERT_EQ(Client->Next(), Key(I % 2 == 0 ? Press : Release, Other, 0)) << "record " << I;
-    }
-    // Waking per key would take at least Keys turns; a late tick or a slow
-    // typist only puts fewer keys in a tick, never more turns in one.
-    EXPECT_LT(Daemon->Turns() - Before, static_cast<uint64_t>(Keys / 4));
+// Keys of two keyboards, and a keyboard plugged in, come in the order they
+// happened, within a tick as across ticks: a keyboard that has just been
+// read is read again at once, not left behind the other.
+TEST_F(KeyHelperTest, TwoKeyboardsAndAHotPlugKeepTheirOrder) {
+    Testbed.Add(1);
+    // A long tick: everything below is in one batch, unless keys wait.
+    Daemon.emplace(Session, TKeyboards::TWays{}, 1s);
+    auto Client = Connect(2);
+    const uint64_t Idle = Daemon->Turns();
+    Testbed.Type(0, {{KEY_A, 1}});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Daemon->Turns() > Idle; }));
+    Testbed.Type(0, {{KEY_A, 0}});
+    Testbed.Type(1, {{KEY_B, 1}});
+    Testbed.Type(0, {{KEY_LEFTCTRL, 1}});
+    Testbed.Type(1, {{KEY_B, 0}});
+    Testbed.Add(2, FullKeyboard(), true);
+    const KeyHelperRecord Expected[] = {Key(Press, Other, 0, 2),   Key(Release, Other, 0, 2),
+                                        Key(Press, Other, 0, 2),   Key(Press, Ctrl, 1, 2),
+                                        Key(Release, Other, 0, 2), Status(3, true)};
+    for (const KeyHelperRecord& Record : Expected) EXPECT_EQ(Client->Next(), Record);
+    Testbed.Type(0, {{KEY_LEFTCTRL, 0}});
+    EXPECT_EQ(Client->Next(), Key(Release, Ctrl, 1, 3));
+}
+
+// A keyboard unplugged while the keys typed on it wait for their tick: all
+// of them are passed on, then the count drops.
+TEST_F(KeyHelperTest, KeysTypedJustBeforeAnUnplugArePassedOn) {
+    Testbed.Add(1);
+    Daemon.emplace(Session, TKeyboards::TWays{}, 1s);
+    auto Client = Connect(2);
+    const uint64_t Idle = Daemon->Turns();
+    Testbed.Type(1, {{KEY_X, 1}});
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] { return Daemon->Turns() > Idle; }));
+    Testbed.Type(1, {{KEY_X, 0}, {KEY_Y, 1}, {KEY_Y, 0}, {KEY_Z, 1}});
+    Testbed.Remove(1);
+    const KeyHelperRecord Expected[] = {Key(Press, Other, 0, 2), Key(Release, Other, 0, 2),
+                                        Key(Press, Other, 0, 2), Key(Release, Other, 0, 2),
+                                        Key(Press, Other, 0, 2), Key(Release, Other, 0, 1),
+                                        Status(1, true)};
+    for (const KeyHelperRecord& Record : Expected) EXPECT_EQ(Client->Next(), Record);
+    EXPECT_TRUE(Client->Silent());
 }
 
 // A lock that comes while keys wait unread in the kernel: the keys held are

@@ -1,15 +1,20 @@
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <umockdev.h>
@@ -132,11 +137,19 @@ void TTestbed::Type(int N, const std::vector<std::pair<unsigned, int>>& Keys) {
     if (Fd < 0) throw std::runtime_error("no device fd");
     std::vector<input_event> Events;
     for (const auto& [Code, Value] : Keys) {
+        // Stamped as the kernel stamps them, on the clock the daemon asks for.
+        timespec Now{};
+        clock_gettime(CLOCK_MONOTONIC, &Now);
         input_event Key{};
+        Key.input_event_sec = Now.tv_sec;
+        Key.input_event_usec = Now.tv_nsec / 1000;
         Key.type = EV_KEY;
         Key.code = static_cast<uint16_t>(Code);
         Key.value = Value;
-        input_event Syn{};
+        input_event Syn = Key;
+        Syn.type = EV_SYN;
+        Syn.code = SYN_REPORT;
+        Syn.value = 0;
         Events.push_back(Key);
         Events.push_back(Syn);
     }
@@ -147,6 +160,71 @@ void TTestbed::Type(int N, const std::vector<std::pair<unsigned, int>>& Keys) {
             static_cast<ssize_t>(2 * sizeof(input_event)))
             throw std::runtime_error("cannot write to the device");
     }
+}
+
+TUinputKeyboard::~TUinputKeyboard() {
+    if (Events_ >= 0) close(Events_);
+    Destroy();
+}
+
+std::string TUinputKeyboard::Create() {
+    Uinput_ = open("/dev/uinput", O_WRONLY | O_CLOEXEC);
+    if (Uinput_ < 0) return std::string("no /dev/uinput here: ") + std::strerror(errno);
+    ioctl(Uinput_, UI_SET_EVBIT, EV_KEY);
+    for (unsigned Code = 1; Code < 256; ++Code) ioctl(Uinput_, UI_SET_KEYBIT, Code);
+    uinput_setup Setup{};
+    Setup.id.bustype = BUS_VIRTUAL;
+    std::strcpy(Setup.name, "Clackwise test keyboard");
+    if (ioctl(Uinput_, UI_DEV_SETUP, &Setup) < 0 || ioctl(Uinput_, UI_DEV_CREATE) < 0)
+        return std::string("cannot make a uinput keyboard: ") + std::strerror(errno);
+    char SysName[64] = {};
+    if (ioctl(Uinput_, UI_GET_SYSNAME(sizeof SysName - 1), SysName) < 0)
+        return "the uinput keyboard has no name in sysfs";
+    // Its event node, made here from the numbers in sysfs: without udev or a
+    // devtmpfs, /dev has none.
+    const std::filesystem::path Device =
+        std::filesystem::path("/sys/devices/virtual/input") / SysName;
+    for (int Try = 0; Try < 100 && Events_ < 0; ++Try) {
+        for (const auto& Entry : std::filesystem::directory_iterator(Device)) {
+            if (!Entry.path().filename().string().starts_with("event")) continue;
+            unsigned Major = 0, Minor = 0;
+            char Colon;
+            std::ifstream(Entry.path() / "dev") >> Major >> Colon >> Minor;
+            const std::string Node = Dir_ / "event";
+            if (mknod(Node.c_str(), S_IFCHR | 0600, makedev(Major, Minor)) < 0)
+                return std::string("cannot make an event node: ") + std::strerror(errno);
+            Events_ = open(Node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (Events_ < 0)
+                return std::string("cannot open the event node: ") + std::strerror(errno);
+        }
+        if (Events_ < 0) std::this_thread::sleep_for(10ms);  // sysfs follows the device
+    }
+    return Events_ < 0 ? "the uinput keyboard has no event node" : "";
+}
+
+void TUinputKeyboard::Type(const std::vector<std::pair<unsigned, int>>& Keys) {
+    std::vector<input_event> Events;
+    for (const auto& [Code, Value] : Keys) {
+        input_event Key{};
+        Key.type = EV_KEY;
+        Key.code = static_cast<uint16_t>(Code);
+        Key.value = Value;
+        input_event Syn{};
+        Syn.type = EV_SYN;
+        Syn.code = SYN_REPORT;
+        Events.push_back(Key);
+        Events.push_back(Syn);
+    }
+    const auto Bytes = static_cast<ssize_t>(Events.size() * sizeof(input_event));
+    if (write(Uinput_, Events.data(), static_cast<size_t>(Bytes)) != Bytes)
+        throw std::runtime_error("cannot write to the uinput keyboard");
+}
+
+void TUinputKeyboard::Destroy() {
+    if (Uinput_ < 0) return;
+    ioctl(Uinput_, UI_DEV_DESTROY);
+    close(Uinput_);
+    Uinput_ = -1;
 }
 
 TFakeSession::TFakeSession(TSeatState State)

@@ -53,6 +53,29 @@ class TTestbed {
     clackwise::test::TTempDir Dir_;
 };
 
+// A keyboard of the kernel's own, made through /dev/uinput, and its event
+// node opened for reading as the daemon opens a keyboard.
+class TUinputKeyboard {
+  public:
+    TUinputKeyboard() = default;
+    ~TUinputKeyboard();
+    TUinputKeyboard(const TUinputKeyboard&) = delete;
+    TUinputKeyboard& operator=(const TUinputKeyboard&) = delete;
+    // Empty when the keyboard is there; else why not (no /dev/uinput, say).
+    std::string Create();
+    // Its event node, read-only and non-blocking, as the daemon reads it.
+    int Events() const { return Events_; }
+    // Key events, each followed by a SYN_REPORT, written at once.
+    void Type(const std::vector<std::pair<unsigned, int>>& Keys);
+    // Unplugs it.
+    void Destroy();
+
+  private:
+    int Uinput_ = -1;
+    int Events_ = -1;
+    clackwise::test::TTempDir Dir_;
+};
+
 // A session check whose state the test sets.
 class TFakeSession final : public TSessionCheck {
   public:

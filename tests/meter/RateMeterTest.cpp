@@ -266,6 +266,61 @@ TEST(KeystrokeLog, AKeystrokeDeliveredAfterATickCountsInTheNextSamples) {
     EXPECT_EQ(m.Tick(1600).Rate01, 0);
 }
 
+// A reset at a time: keystrokes older than it never count, however late
+// they come, across the wrap too; the reset is forgotten long before the
+// signed difference to it could turn a new keystroke into an old one.
+TEST(RateSampler, AKeystrokeOlderThanTheLastResetNeverCounts) {
+    struct Case {
+        const char* what;
+        uint32_t reset;
+        uint32_t key;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"a millisecond before", 10000, 9999, false},
+        {"at the reset", 10000, 10000, true},
+        {"after", 10000, 10001, true},
+        {"before the count wraps, the reset after", 0x00000010u, 0xFFFFFFF0u, false},
+        {"after the count wrapped, the reset before", 0xFFFFFFF0u, 0x00000010u, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRateMeter m = StartedMeter();
+        m.Reset(c.reset);
+        EXPECT_TRUE(m.KeyboardMessage('A', Press, c.key));  // a keystroke all the same
+        EXPECT_EQ(m.Tick(c.reset + 500).Rate60, c.counts ? 1 : 0);
+        EXPECT_EQ(m.Max60, c.counts ? 1 : 0);
+    }
+    // Twenty-five days on, a new keystroke counts.
+    TRateMeter m = StartedMeter();
+    m.Reset(1000);
+    m.Tick(2000);
+    m.AddIdleTicks(25u * 24 * 3600);
+    const uint32_t now = m.LastTick() + 1000;
+    m.KeyboardMessage('A', Press, now - 10);
+    EXPECT_EQ(m.Tick(now).Rate01, 60);
+}
+
+// The keystrokes that waited for a tick go into the log behind those that
+// are already newer than the tick, so every window still counts them all.
+TEST(KeystrokeLog, KeystrokesThatWaitedJoinTheLogInTimeOrder) {
+    TRateMeter m = StartedMeter();
+    m.Tick(10000);
+    TypeAt(m, {9950, 9960});           // late: wait for the next tick
+    TypeAt(m, {10500, 11020, 11050});  // 11020 and 11050 are past the next sample
+    const TTickResult r = m.Tick(11000);
+    EXPECT_EQ(r.Rate01, 3 * 60);               // the two that waited and 10500
+    EXPECT_EQ(m.CountWithin(12020, 1000), 2);  // 11050 and 11020, the waiting ones aged out
+    EXPECT_EQ(m.Tick(11999).Rate01, 2 * 60);   // an early tick counts them no more
+    EXPECT_EQ(m.Tick(20000).Rate10, 5 * 6);
+    // The log is in time order, newest first.
+    uint32_t previous = 0xFFFFFFFFu;
+    for (int32_t i = (m.KeyHead + 1) & 2047; m.KeyStamps()[i] != 0; i = (i + 1) & 2047) {
+        EXPECT_LE(m.KeyStamps()[i], previous);
+        previous = m.KeyStamps()[i];
+    }
+}
+
 TEST(RateSampler, IdleTicksAddWhatTheMissedTicksWouldHave) {
     // The same minute of samples, ticked one by one and added at once, after
     // typing that had aged out a minute before.
