@@ -64,8 +64,9 @@ tests=(
   # a window manager for the tests that minimise a window, and for Wine, which
   # otherwise stalls on closing windows; the Windows build and Wine to test it under
   openbox "${windows[@]}" wine wine64
-  # a check of the desktop entry; redrawing the icon (ui/resources/render-icons.sh)
-  desktop-file-utils librsvg2-bin
+  # the checks of the desktop entry and of the software centres' listing
+  # (AppStream); redrawing the icon (ui/resources/render-icons.sh)
+  desktop-file-utils appstream librsvg2-bin
   # reading the history files back as a user would; the time zones its
   # tests travel through
   sqlite3 tzdata

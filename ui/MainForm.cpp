@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "history/HistoryReader.h"
 #include "i18n/Translate.h"
 #include "platform/Autostart.h"
 #include "platform/DataFolder.h"
@@ -82,6 +84,7 @@ void TMainForm::FormCreate(TSender) {
     CheckCoverage();
 
     View.SetTimerEnabled(true);
+    View.StatusChanged();
 }
 
 void TMainForm::CheckCoverage() {
@@ -139,7 +142,45 @@ void TMainForm::SaveSettingsOnExit() noexcept {
 }
 
 void TMainForm::ShowLabel(TFormLabel Label, int32_t Value) {
+    Shown[static_cast<int>(Label)] = Value;
     View.SetLabelText(Label, std::to_string(Value));
+}
+
+TStatusFigures TMainForm::Status() {
+    ReadToday(WallClockMs());
+    const auto Of = [this](TFormLabel Label) { return Shown[static_cast<int>(Label)]; };
+    TStatusFigures Figures;
+    Figures.Rate01 = Of(TFormLabel::A01);
+    Figures.Rate10 = Of(TFormLabel::A10);
+    Figures.Rate60 = Of(TFormLabel::A60);
+    Figures.Max01 = Of(TFormLabel::M01);
+    Figures.Max10 = Of(TFormLabel::M10);
+    Figures.Max60 = Of(TFormLabel::M60);
+    Figures.WindowShown = View.WindowShown();
+    Figures.HistoryRecording = History.Recording();
+    Figures.TodayCharacters = TodayCharacters;
+    Figures.TodayActiveMinutes = TodayActiveMinutes;
+    return Figures;
+}
+
+void TMainForm::ReadToday(int64_t NowMs) {
+    // Minutes are written when they end, so the totals change at most once a
+    // minute: one read a minute, and none while nobody asks.
+    const int64_t Minute = history::FloorDiv(NowMs, 60000);
+    if (Minute == TodayReadMinute) return;
+    TodayReadMinute = Minute;
+    const int64_t Seconds = history::FloorDiv(NowMs, 1000);
+    const int32_t Today = history::LocalDay(Seconds, LocalUtcOffsetMinutes(Seconds));
+    // This machine's file alone: "history-<machine>.sqlite".
+    const std::string Name = History.File().filename().string();
+    const std::string Machine = Name.size() > 15 ? Name.substr(8, Name.size() - 15) : Name;
+    const std::vector<history::TDayRecord> Days =
+        history::THistoryReader::Open(History.Folder(), Machine).Days(Today, Today);
+    TodayCharacters = Days.empty() ? 0 : Days.front().Chars;
+    TodayActiveMinutes =
+        Days.empty()
+            ? 0
+            : static_cast<int32_t>(std::min<int64_t>(Days.front().ActiveSeconds / 60, 1440));
 }
 
 void TMainForm::BMinimizeClick(TSender) {
@@ -155,6 +196,7 @@ void TMainForm::BMinimizeClick(TSender) {
         // the taskbar instead.
         View.MinimizeWindow();
     }
+    View.StatusChanged();
 }
 
 void TMainForm::BCloseClick(TSender) {
@@ -204,8 +246,15 @@ void TMainForm::UpdateTimerTimer(TSender) {
     View.NotifyIcon(TNotifyIconMessage::Modify, IconData);
     CheckCoverage();
     if (History.Recording()) {
-        History.Sample(WallClockMs() - Lag, Sample.Rate01, Sample.Rate10, Sample.Rate60);
+        const int64_t SampleMs = WallClockMs() - Lag;
+        History.Sample(SampleMs, Sample.Rate01, Sample.Rate10, Sample.Rate60);
         ShowHistoryNotice();
+        // A sample in a new minute has just had the last one written: today's
+        // totals are read again, even if a reader looked earlier this minute.
+        if (const int64_t Minute = history::FloorDiv(SampleMs, 60000); Minute != SampleMinute) {
+            SampleMinute = Minute;
+            TodayReadMinute = INT64_MIN;
+        }
     }
     if (View.WindowVisible()) {
         View.RepaintBox();
@@ -217,6 +266,7 @@ void TMainForm::UpdateTimerTimer(TSender) {
         View.SetTimerEnabled(false);
         SetWakeOnPost(true);
     }
+    View.StatusChanged();
 }
 
 void TMainForm::WakeUp(uint32_t Now) {
@@ -234,6 +284,7 @@ void TMainForm::BResetClick(TSender Sender) {
                              TFormLabel::A60, TFormLabel::M60})
         ShowLabel(Label, 0);
     if (Sender) View.RepaintBox();
+    View.StatusChanged();
 }
 
 void TMainForm::BoxPaint(TSender, TCanvas& Canvas) {
@@ -253,6 +304,7 @@ void TMainForm::WMTrayIcon(uint32_t, uint32_t lParam) {
 void TMainForm::AnotherStartHere(TSender) {
     if (Asleep) WakeUp(GetTickCount());
     View.ShowWindow();
+    View.StatusChanged();
 }
 
 void TMainForm::IconPopupPopup(TSender) {
@@ -263,7 +315,13 @@ void TMainForm::IconPopupPopup(TSender) {
 
 void TMainForm::MAutostartClick(TSender) {
     // The current folder, where the settings file is: the login starts it there.
-    SetAutostart(!AutostartEnabled(), std::filesystem::current_path());
+    // A refusal leaves the item showing what is (the toolkit has ticked it).
+    try {
+        SetAutostart(!AutostartEnabled(), std::filesystem::current_path());
+    } catch (...) {
+        View.SetAutostartChecked(AutostartEnabled());
+        throw;
+    }
     View.SetAutostartChecked(AutostartEnabled());
 }
 
@@ -278,12 +336,16 @@ void TMainForm::MRecordHistoryClick(TSender) {
     History.SetRecording(!History.Recording(), WallClockMs());
     View.SetRecordHistoryChecked(History.Recording());
     ShowHistoryNotice();
+    TodayReadMinute = INT64_MIN;
+    View.StatusChanged();
 }
 
 void TMainForm::MDeleteHistoryClick(TSender) {
     if (!View.ConfirmDeleteHistory()) return;
     History.DeleteHistory();
     ShowHistoryNotice();
+    TodayReadMinute = INT64_MIN;
+    View.StatusChanged();
 }
 
 void TMainForm::ShowHistoryNotice() {

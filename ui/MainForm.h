@@ -12,6 +12,7 @@
 #include "meter/RateMeter.h"
 #include "platform/Canvas.h"
 #include "platform/NotifyIcon.h"
+#include "platform/StatusFigures.h"
 #include "ui/MainFormView.h"
 
 namespace clackwise {
@@ -70,6 +71,12 @@ class TMainForm {
     const TNotifyIconData& GetIconData() const { return IconData; }
     TPlonqKeyboardNotify& GetKeyNotify() { return KeyNotify; }
 
+    // What the status interface offers: the six numbers as the labels show
+    // them, whether the window is shown and the history records, and today's
+    // totals from this machine's history (read again when a minute began
+    // since the last read, or the history was switched or deleted).
+    TStatusFigures Status();
+
     // True while the timer sleeps: the window is hidden and the last minute
     // held no keystroke, so every tick would only add a zero sample.
     bool Sleeping() const { return Asleep; }
@@ -84,6 +91,7 @@ class TMainForm {
     void ShowLabel(TFormLabel Label, int32_t Value);
     // A problem of the history, told once beside the tray icon.
     void ShowHistoryNotice();
+    void ReadToday(int64_t NowMs);
 
     TMainFormView& View;
     TPlonqKeyboardNotify KeyNotify;
@@ -94,6 +102,13 @@ class TMainForm {
     int32_t Coverage = 0;
     // Records minutes of typing into this machine's history file, if chosen.
     history::THistoryRecording History;
+    // The numbers the labels show, by TFormLabel.
+    int32_t Shown[6] = {};
+    // Today's totals and the minute (of the wall clock) they were read in.
+    int64_t TodayCharacters = 0;
+    int32_t TodayActiveMinutes = 0;
+    int64_t TodayReadMinute = INT64_MIN;
+    int64_t SampleMinute = INT64_MIN;  // of the latest sample the history took
 };
 
 }  // namespace clackwise

@@ -75,6 +75,10 @@ class TMainFormView {
     virtual void SetRecordHistoryChecked(bool) {}
     virtual bool ConfirmDeleteHistory() { return false; }
     virtual void ShowHistory(const std::string&) {}
+
+    // The figures of the form's Status() may have changed (a tick, a reset,
+    // the window or the history switched): a view that publishes them looks.
+    virtual void StatusChanged() {}
 };
 
 }  // namespace clackwise

@@ -206,6 +206,14 @@ TEST_F(ProgramTest, TheCommandLineAnswersOrRefusesAndNothingElse) {
         {{"--help"}, false, 0, "Usage: clackwise [--help] [--version]\n"},
         {{"-h"}, true, 0, "Usage: clackwise [--help] [--version]\n"},
         {{"--version"}, true, 0, "clackwise "},
+        // --help answers beside any other option, a command's included.
+        {{"--export-history=x.csv", "--help"}, false, 0, "Usage: clackwise [--help] [--version]\n"},
+        {{"--status", "--version"}, false, 0, "clackwise "},
+        {{"--status", "--format=xml"}, false, 2, "clackwise: --format is text or json, not 'xml'"},
+        {{"--follow"}, false, 2, "clackwise: --follow and --format go with --status"},
+        {{"--status", "--days"}, false, 2, "clackwise: unknown option '--days'"},
+        // The test's session bus address leads nowhere.
+        {{"--status"}, false, 1, "clackwise: no session bus"},
         {{"--zoom=3"}, true, 2, "clackwise: unknown option '--zoom=3'"},
         {{"-bogus"}, true, 2, "clackwise: unknown option '-bogus'"},
         {{"Clackwise.ini"}, true, 2, "clackwise: unknown option 'Clackwise.ini'"},

@@ -169,6 +169,7 @@ TEST_F(PackageTest, HoldsTheInstalledFilesOwnedByRoot) {
         {"usr/share/icons/hicolor/256x256/apps/clackwise.png", "-rw-r--r-- root/root"},
         {"usr/share/icons/hicolor/scalable/apps/clackwise.svg", "-rw-r--r-- root/root"},
         {"usr/share/man/man1/clackwise.1.gz", "-rw-r--r-- root/root"},
+        {"usr/share/metainfo/org.example.Clackwise.metainfo.xml", "-rw-r--r-- root/root"},
     };
     std::map<std::string, std::string> Files;
     const TRun List = Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), Deb});
@@ -262,6 +263,45 @@ TEST_F(PackageTest, DependsOnThePackagesOfTheLinkedLibrariesAndNothingElse) {
     // Versions come from the libraries' symbol files, so shlibdeps ran.
     EXPECT_THAT(Depends.toStdString(), HasSubstr("libc6 (>= "));
     EXPECT_THAT(Depends.toStdString(), HasSubstr("libqt6widgets6 (>= "));
+}
+
+// What a software centre and a menu read: the AppStream listing and the
+// desktop entry as installed, each through its own validator (no warnings,
+// not even notes; the listing's screenshots are addresses, not fetched
+// here), and the installed tree as AppStream's tools read it. The listing's
+// newest release is this version, and what it provides is in the package.
+TEST_F(PackageTest, TheSoftwareCentreListingAndTheDesktopEntryPassTheirValidators) {
+    const QString Root = Unpacked->path();
+    const QString Listing = Root + "/usr/share/metainfo/org.example.Clackwise.metainfo.xml";
+    const TRun Desktop = Execute(QStringLiteral("desktop-file-validate"),
+                                 {Root + "/usr/share/applications/clackwise.desktop"});
+    EXPECT_EQ(Desktop.Code, 0) << Desktop.Out << Desktop.Err;
+    EXPECT_EQ(Desktop.Out + Desktop.Err, "");
+    const TRun Validate =
+        Execute(QStringLiteral("appstreamcli"),
+                {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--strict"),
+                 QStringLiteral("--no-color"), Listing});
+    EXPECT_EQ(Validate.Code, 0) << Validate.Out << Validate.Err;
+    const TRun Tree = Execute(QStringLiteral("appstreamcli"),
+                              {QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
+                               QStringLiteral("--strict"), QStringLiteral("--no-color"), Root});
+    EXPECT_EQ(Tree.Code, 0) << Tree.Out << Tree.Err;
+
+    QFile File(Listing);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(File.readAll());
+    // The first release is the newest.
+    static const QRegularExpression Release(QStringLiteral(R"re(<release version="([^"]+)")re"));
+    EXPECT_EQ(Release.match(Text).captured(1), QStringLiteral(CLACKWISE_VERSION));
+    static const QRegularExpression Binary(QStringLiteral("<binary>([^<]+)</binary>"));
+    const auto Provided = Binary.match(Text);
+    ASSERT_TRUE(Provided.hasMatch());
+    EXPECT_TRUE(QFileInfo::exists(Root + "/usr/bin/" + Provided.captured(1)));
+    static const QRegularExpression Launchable(
+        QStringLiteral(R"(<launchable type="desktop-id">([^<]+)</launchable>)"));
+    const auto Entry = Launchable.match(Text);
+    ASSERT_TRUE(Entry.hasMatch());
+    EXPECT_TRUE(QFileInfo::exists(Root + "/usr/share/applications/" + Entry.captured(1)));
 }
 
 TEST_F(PackageTest, UnpackedProgramAnswersOnTheCommandLineWithoutADisplay) {

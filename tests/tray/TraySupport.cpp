@@ -1,6 +1,5 @@
 #include "tests/tray/TraySupport.h"
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -37,23 +36,8 @@ std::optional<uint32_t> FindTrayedWindow(const std::string& Display, const std::
     return std::nullopt;
 }
 
-TSniHost::TSniHost(const std::string& Dir, const std::string& WatcherScript) {
-    // A bus of its own: no service activation, nothing of the developer's desktop.
-    const std::string config = Dir + "/session-bus.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                             "Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/"
-                             "busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:dir="
-                          << Dir
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                             "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                             "</busconfig>\n";
-    Bus_.emplace(std::vector<std::string>{"dbus-daemon", "--config-file=" + config, "--nofork",
-                                          "--print-address"},
-                 TChildOptions{.CaptureStdout = true});
-    Address_ = Bus_->ReadLine(10s).value_or("");
+TSniHost::TSniHost(const std::string& Dir, const std::string& WatcherScript) : Bus_(Dir) {
+    Address_ = Bus_.Address();
     if (Address_.empty()) return;
     Watcher_.emplace(
         std::vector<std::string>{"/usr/bin/python3", WatcherScript},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/Child.h"
+#include "tests/support/SessionBus.h"
 
 namespace clackwise::test {
 
@@ -30,7 +31,7 @@ class TSniHost {
     std::vector<std::string> Items(bool Pump = false) const;
 
   private:
-    std::optional<TChild> Bus_;
+    TSessionBus Bus_;
     std::optional<TChild> Watcher_;
     std::string Address_;
     bool Ready_ = false;

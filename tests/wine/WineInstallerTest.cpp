@@ -1,7 +1,8 @@
 // The Windows installer under Wine, as a user without administrator rights
 // runs it: msiexec /i ... /qn, Clackwise started from where it was installed
 // through its Start-menu shortcut's "Start in" folder, an upgrade over it, and
-// msiexec /x, after which only the user's own files are left.
+// msiexec /x, after which only the user's own files are left, also when
+// Clackwise still ran and had been told to start at login.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "tests/support/Wait.h"
 #include "tests/support/WineSession.h"
+#include "tests/tray/TraySupport.h"
 
 namespace clackwise::test {
 namespace {
@@ -42,8 +44,12 @@ std::string WithoutSeparator(std::string Path) {
 
 class WineInstaller : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Session = std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, false);
+    void SetUp() override { StartSession(false); }
+
+    // A session of its own, with a tray (trayer) or without.
+    void StartSession(bool Tray) {
+        Session.reset();
+        Session = std::make_unique<TWineSession>(CLACKWISE_WINE_PREFIX, CLACKWISE_WINE_RUN, Tray);
         Documents = Folder("documents");
         ASSERT_FALSE(Documents.empty());
         // The user's files stay in the test's prefix (wine-run.sh).
@@ -124,6 +130,45 @@ TEST_F(WineInstaller, InstallsPerUserStartsInTheDocumentsAndLeavesOnlyTheUsersFi
     Expected.insert("Documents/Clackwise.ini");
     std::set<std::string> After = Profile();
     // The installer's own (empty) cache folder, which Windows Installer keeps.
+    After.erase("AppData/Roaming/Microsoft/Installer");
+    EXPECT_EQ(After, Expected);
+}
+
+// Removed while Clackwise runs from the installed files, after "Beim Anmelden
+// starten" was ticked in its tray menu: the uninstaller closes it (it saves
+// its settings as it ends), then removes every file it installed and the
+// Startup folder's shortcut.
+TEST_F(WineInstaller, RemovalWhileClackwiseRunsClosesItAndTakesTheStartAtLoginShortcut) {
+    StartSession(true);
+    const std::set<std::string> Before = Profile();
+    ASSERT_TRUE(Msiexec("/i", Msi));
+    const std::string Program = FirstLine(
+        Session->Run(Probe, {"shortcut", Folder("programs") + "\\Clackwise.lnk"}).value_or(""));
+    auto Running = Session->Start(Program, {}, OnLinux(Documents).string());
+    ASSERT_TRUE(WaitUntil([&] { return Session->Run(Probe, {"window"}).has_value(); }, 60s))
+        << Running->Errors();
+
+    // "Beim Anmelden &starten" by its letter, in the tray icon's menu.
+    std::optional<uint32_t> Icon;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value(); },
+        30s));
+    Session->RunOnDisplay(
+        {"xdotool", "mousemove", "--window", std::to_string(*Icon), "9", "9", "click", "3"});
+    ASSERT_TRUE(WaitUntil([&] { return Session->Run(Probe, {"menukey", "s"}).has_value(); }, 5s));
+    const std::string Startup = Folder("startup") + "\\Clackwise.lnk";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(OnLinux(Startup)); }, 10s));
+    EXPECT_EQ(FirstLine(Session->Run(Probe, {"shortcut", Startup}).value_or("")), Program);
+
+    ASSERT_TRUE(Msiexec("/x", Msi));
+    EXPECT_EQ(Running->Wait(30s), 0) << Running->Errors();
+    EXPECT_TRUE(Installed().empty());
+    EXPECT_FALSE(fs::exists(InstallDir()));
+    EXPECT_FALSE(fs::exists(OnLinux(Startup)));
+    EXPECT_FALSE(HasRegistryKey());
+    std::set<std::string> Expected = Before;
+    Expected.insert("Documents/Clackwise.ini");
+    std::set<std::string> After = Profile();
     After.erase("AppData/Roaming/Microsoft/Installer");
     EXPECT_EQ(After, Expected);
 }

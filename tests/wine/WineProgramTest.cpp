@@ -363,17 +363,20 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WineProgramFonts,
 // console to write to, each says so in a box, dismissed from the keyboard.
 TEST_F(WineProgram, OptionsAnswerOrEndWithExitCode2BeforeAnyWindow) {
     const struct {
-        const char* Option;
+        std::vector<std::string> Options;
         const char* Says;
         int Code;
     } Runs[] = {
-        {"--version", "clackwise: Clackwise ", 0},
-        {"--bogus", "clackwise: unknown option '--bogus'", 2},
-        {"-V", "clackwise: unknown option '-V'", 2},
+        {{"--version"}, "clackwise: Clackwise ", 0},
+        {{"--bogus"}, "clackwise: unknown option '--bogus'", 2},
+        {{"-V"}, "clackwise: unknown option '-V'", 2},
+        // --help answers beside a command's options too.
+        {{"--export-history=x.csv", "--help"}, "clackwise: Usage: Clackwise.exe", 0},
+        {{"--status", "--format=json"}, "clackwise: --status is Linux only", 2},
     };
     for (const auto& Run : Runs) {
-        SCOPED_TRACE(Run.Option);
-        Running = Session->Start(Program, {Run.Option}, Dir);
+        SCOPED_TRACE(Run.Options.front());
+        Running = Session->Start(Program, Run.Options, Dir);
         ASSERT_TRUE(
             WaitUntil([&] { return Running->Errors().find(Run.Says) != std::string::npos; }, 30s))
             << Running->Errors();

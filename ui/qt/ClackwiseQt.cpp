@@ -2,11 +2,13 @@
 // object and the main window, in that order; the library is freed after the
 // window is gone.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,7 +21,9 @@
 #include "platform/WallClock.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/qt/StatusBusQt.h"
 #include "platform/x11/X11Platform.h"
+#include "ui/StatusLine.h"
 #include "ui/qt/MainWindowQt.h"
 
 namespace {
@@ -56,11 +60,125 @@ bool IsOneOf(std::string_view Option, std::span<const std::string_view> Names) {
     return std::find(Names.begin(), Names.end(), Option) != Names.end();
 }
 
-// Answers --help and --version, and refuses anything that is neither Qt's nor
-// ours, all before any display is looked for, so that exit code 2 always
-// means an unknown option. Qt's choices of platform and display are made the
-// environment's here, for the checks that come before Qt. -1: go on.
+void PrintHelp() {
+    std::puts(
+        "Usage: clackwise [--help] [--version]\n"
+        "       clackwise --status [--format=text|json] [--follow]\n"
+        "       clackwise --export-history=FILE.csv [--days|--minutes]\n"
+        "       clackwise --fold-history=DAYS\n"
+        "Shows how fast you type, in characters per minute. Settings are kept in\n"
+        "./Clackwise.ini in the current directory; the typing history, when it is\n"
+        "recorded, in the user's data folder (see the tray menu).\n"
+        "--status prints the running Clackwise's figures for a status bar, once or\n"
+        "(--follow) at every change; --format=json as Waybar's custom modules read it.\n"
+        "--export-history writes every machine's history as CSV, one row a day\n"
+        "or a minute; --fold-history keeps only hours for days older than DAYS.\n"
+        "Qt's own options (-platform, -display, -session, ...) are accepted as well.");
+}
+
+// The first of --help and --version, wherever it stands (the value of a Qt
+// option aside), so that it answers beside any other option.
+std::string_view AnsweringOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view Arg = argv[i];
+        if (Arg == "--help" || Arg == "-h" || Arg == "--version") return Arg;
+        if (IsOneOf(Arg, QtOptionsWithValue)) ++i;
+    }
+    return {};
+}
+
+constexpr std::string_view StatusOption = "--status";
+constexpr std::string_view FollowOption = "--follow";
+constexpr std::string_view FormatOption = "--format=";
+
+// --status [--format=text|json] [--follow], read from the running Clackwise
+// over the session bus; no display is needed.
+int StatusCommand(int argc, char** argv) {
+    bool Status = false;
+    bool Follow = false;
+    clackwise::TStatusFormat Format = clackwise::TStatusFormat::Text;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view Arg = argv[i];
+        if (Arg == StatusOption) {
+            Status = true;
+        } else if (Arg == FollowOption) {
+            Follow = true;
+        } else if (Arg.starts_with(FormatOption)) {
+            const std::string_view Value = Arg.substr(FormatOption.size());
+            if (Value == "json") {
+                Format = clackwise::TStatusFormat::Json;
+            } else if (Value != "text") {
+                std::fprintf(stderr, "clackwise: --format is text or json, not '%.*s'\n",
+                             static_cast<int>(Value.size()), Value.data());
+                return 2;
+            }
+        } else {
+            return UnknownOption(argv[i]);
+        }
+    }
+    if (!Status) {
+        std::fputs("clackwise: --follow and --format go with --status\n", stderr);
+        return 2;
+    }
+    QCoreApplication App(argc, argv);
+    std::string Error;
+    if (!Follow) {
+        const std::optional<clackwise::TStatusFigures> Figures = clackwise::ReadStatus(Error);
+        if (!Figures) {
+            std::fprintf(stderr, "clackwise: %s\n", Error.c_str());
+            return 1;
+        }
+        std::puts(clackwise::StatusLine(Figures, Format).c_str());
+        return 0;
+    }
+    // A line at each change the running Clackwise tells (at most one a
+    // second), and the stopped line while none runs, so that a bar's module
+    // keeps its one process.
+    std::optional<std::string> Last;
+    bool ToldNone = false;
+    const int Code = clackwise::FollowStatus(
+        [&](const std::optional<clackwise::TStatusFigures>& Figures) {
+            if (!Figures && !ToldNone) {
+                std::fputs(
+                    "clackwise: no Clackwise is running in this session yet; waiting for one\n",
+                    stderr);
+                ToldNone = true;
+            }
+            std::string Line = clackwise::StatusLine(Figures, Format);
+            if (Line == Last) return;
+            Last = Line;
+            Line += '\n';
+            // The bar that read it has gone: so does the follower.
+            if (std::fputs(Line.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+                QCoreApplication::exit(1);
+        },
+        Error);
+    if (!Error.empty()) std::fprintf(stderr, "clackwise: %s\n", Error.c_str());
+    return Code;
+}
+
+bool IsStatusCommand(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view Arg = argv[i];
+        if (Arg == StatusOption || Arg == FollowOption || Arg.starts_with(FormatOption))
+            return true;
+    }
+    return false;
+}
+
+// Answers --help and --version, runs the commands (the history's, the status
+// line), and refuses anything that is neither Qt's nor ours, all before any
+// display is looked for, so that exit code 2 always means an unknown option.
+// Qt's choices of platform and display are made the environment's here, for
+// the checks that come before Qt. -1: go on.
 int CommandLine(int argc, char** argv) {
+    if (const std::string_view Answer = AnsweringOption(argc, argv); !Answer.empty()) {
+        if (Answer == "--version")
+            std::puts("clackwise " CLACKWISE_VERSION);
+        else
+            PrintHelp();
+        return 0;
+    }
     if (const std::vector<std::string> Args(argv + 1, argv + argc);
         clackwise::history::IsHistoryCommand(Args)) {
         std::string Message;
@@ -70,25 +188,9 @@ int CommandLine(int argc, char** argv) {
         if (!Message.empty()) std::fprintf(stderr, "clackwise: %s\n", Message.c_str());
         return Code;
     }
+    if (IsStatusCommand(argc, argv)) return StatusCommand(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const std::string_view Arg = argv[i];
-        if (Arg == "--help" || Arg == "-h") {
-            std::puts(
-                "Usage: clackwise [--help] [--version]\n"
-                "       clackwise --export-history=FILE.csv [--days|--minutes]\n"
-                "       clackwise --fold-history=DAYS\n"
-                "Shows how fast you type, in characters per minute. Settings are kept in\n"
-                "./Clackwise.ini in the current directory; the typing history, when it is\n"
-                "recorded, in the user's data folder (see the tray menu).\n"
-                "--export-history writes every machine's history as CSV, one row a day\n"
-                "or a minute; --fold-history keeps only hours for days older than DAYS.\n"
-                "Qt's own options (-platform, -display, -session, ...) are accepted as well.");
-            return 0;
-        }
-        if (Arg == "--version") {
-            std::puts("clackwise " CLACKWISE_VERSION);
-            return 0;
-        }
         if (IsOneOf(Arg, QtOptionsWithValue)) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "clackwise: option '%s' needs a value\n", argv[i]);

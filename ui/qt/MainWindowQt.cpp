@@ -158,9 +158,16 @@ TMainWindow::TMainWindow(QWidget* Parent)
     ControlOf(TMainControl::PBox)->setFocus();
 
     Guarded([this] { Form_.FormCreate(this); });
+    // Its two methods do what the tray menu's items do.
+    StatusService.OnReset = [this] { Guarded([this] { Form_.BResetClick(&StatusService); }); };
+    StatusService.OnToggleWindow = [this] {
+        Guarded([this] { Form_.BMinimizeClick(&StatusService); });
+    };
+    StatusService.Register();
 }
 
 TMainWindow::~TMainWindow() {
+    StatusService.Unregister();
     Guarded([this] { Form_.FormDestroy(this); });
     // Nothing may reach the handlers while the controls are torn down.
     for (QObject* Child : findChildren<QObject*>())
@@ -285,6 +292,21 @@ void TMainWindow::WireEvents() {
 void TMainWindow::showEvent(QShowEvent* Event) {
     EverShown = true;
     QWidget::showEvent(Event);
+    StatusService.Changed();
+}
+
+void TMainWindow::hideEvent(QHideEvent* Event) {
+    QWidget::hideEvent(Event);
+    StatusService.Changed();
+}
+
+void TMainWindow::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange) StatusService.Changed();
+}
+
+void TMainWindow::StatusChanged() {
+    StatusService.Changed();
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* Event) {

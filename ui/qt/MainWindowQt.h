@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/qt/StatusBusQt.h"
 #include "platform/qt/TrayIcon.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormDesign.h"
@@ -39,6 +40,8 @@ class TMainWindow : public QWidget, private TMainFormView {
   protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
   private:
     void CreateControls();
@@ -81,6 +84,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     void SetRecordHistoryChecked(bool On) override;
     bool ConfirmDeleteHistory() override;
     void ShowHistory(const std::string& Folder) override;
+    void StatusChanged() override;
     // The typing history's items, below a separator after the four.
     void CreateHistoryMenu();
 
@@ -101,6 +105,9 @@ class TMainWindow : public QWidget, private TMainFormView {
     QAction* MDeleteHistory = nullptr;
 
     TTrayIcon TrayIcon;
+    // The status interface on the session bus; it asks the form only once
+    // the form has started.
+    TStatusService StatusService{[this] { return Form_.Status(); }};
     bool EverShown = false;
 
     // Last: it is made once every control exists.

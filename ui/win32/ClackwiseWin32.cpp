@@ -8,6 +8,7 @@
 #include "platform/WallClock.h"
 #include "platform/win32/Text.h"
 #include "ui/win32/MainWindowWin32.h"
+#include "ui/win32/UninstallWin32.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -44,12 +45,41 @@ int HistoryCommand(const std::vector<std::string>& Args) {
     return Code;
 }
 
+bool IsAnswering(const std::string& Arg) {
+    return Arg == "--help" || Arg == "-h" || Arg == "/?" || Arg == "--version";
+}
+
+// The installer's two commands (ui/win32/UninstallWin32.h): no window, no
+// box; what went wrong goes to standard error and the installer's log.
+int InstallerCommand(const std::string& Command) {
+    std::string Message;
+    int Code = clackwise::CloseRunningCopies(Message);
+    if (Code == 0 && Command == "--uninstall")
+        Code = clackwise::RemoveStartupShortcutToThisProgram(Message);
+    if (!Message.empty()) Say(Message, false, MB_ICONERROR);
+    return Code;
+}
+
 // The options, as on Linux (without Qt's): -1 to go on, else the exit code;
-// 2 for an unknown option.
+// 2 for an unknown option. --help and --version answer beside any other.
 int CommandLine(const std::vector<std::string>& Args) {
     if (Args.empty()) return -1;
-    if (clackwise::history::IsHistoryCommand(Args)) return HistoryCommand(Args);
-    const std::string& First = Args.front();
+    std::string First = Args.front();
+    for (const std::string& Arg : Args)
+        if (IsAnswering(Arg)) {
+            First = Arg;
+            break;
+        }
+    if (!IsAnswering(First) && clackwise::history::IsHistoryCommand(Args))
+        return HistoryCommand(Args);
+    if (Args.size() == 1 && (First == "--close-running" || First == "--uninstall"))
+        return InstallerCommand(First);
+    if (First == "--status" || First == "--follow" || First.starts_with("--format=")) {
+        Say("--status is Linux only: it reads Clackwise's interface on the session bus, and "
+            "Windows has none (see docs/status-bar.md)",
+            true, MB_ICONINFORMATION);
+        return 2;
+    }
     if (First == "--help" || First == "-h" || First == "/?") {
         Say("Usage: Clackwise.exe [--help] [--version]\n"
             "       Clackwise.exe --export-history=FILE.csv [--days|--minutes]\n"

@@ -15,7 +15,7 @@ namespace clackwise {
 
 namespace {
 
-constexpr wchar_t MainClass[] = L"ClackwiseMainForm";
+constexpr const wchar_t* MainClass = TMainWindow::ClassName;
 constexpr wchar_t BoxClass[] = L"ClackwisePaintBox";
 constexpr UINT_PTR UpdateTimerId = 1;
 constexpr UINT_PTR GroupSubclassId = 1;

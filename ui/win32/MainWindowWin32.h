@@ -38,6 +38,9 @@ class TMainWindow final : private TMainFormView {
 
     HWND Handle() const { return Window_; }
 
+    // The main window's class, by which another process finds it.
+    static constexpr wchar_t ClassName[] = L"ClackwiseMainForm";
+
   private:
     // The view
     void SetLabelText(TFormLabel Label, const std::string& Text) override;
