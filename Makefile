@@ -115,6 +115,9 @@ format:
 # are the build's to report.
 naming-check: deps-test
 	$(TEST_CONFIGURE)
+	@# A source may include what moc makes of it, so moc runs first.
+	@cmake --build $(BUILD_TEST) -j $(JOBS) --target $$(ninja -C $(BUILD_TEST) -t targets all | \
+	      sed -n 's/^\([a-z0-9_]*_autogen\): phony$$/\1/p' | sort -u)
 	@bash -o pipefail -c "run-clang-tidy -p $(BUILD_TEST) -quiet -j $(JOBS) -extra-arg=-w \
 	      '^$(CURDIR)/(?!build/)' 2>&1 | sed '/warnings\? generated\.$$/d'"
 
