@@ -279,6 +279,27 @@ TEST(HistoryLayout, ItemsSpreadOverPixelsAreFoundAgainUnderEveryColumn) {
     }
 }
 
+TEST(HistoryLayout, AnAxisLabelMovesInsideThePlotOrIsLeftOutButIsNeverCut) {
+    // A plot from x 50 to 750; the label before ends (with its gap) at Free.
+    struct TCase {
+        int Tick, Width, Free;
+        std::optional<int> X;
+    };
+    const TCase Cases[] = {
+        {100, 24, 50, 102},            // just right of its tick
+        {740, 18, 50, 732},            // "Jan" near the edge: moved in to end at it
+        {750, 24, 50, 726},            // "2027" at the very end
+        {715, 42, 690, 708},           // moved in, still clear of the one before
+        {720, 42, 710, std::nullopt},  // moved in, it would run into the one before
+        {60, 24, 70, std::nullopt},    // too close to the one before
+        {50, 800, 50, std::nullopt},   // wider than the plot
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Tick << " " << C.Width << " " << C.Free);
+        EXPECT_EQ(AxisLabelX(C.Tick, C.Width, 50, 750, C.Free), C.X);
+    }
+}
+
 TEST(HistoryDates, GermanTextsOfCountsDatesAndClocks) {
     EXPECT_EQ(FormatCount(0), "0");
     EXPECT_EQ(FormatCount(999), "999");

@@ -206,4 +206,10 @@ int SpreadIndexAt(int X, int Count, int Pixels) {
     return std::min(Index, Count - 1);
 }
 
+std::optional<int> AxisLabelX(int Tick, int Width, int Left, int Right, int Free) {
+    const int X = std::min(Tick + 2, Right - Width);
+    if (X < Free || X < Left) return std::nullopt;
+    return X;
+}
+
 }  // namespace clackwise

@@ -1,6 +1,7 @@
 // The geometry and the figures of the history views, apart from drawing:
 // the year calendar's cells, the axis of one local day, the ranges, the
-// streaks and personal bests, the scales. Plain functions of their inputs.
+// streaks and personal bests, the scales, where a time axis puts its
+// labels. Plain functions of their inputs.
 #pragma once
 
 #include <cstdint>
@@ -113,5 +114,12 @@ int HeatLevel(int64_t Count, int64_t Highest);
 int SpreadStart(int Index, int Count, int Pixels);
 // The item under pixel column X (0-based inside the plot), or -1.
 int SpreadIndexAt(int X, int Count, int Pixels);
+
+// Where a time axis draws a label Width pixels wide for its tick at Tick:
+// just right of the tick, or, where that would pass Right (the plot's
+// edge), moved left to end there. None where it would then start before
+// Free (where the label before it ends, with a gap), or left of the plot's
+// Left edge: the label and its tick are left out rather than cut.
+std::optional<int> AxisLabelX(int Tick, int Width, int Left, int Right, int Free);
 
 }  // namespace clackwise

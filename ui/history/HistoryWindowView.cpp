@@ -14,6 +14,11 @@ namespace {
 
 constexpr int Margin = 10;
 constexpr int SectionGap = 12;
+// The least room between two labels of a time axis.
+constexpr int AxisLabelGap = 6;
+// How far a focused panel's frame, and a selected calendar cell's, lie
+// outside it: the texts around keep clear of them.
+constexpr int FrameOut = 3;
 
 void Frame(TCanvas& C, const TViewRect& R, int Thickness, TColor Colour) {
     C.FillRect(R.X, R.Y, R.W, Thickness, Colour);
@@ -208,20 +213,22 @@ void THistoryWindowView::Resize(int Width, int Height) {
     L.CalPitch = std::clamp((Inner - DayLabel) / 54, 5, 14);
     L.CalCell = L.CalPitch - 2;
     L.CalLeft = Margin + DayLabel;
-    L.CalTop = Y + L.Line + 2;
-    L.Calendar = {Margin, Y, Inner, L.Line + 2 + 7 * L.CalPitch};
+    L.CalTop = Y + L.Line + FrameOut;
+    L.Calendar = {Margin, Y, Inner, L.Line + FrameOut + 7 * L.CalPitch};
     Y += L.Calendar.H + SectionGap;
 
     // Weekday x hour on the left, the personal bests beside it.
     L.HoursTitle = {Margin, Y, Inner, L.Line};
-    Y += L.Line + 2;
+    Y += L.Line + FrameOut + 1;
     L.HourPitchX = std::clamp((Inner / 2 - DayLabel) / 24, 6, 16);
     L.HourLeft = Margin + DayLabel;
-    L.HourTop = Y + L.Line;
-    L.Hours = {Margin, Y, DayLabel + 24 * L.HourPitchX, L.Line + 7 * L.HourPitchY};
+    // Below the hours' line, clear of the selection's frame around a cell.
+    L.HourTop = Y + L.Line + 2;
+    L.Hours = {Margin, Y, DayLabel + 24 * L.HourPitchX, L.Line + 2 + 7 * L.HourPitchY};
     const int BestsX = L.Hours.X + L.Hours.W + 24;
     L.Bests = {BestsX, L.HoursTitle.Y, std::max(Margin + Inner - BestsX, 0), L.Line * 7 + 4};
-    Y += std::max(L.Hours.H, L.Bests.H - L.Line - 2) + SectionGap;
+    L.HoursTitle.W = std::max(BestsX - 12 - Margin, 0);  // the bests' title shares its line
+    Y += std::max(L.Hours.H, L.Bests.H - (Y - L.HoursTitle.Y)) + SectionGap;
 
     // The plots share a gutter for their scale on the left.
     L.Gutter = Font_.Width(FormatCount(100000)) + 6;
@@ -229,16 +236,18 @@ void THistoryWindowView::Resize(int Width, int Height) {
     const int PlotW = std::max(Inner - L.Gutter, 1);
     const int Status = L.Line + 6;
     const int Left = Height - Margin - Status - Y;
-    // Three plots, each with a title above and labels below.
-    const int PlotH = std::max((Left - 3 * (2 * L.Line + 4 + SectionGap)) / 3, 20);
+    // Three plots, each with a title above and labels below. A scale's top
+    // value stands half a line above its plot: the title stays clear of it.
+    const int Head = L.Line + 2 + L.Line / 2, Foot = FrameOut + L.Line;
+    const int PlotH = std::max((Left - 3 * (Head + Foot + SectionGap)) / 3, 20);
     L.TotalsTitle = {Margin, Y, Inner, L.Line};
-    L.Totals = {PlotX, Y + L.Line + 2, PlotW, PlotH};
-    Y = L.Totals.Y + PlotH + L.Line + 2 + SectionGap;
+    L.Totals = {PlotX, Y + Head, PlotW, PlotH};
+    Y = L.Totals.Y + PlotH + Foot + SectionGap;
     L.SpeedTitle = {Margin, Y, Inner, L.Line};
-    L.Speed = {PlotX, Y + L.Line + 2, PlotW, PlotH};
-    Y = L.Speed.Y + PlotH + L.Line + 2 + SectionGap;
+    L.Speed = {PlotX, Y + Head, PlotW, PlotH};
+    Y = L.Speed.Y + PlotH + Foot + SectionGap;
     L.DayTitle = {Margin, Y, Inner, L.Line};
-    L.Day = {PlotX, Y + L.Line + 2, PlotW, PlotH};
+    L.Day = {PlotX, Y + Head, PlotW, PlotH};
     L.Status = {Margin, Height - Margin - L.Line - 2, Inner, L.Line + 2};
     L_ = L;
 }
@@ -307,7 +316,8 @@ void THistoryWindowView::PaintSentence(TCanvas& C) const {
 
 void THistoryWindowView::PaintFocus(TCanvas& C, THistoryPanel Panel, const TViewRect& R) const {
     if (HasFocus_ && Panel_ == Panel)
-        Frame(C, {R.X - 3, R.Y - 3, R.W + 6, R.H + 6}, 1, palette::FocusFrame);
+        Frame(C, {R.X - FrameOut, R.Y - FrameOut, R.W + 2 * FrameOut, R.H + 2 * FrameOut}, 1,
+              palette::FocusFrame);
 }
 
 void THistoryWindowView::PaintCalendar(TCanvas& C) const {
@@ -354,14 +364,20 @@ void THistoryWindowView::PaintCalendar(TCanvas& C) const {
         SelectedDay_ < End) {
         // Outside today's frame, so that both show on the same day.
         const TViewRect R = CalendarCellRect(SelectedDay_);
-        Frame(C, {R.X - 3, R.Y - 3, R.W + 6, R.H + 6}, 2, palette::Selection);
+        Frame(C, {R.X - FrameOut, R.Y - FrameOut, R.W + 2 * FrameOut, R.H + 2 * FrameOut}, 2,
+              palette::Selection);
     }
     PaintFocus(C, THistoryPanel::Calendar, L_.Calendar);
 }
 
 void THistoryWindowView::PaintHours(TCanvas& C) const {
-    Text(C, L_.HoursTitle.X, L_.HoursTitle.Y, TrFormat("Wann Sie tippen (%s)", HoursRangeName()),
-         palette::Text);
+    // While a long range is still being counted, the title says how far; where
+    // that does not fit beside the bests, only that it is counting (the
+    // status line names the day).
+    std::string Title = TrFormat("Wann Sie tippen (%s)", HoursRangeName());
+    if (ReadsPending() && Font_.Width(Title) > L_.HoursTitle.W)
+        Title = TrFormat("Wann Sie tippen (%s)", RangeName(Range_) + " …");
+    Text(C, L_.HoursTitle.X, L_.HoursTitle.Y, Title, palette::Text);
     int64_t Highest = 0;
     for (int64_t V : Hours_.Chars) Highest = std::max(Highest, V);
     for (int Hour = 0; Hour < 24; Hour += 6)
@@ -422,7 +438,7 @@ void THistoryWindowView::PaintBests(TCanvas& C) const {
 void THistoryWindowView::PaintRangeAxis(TCanvas& C, const TViewRect& Plot) const {
     Line(C, Plot.X, Plot.Y + Plot.H, Plot.X + Plot.W, Plot.Y + Plot.H, palette::Axis);
     const int N = RangeDays_.Count();
-    int LastEnd = -1000;
+    int Free = Plot.X;
     for (int I = 0; I < N; ++I) {
         const TDayNumber Day = RangeDays_.From + I;
         const TCivilDate D = CivilDate(Day);
@@ -435,11 +451,12 @@ void THistoryWindowView::PaintRangeAxis(TCanvas& C, const TViewRect& Plot) const
             Label = std::to_string(D.Year);
         }
         if (Label.empty()) continue;
-        const int X = Plot.X + SpreadStart(I, N, Plot.W);
-        if (X < LastEnd) continue;
+        const int X = Plot.X + SpreadStart(I, N, Plot.W), Width = Font_.Width(Label);
+        const std::optional<int> At = AxisLabelX(X, Width, Plot.X, Plot.X + Plot.W, Free);
+        if (!At) continue;
         Line(C, X, Plot.Y + Plot.H, X, Plot.Y + Plot.H + 3, palette::Axis);
-        Text(C, X + 2, Plot.Y + Plot.H + 2, Label, palette::DimText);
-        LastEnd = X + 2 + Font_.Width(Label) + 6;
+        Text(C, *At, Plot.Y + Plot.H + FrameOut, Label, palette::DimText);
+        Free = *At + Width + AxisLabelGap;
     }
 }
 
@@ -619,13 +636,18 @@ void THistoryWindowView::PaintDay(TCanvas& C) const {
     }
     // Hour ticks every three elapsed hours, with the clock's hour then.
     Line(C, P.X, P.Y + P.H, P.X + P.W, P.Y + P.H, palette::Axis);
+    int Free = P.X;
     for (const THourTick& T : DayTicks_) {
         if (T.Elapsed % 180 != 0) continue;
         const int X = P.X + static_cast<int>(int64_t{T.Elapsed} * P.W / DayAxis_.Length);
-        Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
         char Hour[8];
         std::snprintf(Hour, sizeof Hour, "%02d", T.LocalHour);
-        Text(C, X + 2, P.Y + P.H + 2, Hour, palette::DimText);
+        const int Width = Font_.Width(Hour);
+        const std::optional<int> At = AxisLabelX(X, Width, P.X, P.X + P.W, Free);
+        if (!At) continue;
+        Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
+        Text(C, *At, P.Y + P.H + FrameOut, Hour, palette::DimText);
+        Free = *At + Width + AxisLabelGap;
     }
     if (HasFocus_ && Panel_ == THistoryPanel::Day && !DayMinutes_.empty()) {
         const int X = XOf(DayMinutes_[static_cast<size_t>(MinuteIndex_)].Minute);
