@@ -8,6 +8,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/CanvasFont.h"
+#include "tests/history-window/HistoryFixture.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
@@ -95,9 +96,10 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
     THistoryReaderSource Source(Folder);
     const auto Font = MakeCanvasFont(12);
     THistoryWindowView Expected(Source, *Font);
-    Source.Machines();
+    test::Answered([&] { return Source.Machines(); });
     Expected.SetRecording(false);
     Expected.Load(Today);
+    test::ReadThrough(Expected);
     Expected.SetFocus(true);
     TCanvas Canvas;
     const auto Draw = [&] {

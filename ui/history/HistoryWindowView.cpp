@@ -93,6 +93,10 @@ void THistoryWindowView::Load(TDayNumber Today) {
     const bool First = Today_ == 0 && Days_.empty();
     Today_ = Today;
     Error_.clear();
+    // A day opened while its minutes were still being read gets the
+    // selection it would have had.
+    const bool DayWaited = WaitsDay_;
+    WaitsLoad_ = WaitsHours_ = WaitsDay_ = false;
     try {
         Days_ = Source_.Days(Machine_);
         Bests_ = PersonalBests(Days_, Today_);
@@ -111,9 +115,16 @@ void THistoryWindowView::Load(TDayNumber Today) {
         ReadRange();
         if (OpenDay_) {
             ReadDay(*OpenDay_);
-            MinuteIndex_ =
-                std::clamp(MinuteIndex_, 0, std::max(0, static_cast<int>(DayMinutes_.size()) - 1));
+            if (DayWaited && !WaitsDay_)
+                SelectBusiestMinute();
+            else
+                MinuteIndex_ = std::clamp(MinuteIndex_, 0,
+                                          std::max(0, static_cast<int>(DayMinutes_.size()) - 1));
         }
+    } catch (const THistoryPending&) {
+        // The whole view waits; the place the user is on stays as it is.
+        WaitsLoad_ = true;
+        WaitsDay_ = DayWaited;
     } catch (const std::exception& E) {
         Days_.clear();
         OpenDay_.reset();
@@ -128,6 +139,28 @@ void THistoryWindowView::Load(TDayNumber Today) {
     Hover_.reset();
 }
 
+bool THistoryWindowView::Resume() {
+    if (WaitsLoad_) {
+        Load(Today_);
+        return true;
+    }
+    bool Changed = false;
+    if (WaitsHours_) {
+        Changed = true;
+        if (HoursFrom_ > RangeDays_.To) {
+            ReadHours();
+        } else {
+            WaitsHours_ = false;
+            ContinueReading();
+        }
+    }
+    if (WaitsDay_ && OpenDay_) {
+        Changed = true;
+        OpenSelectedDay(*OpenDay_);
+    }
+    return Changed;
+}
+
 void THistoryWindowView::SetMachine(const std::string& Machine) {
     Machine_ = Machine;
     if (Today_ != 0) Load(Today_);
@@ -135,6 +168,7 @@ void THistoryWindowView::SetMachine(const std::string& Machine) {
 
 void THistoryWindowView::SetRange(THistoryRange Range) {
     Range_ = Range;
+    if (WaitsLoad_) return;  // read with the day rows
     try {
         ReadRange();
     } catch (const std::exception& E) {
@@ -148,13 +182,22 @@ void THistoryWindowView::ReadRange() {
     RangeDay_ = std::clamp(RangeDay_, RangeDays_.From, RangeDays_.To);
     Hours_ = {};
     HoursFrom_ = RangeDays_.To + 1;
+    ReadHours();
+}
+
+void THistoryWindowView::ReadHours() {
     // Up to a year is read at once; a longer range a slice at a time, the
     // newest first, so the window goes on answering while years add up.
-    if (RangeDays_.Count() <= 366) {
-        Hours_ = Source_.HourSums(RangeDays_.From, RangeDays_.To, Machine_);
-        HoursFrom_ = RangeDays_.From;
-    } else {
-        ReadHourSlice();
+    WaitsHours_ = false;
+    try {
+        if (RangeDays_.Count() <= 366) {
+            Hours_ = Source_.HourSums(RangeDays_.From, RangeDays_.To, Machine_);
+            HoursFrom_ = RangeDays_.From;
+        } else {
+            ReadHourSlice();
+        }
+    } catch (const THistoryPending&) {
+        WaitsHours_ = true;
     }
 }
 
@@ -173,9 +216,12 @@ bool THistoryWindowView::ReadsPending() const {
 }
 
 bool THistoryWindowView::ContinueReading() {
-    if (!ReadsPending()) return false;
+    if (!ReadsPending() || Waiting()) return false;
     try {
         return ReadHourSlice();
+    } catch (const THistoryPending&) {
+        WaitsHours_ = true;
+        return false;
     } catch (const std::exception& E) {
         Error_ = ReadError(E);
         return true;
@@ -184,6 +230,7 @@ bool THistoryWindowView::ContinueReading() {
 
 std::string THistoryWindowView::HoursRangeName() const {
     if (!ReadsPending()) return RangeName(Range_);
+    if (HoursFrom_ > RangeDays_.To) return TrFormat("%s, wird gelesen …", {RangeName(Range_)});
     return TrFormat("%s, ab %s gezählt …", {RangeName(Range_), FormatDate(HoursFrom_)});
 }
 
@@ -301,6 +348,7 @@ void THistoryWindowView::Paint(TCanvas& Canvas) {
 
 std::string THistoryWindowView::Sentence() const {
     if (!Error_.empty()) return Error_;
+    if (WaitsLoad_) return Tr("Der Verlauf wird gelesen …");
     if (!Recording_)
         return Tr(
             "Noch kein Verlauf: Clackwise merkt sich Ihr Tempo erst, wenn Sie die "
@@ -580,6 +628,11 @@ void THistoryWindowView::PaintDay(TCanvas& C) const {
              palette::DimText);
         return;
     }
+    if (WaitsDay_) {
+        Text(C, L_.DayTitle.X, L_.DayTitle.Y,
+             TrFormat("%s: wird gelesen …", {FormatLongDate(*OpenDay_)}), palette::DimText);
+        return;
+    }
     if (DayMinutes_.empty()) {  // a day without typing has no axes to show
         Text(C, L_.DayTitle.X, L_.DayTitle.Y,
              TrFormat("%s: nichts getippt", FormatLongDate(*OpenDay_)), palette::Text);
@@ -690,8 +743,14 @@ void THistoryWindowView::Select(TDayNumber Day) {
 }
 
 void THistoryWindowView::ReadDay(TDayNumber Day) {
-    DayMinutes_ = Source_.Minutes(Day, Machine_);
     OpenDay_ = Day;
+    DayMinutes_.clear();
+    WaitsDay_ = false;
+    try {
+        DayMinutes_ = Source_.Minutes(Day, Machine_);
+    } catch (const THistoryPending&) {
+        WaitsDay_ = true;  // the day's panel says so until they are there
+    }
     DayAxis_ = MakeDayAxis(Day, DayMinutes_);
     // The clock's hours by this machine's time zone where it agrees with the
     // rows (it knows when a change happened), else by the rows alone.
@@ -710,6 +769,10 @@ void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
         Error_ = ReadError(E);
         return;
     }
+    SelectBusiestMinute();
+}
+
+void THistoryWindowView::SelectBusiestMinute() {
     // The minute with the day's most characters is where one looks first.
     MinuteIndex_ = 0;
     for (size_t I = 0; I < DayMinutes_.size(); ++I)
