@@ -137,6 +137,7 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
     // numbers on the status line, as the view names them.
     test::Tool(QStringLiteral("xdotool"), {"key", "Left", "Up", "Return"});
     for (THistoryKey K : {THistoryKey::Left, THistoryKey::Up, THistoryKey::Enter}) Expected.Key(K);
+    test::ReadThrough(Expected);
     ASSERT_EQ(Expected.OpenDay(), Today - 8);
     const std::string Status = Expected.StatusText();
     EXPECT_EQ(Status.rfind(FormatLongDate(Today - 8) + ": ", 0), 0u) << Status;
