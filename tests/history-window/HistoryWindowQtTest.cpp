@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "history/HistoryFiles.h"
 #include "history/HistoryStore.h"
@@ -144,64 +145,106 @@ TEST_F(HistoryWindowQt, ItComesBackWhereItWasAndShowsTheViewsPixels) {
         Window.grab().save(QString::fromLocal8Bit(Out));
 }
 
-// A history file that another process holds with BEGIN EXCLUSIVE (kept in
-// rollback mode, as a copy from elsewhere may be) blocks every reader of it.
-// The window says it is reading and its thread keeps turning; the file is
-// given up on, named, and the window shows what the other file gives.
-TEST_F(HistoryWindowQt, AFileThatBlocksIsLeftOutWhileTheWindowKeepsAnswering) {
+// The fixture's two machines in their files, and the laptop's held by
+// another process with BEGIN EXCLUSIVE (kept in rollback mode, as a copy
+// from elsewhere may be): every reader of it blocks until it is let go.
+struct THeldHistory : HistoryWindowQt {
+    // Given up on well before SQLite's own wait for the lock (2 s) ends.
+    static constexpr std::chrono::milliseconds Limit{1200};
+    using TClock = std::chrono::steady_clock;
+
     test::TTempDir Dir;
     TMemoryHistorySource Memory;
-    test::AddFixture(Memory);
-    for (const std::string Machine : {"buero", "laptop"}) {
-        std::vector<history::TMinuteRecord> Rows;
-        for (const THistoryDay& D : Memory.Days(Machine))
-            for (const THistoryMinute& M : Memory.Minutes(D.Day, Machine))
-                Rows.push_back(MinuteRecordOf(M));
-        history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
-        ASSERT_TRUE(Store.Write(Rows, int64_t{DayNumber(2026, 2, 1)} * 86400));
-    }
-    const std::string Held = history::Utf8(history::HistoryFileIn(Dir.Path(), "laptop"));
-    test::Run({"sqlite3", Held, "PRAGMA journal_mode=DELETE"});
-    test::TChild Holder({"sqlite3", Held, "BEGIN EXCLUSIVE;", "SELECT 1;", ".shell sleep 60"});
-    ASSERT_TRUE(test::WaitUntil([&] {
-        return test::Run({"sqlite3", "-readonly", Held, "PRAGMA user_version"}).empty();
-    })) << "the file was not locked";
-
-    // Given up on well before SQLite's own wait for the lock (2 s) ends.
-    const auto Limit = std::chrono::milliseconds(1200);
-    THistoryReaderSource Source(Dir.Path(), Limit);
-    THistoryWindowQt Window(Source, {"", [] { return true; }, {}});
+    std::string Held;
+    std::optional<test::TChild> Holder;
     // The GUI thread's pace, as a timer every 20 ms sees it.
-    using TClock = std::chrono::steady_clock;
     std::vector<TClock::time_point> Beats;
     QTimer Beat;
-    QObject::connect(&Beat, &QTimer::timeout, [&] { Beats.push_back(TClock::now()); });
+
+    void SetUp() override {
+        HistoryWindowQt::SetUp();
+        test::AddFixture(Memory);
+        for (const std::string Machine : {"buero", "laptop"}) {
+            std::vector<history::TMinuteRecord> Rows;
+            for (const THistoryDay& D : Memory.Days(Machine))
+                for (const THistoryMinute& M : Memory.Minutes(D.Day, Machine))
+                    Rows.push_back(MinuteRecordOf(M));
+            history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
+            ASSERT_TRUE(Store.Write(Rows, int64_t{DayNumber(2026, 2, 1)} * 86400));
+        }
+        Held = history::Utf8(history::HistoryFileIn(Dir.Path(), "laptop"));
+        test::Run({"sqlite3", Held, "PRAGMA journal_mode=DELETE"});
+        QObject::connect(&Beat, &QTimer::timeout, [&] { Beats.push_back(TClock::now()); });
+    }
+    void Hold() {
+        Holder.emplace(std::vector<std::string>{"sqlite3", Held, "BEGIN EXCLUSIVE;", "SELECT 1;",
+                                                ".shell sleep 60"});
+        ASSERT_TRUE(test::WaitUntil([&] {
+            return test::Run({"sqlite3", "-readonly", Held, "PRAGMA user_version"}).empty();
+        })) << "the file was not locked";
+    }
+    static std::vector<int64_t> Chars(const std::vector<THistoryDay>& Days) {
+        std::vector<int64_t> Each;
+        for (const THistoryDay& D : Days) Each.push_back(D.Chars);
+        return Each;
+    }
+    // Named once given up on, the view showing the office's days alone, and
+    // the timer never stood still for the read: every gap far below it.
+    void ExpectLeftOut(THistoryWindowQt& Window, THistoryReaderSource& Source) {
+        ASSERT_TRUE(test::WaitUntil([&] {
+            return !Window.View().Waiting() && !Window.View().ShowsSentence();
+        })) << Window.View().Sentence();
+        Beat.stop();
+        const std::vector<std::string>& Problems = Source.Problems();
+        EXPECT_TRUE(std::any_of(Problems.begin(), Problems.end(), [&](const std::string& P) {
+            return P.rfind(Held + ": did not answer within 1200 ms", 0) == 0;
+        })) << testing::PrintToString(Problems);
+        EXPECT_EQ(Chars(Window.View().Days()), Chars(Memory.Days("buero")));
+        EXPECT_FALSE(Window.MachineChoice()->isVisible());
+        ASSERT_GE(Beats.size(), 2u);
+        TClock::duration Longest{};
+        for (size_t I = 1; I < Beats.size(); ++I)
+            Longest = std::max(Longest, Beats[I] - Beats[I - 1]);
+        EXPECT_LT(Longest, Limit / 2);
+    }
+};
+
+TEST_F(THeldHistory, AFileThatBlocksAtOpeningIsLeftOutWhileTheWindowSaysItIsReading) {
+    Hold();
+    THistoryReaderSource Source(Dir.Path(), Limit);
+    THistoryWindowQt Window(Source, {"", [] { return true; }, {}});
     Beat.start(20);
     Window.Open();
     EXPECT_TRUE(Window.View().ShowsSentence());
     EXPECT_EQ(Window.View().Sentence(), "Der Verlauf wird gelesen …");
-    ASSERT_TRUE(test::WaitUntil([&] {
-        return !Window.View().Waiting() && !Window.View().ShowsSentence();
-    })) << Window.View().Sentence();
-    Beat.stop();
+    ExpectLeftOut(Window, Source);
+}
 
-    const std::vector<std::string>& Problems = Source.Problems();
-    EXPECT_TRUE(std::any_of(Problems.begin(), Problems.end(), [&](const std::string& P) {
-        return P.rfind(Held + ": did not answer within 1200 ms", 0) == 0;
-    })) << testing::PrintToString(Problems);
-    // What the other file gives, and no choice of machines left.
-    const auto Chars = [](const std::vector<THistoryDay>& Days) {
-        std::vector<int64_t> Each;
-        for (const THistoryDay& D : Days) Each.push_back(D.Chars);
-        return Each;
-    };
-    EXPECT_EQ(Chars(Window.View().Days()), Chars(Memory.Days("buero")));
-    EXPECT_FALSE(Window.MachineChoice()->isVisible());
-    // The timer never stood still for the read: every gap far below it.
-    ASSERT_GE(Beats.size(), 2u);
-    TClock::duration Longest{};
-    for (size_t I = 1; I < Beats.size(); ++I) Longest = std::max(Longest, Beats[I] - Beats[I - 1]);
-    EXPECT_LT(Longest, Limit / 2);
+TEST_F(THeldHistory, AFileThatBlocksLaterIsLeftOutAndTheWindowStaysOnItsRangeAndDay) {
+    THistoryReaderSource Source(Dir.Path(), Limit);
+    THistoryWindowQt Window(Source, {"", [] { return true; }, {}});
+    Window.Open();
+    ASSERT_TRUE(test::WaitUntil([&] { return !Window.View().Waiting(); }));
+    ASSERT_EQ(Chars(Window.View().Days()), Chars(Memory.Days("")));
+    // A day opened, then a range whose hour sums are not read yet.
+    Window.Canvas()->setFocus();
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(test::WaitUntil([&] { return !Window.View().Waiting(); }));
+    const TDayNumber Day = test::FixtureToday() - 7;
+    ASSERT_EQ(Window.View().OpenDay(), Day);
+    Key(Qt::Key_Tab);  // to the hours, whose line names their range
+    Hold();
+    Beat.start(20);
+    Window.RangeChoice()->setCurrentIndex(2);
+    EXPECT_TRUE(Window.View().Waiting());
+    EXPECT_NE(Window.View().StatusText().find("wird gelesen"), std::string::npos)
+        << Window.View().StatusText();
+    ExpectLeftOut(Window, Source);
+    EXPECT_EQ(Window.View().Range(), THistoryRange::Year);
+    EXPECT_EQ(Window.View().OpenDay(), Day);
+    EXPECT_EQ(Window.View().SelectedDay(), Day);
+    EXPECT_EQ(Window.View().FocusPanel(), THistoryPanel::Hours);
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ void THistoryReaderSource::Settle() {
         // What was read so far counted that file: it is read again without.
         Readers_.clear();
         Answers_.clear();
+        ++Revision_;
         // With no file to blame there is nothing to leave out: the question fails.
         if (!Known) Failures_[F->Key] = Abandoned_.back();
         return;
@@ -152,6 +153,11 @@ std::any THistoryReaderSource::Ask(const std::string& Key, const std::string& Ma
     if (auto It = Failures_.find(Key); It != Failures_.end()) throw std::runtime_error(It->second);
     if (!Flight_) Start(Key, Machine, std::move(Work));
     throw THistoryPending();
+}
+
+uint64_t THistoryReaderSource::Revision() {
+    Settle();
+    return Revision_;
 }
 
 void THistoryReaderSource::Release() {

@@ -44,6 +44,7 @@ class THistoryReaderSource final : public THistorySource {
     std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override;
     void Release() override;
     void SetReadEnd(std::function<void()> ReadEnd) override;
+    uint64_t Revision() override;
 
     // The files left out ("<file>: <why>"): the reader's, from the last
     // Machines(), and every file abandoned since the source was made.
@@ -68,6 +69,7 @@ class THistoryReaderSource final : public THistorySource {
     std::shared_ptr<TReadEnd> ReadEnd_;  // shared with the workers
     std::shared_ptr<TFlight> Flight_;    // the read running, if any
     uint64_t Generation_ = 0;            // counts Release(): older answers are dropped
+    uint64_t Revision_ = 0;              // counts the files left out
     bool MachinesTaken_ = false;
     std::map<std::string, TReader> Readers_;
     std::map<std::string, std::any> Answers_;

@@ -77,6 +77,9 @@ class THistorySource {
     // Called, on whatever thread ends a read, each time one has ended (also
     // when it was abandoned); null to stop. Hosts post it to their GUI thread.
     virtual void SetReadEnd(std::function<void()> /*ReadEnd*/) {}
+    // Counts the times answers given before were taken back (a file left
+    // out since): whoever holds them asks for everything again.
+    virtual uint64_t Revision() { return 0; }
 };
 
 // Thrown by a source that is still reading the answer.

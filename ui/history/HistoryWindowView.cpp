@@ -97,6 +97,7 @@ void THistoryWindowView::Load(TDayNumber Today) {
     // selection it would have had.
     const bool DayWaited = WaitsDay_;
     WaitsLoad_ = WaitsHours_ = WaitsDay_ = false;
+    Revision_ = Source_.Revision();
     try {
         Days_ = Source_.Days(Machine_);
         Bests_ = PersonalBests(Days_, Today_);
@@ -140,7 +141,8 @@ void THistoryWindowView::Load(TDayNumber Today) {
 }
 
 bool THistoryWindowView::Resume() {
-    if (WaitsLoad_) {
+    // Figures read with a file that is left out now are not mixed with new ones.
+    if (WaitsLoad_ || (Today_ != 0 && Source_.Revision() != Revision_)) {
         Load(Today_);
         return true;
     }

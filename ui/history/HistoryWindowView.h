@@ -55,7 +55,8 @@ class THistoryWindowView {
     bool ReadsPending() const;
     bool ContinueReading();
     // Whether the view waits for its source to read something; Resume()
-    // asks again, keeping the year, range, selection and opened day.
+    // asks again (everything, when the source took answers back), keeping
+    // the year, range, selection and opened day.
     bool Waiting() const { return WaitsLoad_ || WaitsHours_ || WaitsDay_; }
     bool Resume();
     static constexpr int HourSliceDays = 120;
@@ -153,6 +154,7 @@ class THistoryWindowView {
     // What waits for the source: the day rows (the whole view), the range's
     // hour sums, the opened day's minutes.
     bool WaitsLoad_ = false, WaitsHours_ = false, WaitsDay_ = false;
+    uint64_t Revision_ = 0;  // the source's, when the day rows were asked for
 
     TDayNumber Today_ = 0;
     std::vector<THistoryDay> Days_;

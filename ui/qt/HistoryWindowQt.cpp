@@ -259,7 +259,8 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
 
 void THistoryWindowQt::ReadEnded() {
     if (!isVisible()) return;
-    if (MachinesWaiting_) {
+    // A file left out since the machines were listed: they are listed again.
+    if (MachinesWaiting_ || Source_.Revision() != MachinesRevision_) {
         Reload();
         return;
     }
@@ -341,6 +342,7 @@ void THistoryWindowQt::Reload() {
     } catch (const std::exception&) {
         // The view names the failure when it reads.
     }
+    MachinesRevision_ = Source_.Revision();
     View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
     if (MachinesWaiting_) {
         View_->Load(LocalToday());

@@ -77,6 +77,7 @@ class THistoryWindowQt : public QWidget {
     QTimer* Reads_ = nullptr;
     bool Placed_ = false;
     bool MachinesWaiting_ = false;
+    uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed
 };
 
 }  // namespace clackwise

@@ -238,6 +238,7 @@ void THistoryWindowWin32::Reload() {
     } catch (const std::exception&) {
         // The view names the failure when it reads.
     }
+    MachinesRevision_ = Source_.Revision();
     if (!MachinesWaiting_) ShowMachines(Machines);
     View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
     View_->Load(LocalToday());
@@ -247,7 +248,8 @@ void THistoryWindowWin32::Reload() {
 
 void THistoryWindowWin32::ReadEnded() {
     if (!IsWindowVisible(Window_)) return;
-    if (MachinesWaiting_) {
+    // A file left out since the machines were listed: they are listed again.
+    if (MachinesWaiting_ || Source_.Revision() != MachinesRevision_) {
         Reload();
         return;
     }

@@ -76,6 +76,7 @@ class THistoryWindowWin32 {
     bool Placed_ = false;
     bool ReadPosted_ = false;
     bool MachinesWaiting_ = false;
+    uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed
 };
 
 }  // namespace clackwise
