@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "history/HistoryFiles.h"
@@ -195,10 +196,22 @@ struct THeldHistory : HistoryWindowQt {
             return !Window.View().Waiting() && !Window.View().ShowsSentence();
         })) << Window.View().Sentence();
         Beat.stop();
-        const std::vector<std::string>& Problems = Source.Problems();
+        const std::vector<std::string> Problems = Source.Problems();
+        EXPECT_EQ(std::count_if(Problems.begin(), Problems.end(),
+                                [&](const std::string& P) { return P.rfind(Held, 0) == 0; }),
+                  1)
+            << testing::PrintToString(Problems);
         EXPECT_TRUE(std::any_of(Problems.begin(), Problems.end(), [&](const std::string& P) {
             return P.rfind(Held + ": did not answer within 1200 ms", 0) == 0;
         })) << testing::PrintToString(Problems);
+        // The window names it too, by its file name, with its cause.
+        const std::string Named = Window.View().ProblemsText();
+        EXPECT_EQ(Named.rfind("Nicht gelesen: ", 0), 0u) << Named;
+        EXPECT_NE(Named.find(std::filesystem::path(Held).filename().string() +
+                             ": did not answer within 1200 ms"),
+                  std::string::npos)
+            << Named;
+        EXPECT_EQ(Named.find(Dir.Path()), std::string::npos) << Named;
         EXPECT_EQ(Chars(Window.View().Days()), Chars(Memory.Days("buero")));
         EXPECT_FALSE(Window.MachineChoice()->isVisible());
         ASSERT_GE(Beats.size(), 2u);

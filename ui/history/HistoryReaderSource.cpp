@@ -128,8 +128,7 @@ void THistoryReaderSource::Settle() {
         LeftBehind_.push_back(history::FromUtf8(File));
         Abandoned_.push_back(File + ": did not answer within " + std::to_string(Limit_.count()) +
                              " ms; left out");
-        Problems_ = ReaderProblems_;
-        Problems_.insert(Problems_.end(), Abandoned_.begin(), Abandoned_.end());
+        GatherProblems();
         // What was read so far counted that file: it is read again without.
         Readers_.clear();
         Answers_.clear();
@@ -155,6 +154,17 @@ std::any THistoryReaderSource::Ask(const std::string& Key, const std::string& Ma
     throw THistoryPending();
 }
 
+void THistoryReaderSource::GatherProblems() {
+    // A file left behind is named once, by why it was.
+    Problems_.clear();
+    for (const std::string& P : ReaderProblems_)
+        if (std::none_of(LeftBehind_.begin(), LeftBehind_.end(), [&](const auto& File) {
+                return P.rfind(history::Utf8(File) + ": did not answer", 0) == 0;
+            }))
+            Problems_.push_back(P);
+    Problems_.insert(Problems_.end(), Abandoned_.begin(), Abandoned_.end());
+}
+
 uint64_t THistoryReaderSource::Revision() {
     Settle();
     return Revision_;
@@ -177,8 +187,7 @@ std::vector<std::string> THistoryReaderSource::Machines() {
     }));
     MachinesTaken_ = true;
     ReaderProblems_ = Found.second;
-    Problems_ = ReaderProblems_;
-    Problems_.insert(Problems_.end(), Abandoned_.begin(), Abandoned_.end());
+    GatherProblems();
     return Found.first;
 }
 

@@ -48,7 +48,7 @@ class THistoryReaderSource final : public THistorySource {
 
     // The files left out ("<file>: <why>"): the reader's, from the last
     // Machines(), and every file abandoned since the source was made.
-    const std::vector<std::string>& Problems() const { return Problems_; }
+    std::vector<std::string> Problems() const override { return Problems_; }
 
   private:
     struct TOpened;
@@ -63,6 +63,7 @@ class THistoryReaderSource final : public THistorySource {
     void Start(const std::string& Key, const std::string& Machine, TWork Work);
     // Takes in the read that ended, if one has.
     void Settle();
+    void GatherProblems();
 
     std::filesystem::path Folder_;
     std::chrono::milliseconds Limit_;

@@ -80,6 +80,8 @@ class THistorySource {
     // Counts the times answers given before were taken back (a file left
     // out since): whoever holds them asks for everything again.
     virtual uint64_t Revision() { return 0; }
+    // The files left out, one line each ("<file>: <why>"), as far as known.
+    virtual std::vector<std::string> Problems() const { return {}; }
 };
 
 // Thrown by a source that is still reading the answer.

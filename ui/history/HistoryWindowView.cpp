@@ -131,6 +131,10 @@ void THistoryWindowView::Load(TDayNumber Today) {
         OpenDay_.reset();
         Error_ = ReadError(E);
     }
+    // A line for the files left out, only while there are some.
+    const bool HadProblems = !Problems_.empty();
+    Problems_ = Source_.Problems();
+    if (HadProblems != Problems_.empty() && L_.Width > 0) Resize(L_.Width, L_.Height);
     if (First) {
         Year_ = CivilDate(Today_).Year;
         SelectedDay_ = Today_;
@@ -283,7 +287,7 @@ void THistoryWindowView::Resize(int Width, int Height) {
     L.Gutter = Font_.Width(FormatCount(100000)) + 6;
     const int PlotX = Margin + L.Gutter;
     const int PlotW = std::max(Inner - L.Gutter, 1);
-    const int Status = L.Line + 6;
+    const int Status = L.Line + 6 + (Problems_.empty() ? 0 : L.Line + 2);
     const int Left = Height - Margin - Status - Y;
     // Three plots, each with a title above and labels below. A scale's top
     // value stands half a line above its plot: the title stays clear of it.
@@ -298,6 +302,8 @@ void THistoryWindowView::Resize(int Width, int Height) {
     L.DayTitle = {Margin, Y, Inner, L.Line};
     L.Day = {PlotX, Y + Head, PlotW, PlotH};
     L.Status = {Margin, Height - Margin - L.Line - 2, Inner, L.Line + 2};
+    L.Problems = {Margin, L.Status.Y - (Problems_.empty() ? 0 : L.Line + 2), Inner,
+                  Problems_.empty() ? 0 : L.Line + 2};
     L_ = L;
 }
 
@@ -345,7 +351,37 @@ void THistoryWindowView::Paint(TCanvas& Canvas) {
     PaintTotals(Canvas);
     PaintSpeed(Canvas);
     PaintDay(Canvas);
+    if (!Problems_.empty()) {
+        // Cut to the line's width: the whole list is ProblemsText().
+        std::string Line = ProblemsText();
+        if (Font_.Width(Line) > L_.Problems.W) {
+            while (!Line.empty() && Font_.Width(Line + "…") > L_.Problems.W) {
+                Line.pop_back();
+                while (!Line.empty() && (static_cast<unsigned char>(Line.back()) & 0xC0) == 0x80)
+                    Line.pop_back();
+                if (!Line.empty() && static_cast<unsigned char>(Line.back()) >= 0xC0)
+                    Line.pop_back();
+            }
+            Line += "…";
+        }
+        Text(Canvas, L_.Problems.X, L_.Problems.Y + 1, Line, palette::DimText);
+    }
     Text(Canvas, L_.Status.X, L_.Status.Y + 1, StatusText(), palette::Text);
+}
+
+std::string THistoryWindowView::ProblemsText() const {
+    if (Problems_.empty()) return {};
+    // Each file by its name, not its folder: the folder is the history's own.
+    std::string Files;
+    for (const std::string& P : Problems_) {
+        const size_t Cause = P.find(": ");
+        const std::string Path = P.substr(0, Cause);
+        const size_t Slash = Path.find_last_of("/\\");
+        if (!Files.empty()) Files += "; ";
+        Files += (Slash == std::string::npos ? Path : Path.substr(Slash + 1)) +
+                 (Cause == std::string::npos ? std::string() : P.substr(Cause));
+    }
+    return TrFormat("Nicht gelesen: %s", Files);
 }
 
 std::string THistoryWindowView::Sentence() const {

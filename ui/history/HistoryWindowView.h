@@ -89,6 +89,9 @@ class THistoryWindowView {
     // With no history (or after a read failed) the view is one sentence.
     bool ShowsSentence() const { return Days_.empty() || !Error_.empty() || WaitsLoad_; }
     std::string Sentence() const;
+    // The files that could not be read, each by name with its cause, as the
+    // line above the status line says them ("" when every file was read).
+    std::string ProblemsText() const;
     bool OffersRecording() const { return !Recording_ && Error_.empty() && !WaitsLoad_; }
 
     int Year() const { return Year_; }
@@ -109,7 +112,7 @@ class THistoryWindowView {
     struct TLayout {
         int Width = 0, Height = 0, Line = 0;
         TViewRect Header, Calendar, HoursTitle, Hours, Bests, TotalsTitle, Totals, SpeedTitle,
-            Speed, DayTitle, Day, Status;
+            Speed, DayTitle, Day, Problems, Status;
         int CalLeft = 0, CalTop = 0, CalPitch = 13, CalCell = 11;
         int HourLeft = 0, HourTop = 0, HourPitchX = 14, HourPitchY = 12;
         int Gutter = 0;
@@ -155,6 +158,7 @@ class THistoryWindowView {
     // hour sums, the opened day's minutes.
     bool WaitsLoad_ = false, WaitsHours_ = false, WaitsDay_ = false;
     uint64_t Revision_ = 0;  // the source's, when the day rows were asked for
+    std::vector<std::string> Problems_;
 
     TDayNumber Today_ = 0;
     std::vector<THistoryDay> Days_;
