@@ -209,6 +209,7 @@ THistoryReader THistoryReader::Open(const fs::path& Folder, const TReadOptions& 
             continue;
         }
         Files->SetReading(Path);
+        if (Options.Opening) Options.Opening(Path);
         try {
             TDatabase Db = OpenForReading(Path, Options);
             if (const std::string Rows = OutOfRange(Db); !Rows.empty())

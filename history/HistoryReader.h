@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ struct TReadOptions {
     int64_t WorkBudget = DefaultWorkBudget;
     // Turned true (from any thread), every statement ends at once.
     const std::atomic<bool>* Stop = nullptr;
+    // Told each file's path as it is opened, on the reading thread, so that
+    // whoever waits can name one that hangs before the reader exists.
+    std::function<void(const std::string&)> Opening;
 };
 
 class THistoryReader {
