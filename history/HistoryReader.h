@@ -76,6 +76,9 @@ inline constexpr int64_t DefaultWorkBudget = 1'000'000'000;
 struct TReadOptions {
     // That machine's file alone (a name from Machines()); "" for all.
     std::string OnlyMachine;
+    // The file of that name alone (this machine's own, as its writer names
+    // it); empty for all.
+    std::filesystem::path OnlyFile;
     // Files not to open at all (ones that hung a reader before).
     std::vector<std::filesystem::path> LeaveOut;
     int64_t WorkBudget = DefaultWorkBudget;

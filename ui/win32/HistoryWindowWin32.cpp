@@ -340,6 +340,16 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             Close();
             return 0;
+        case WM_NEXTDLGCTL: {
+            // IsDialogMessage moves the focus with this for a label's
+            // mnemonic (Alt+R, Alt+Z); only a dialog's own procedure knows
+            // it, and this window is not a dialog.
+            const HWND Target = LOWORD(lParam) != 0
+                                    ? reinterpret_cast<HWND>(wParam)
+                                    : GetNextDlgTabItem(Window, GetFocus(), wParam != 0);
+            if (Target) SetFocus(Target);
+            return 0;
+        }
         case WM_COMMAND: {
             const int Id = LOWORD(wParam);
             const int Code = HIWORD(wParam);
