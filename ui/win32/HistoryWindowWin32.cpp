@@ -346,7 +346,7 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
             // it, and this window is not a dialog.
             const HWND Target = LOWORD(lParam) != 0
                                     ? reinterpret_cast<HWND>(wParam)
-                                    : GetNextDlgTabItem(Window, GetFocus(), wParam != 0);
+                                    : GetNextDlgTabItem(Window_, GetFocus(), wParam != 0);
             if (Target) SetFocus(Target);
             return 0;
         }
