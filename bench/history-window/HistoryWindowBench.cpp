@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "ui/history/HistoryDates.h"
@@ -26,6 +27,33 @@ double MsSince(Clock::time_point Start) {
 // About 360 typed minutes a day over ten years: 1.3 million rows.
 constexpr int Days = 3650;
 constexpr int MinutesPerDay = 600;
+
+// The files' source, with the hour sums from a source of their own that
+// Fresh() makes again with its files open: a range clicked is timed as one
+// not read before while the window is open, without opening the files.
+class TFreshHours final : public THistorySource {
+  public:
+    explicit TFreshHours(std::filesystem::path Folder) : Folder_(Folder), Files_(Folder) {}
+    void Fresh() {
+        Hours_ = std::make_unique<THistoryReaderSource>(Folder_);
+        Hours_->Machines();
+    }
+    std::vector<std::string> Machines() override { return Files_.Machines(); }
+    std::vector<THistoryDay> Days(const std::string& Machine) override {
+        return Files_.Days(Machine);
+    }
+    THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override {
+        return Hours_->HourSums(From, To, Machine);
+    }
+    std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override {
+        return Files_.Minutes(Day, Machine);
+    }
+
+  private:
+    std::filesystem::path Folder_;
+    THistoryReaderSource Files_;
+    std::unique_ptr<THistoryReaderSource> Hours_;
+};
 
 }  // namespace
 
@@ -111,6 +139,42 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
     });
+    // Each range clicked, to its complete paint (every slice read back to
+    // back), the best of 3.
+    struct TRangeFigure {
+        const char* Name;
+        THistoryRange Range;
+        double Ms = 0;
+    };
+    TRangeFigure Ranges[] = {{"4 weeks", THistoryRange::FourWeeks},
+                             {"3 months", THistoryRange::ThreeMonths},
+                             {"a year", THistoryRange::Year},
+                             {"all time", THistoryRange::Everything}};
+    {
+        TFreshHours Clicked(Folder);
+        THistoryWindowView Window(Clicked, Font);
+        Clicked.Fresh();
+        Clicked.Machines();
+        Window.Load(Today);
+        for (TRangeFigure& R : Ranges) {
+            R.Ms = 1e300;
+            for (int Run = 0; Run < 3; ++Run) {
+                // From another range, with nothing of this one read yet.
+                Window.SetRange(R.Range == THistoryRange::FourWeeks ? THistoryRange::ThreeMonths
+                                                                    : THistoryRange::FourWeeks);
+                while (Window.ContinueReading()) {
+                }
+                Clicked.Fresh();
+                const auto Click = Clock::now();
+                Window.SetRange(R.Range);
+                while (Window.ContinueReading()) {
+                }
+                Canvas.Reset(W, H, palette::Background);
+                Window.Paint(Canvas);
+                R.Ms = std::min(R.Ms, MsSince(Click));
+            }
+        }
+    }
     View.SetFocus(true);
     const double Day = BestMs(5, [&] {
         View.Key(THistoryKey::Left);  // a week back: a working day
@@ -133,6 +197,9 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     std::printf("| ... all of them, to the complete paint | %.1f |\n", EverythingRest);
     std::printf("| back to 4 weeks and to everything again, complete | %.1f |\n", EverythingAgain);
     std::printf("| open one day, with its paint | %.2f |\n", Day);
+    for (const TRangeFigure& R : Ranges)
+        std::printf("| click %s to its complete paint, best of 3 (target <= 100) | %.1f |\n",
+                    R.Name, R.Ms);
     std::printf("memory added by the open window: %ld KiB\n", After - Before);
     return 0;
 }
