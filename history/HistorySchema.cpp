@@ -57,9 +57,11 @@ const char* const LocalHourOfMinute = "((start + utc_offset * 60) % 86400 + 8640
 const char* const MinutesOfDays =
     "start >= (?1 - 1) * 86400 AND start < (?2 + 2) * 86400 AND day BETWEEN ?1 AND ?2";
 
-// The numbers are those of history/HistoryRecord.h (checked below).
+// The numbers are those of history/HistoryRecord.h (checked below). The
+// unary + keeps SQLite from taking these wide bounds of the primary key for
+// those of a query's day range (a scan of the whole table instead).
 const char* const PlausibleMinute =
-    "start BETWEEN 0 AND 32503679940 AND start % 60 = 0 AND span IN (1, 60) "
+    "+start BETWEEN 0 AND 32503679940 AND start % 60 = 0 AND span IN (1, 60) "
     "AND utc_offset BETWEEN -1440 AND 1440 "
     "AND day = (start + utc_offset * 60 + 86400) / 86400 - 1 "
     "AND chars BETWEEN 0 AND 1000000 * span AND active_seconds BETWEEN 0 AND span * 60 "
@@ -76,9 +78,9 @@ const char* const PlausibleDay =
     "AND peak60_at BETWEEN 0 AND 32503679940";
 
 // As the day rows: an hour passes at most twice a local day, and a
-// traveller may type it a third time.
+// traveller may type it a third time. The + as in PlausibleMinute.
 const char* const PlausibleHour =
-    "day BETWEEN 0 AND 376199 AND hour BETWEEN 0 AND 23 "
+    "+day BETWEEN 0 AND 376199 AND hour BETWEEN 0 AND 23 "
     "AND chars BETWEEN 0 AND 1000000 * 180 AND active_seconds BETWEEN 0 AND 3 * 3600";
 
 void RebuildHours(TDatabase& Db, int64_t FirstDay, int64_t LastDay) {

@@ -51,7 +51,8 @@ class THistoryReaderSource final : public THistorySource {
     std::map<std::string, TReader> Readers_;
     std::vector<std::filesystem::path> LeftBehind_;
     // Hour sums already read while the window is open: going back to a
-    // range (everything is a scan of every minute row) costs nothing.
+    // range costs nothing (a file of the previous schema is a scan of
+    // every minute row).
     std::map<std::tuple<std::string, TDayNumber, TDayNumber>, THourSums> Hours_;
     std::vector<std::string> Problems_;
 };
