@@ -28,34 +28,82 @@ double MsSince(Clock::time_point Start) {
 constexpr int Days = 3650;
 constexpr int MinutesPerDay = 600;
 
-// The files' source, with the hour sums from a source of their own that
-// Fresh() makes again with its files open: a range clicked is timed as one
-// not read before while the window is open, without opening the files.
-class TFreshHours final : public THistorySource {
-  public:
-    explicit TFreshHours(std::filesystem::path Folder) : Folder_(Folder), Files_(Folder) {}
-    void Fresh() {
-        Hours_ = std::make_unique<THistoryReaderSource>(Folder_);
-        Hours_->Machines();
-    }
-    std::vector<std::string> Machines() override { return Files_.Machines(); }
-    std::vector<THistoryDay> Days(const std::string& Machine) override {
-        return Files_.Days(Machine);
-    }
-    THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override {
-        return Hours_->HourSums(From, To, Machine);
-    }
-    std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override {
-        return Files_.Minutes(Day, Machine);
-    }
-
-  private:
-    std::filesystem::path Folder_;
-    THistoryReaderSource Files_;
-    std::unique_ptr<THistoryReaderSource> Hours_;
-};
-
 }  // namespace
+
+std::function<void()> TReadEnds::Callback() {
+    return [this] {
+        {
+            const std::lock_guard Hold(Lock_);
+            ++Count_;
+        }
+        Ended_.notify_all();
+    };
+}
+
+void TReadEnds::Wait() {
+    std::unique_lock Hold(Lock_);
+    Ended_.wait(Hold, [&] { return Count_ > Seen_; });
+    Seen_ = Count_;
+}
+
+TFreshHours::TFreshHours(const std::filesystem::path& Folder) : Folder_(Folder), Files_(Folder) {}
+
+void TFreshHours::Fresh() {
+    Hours_ = std::make_unique<THistoryReaderSource>(Folder_);
+    Hours_->SetReadEnd(Opened_.Callback());
+    ListMachines(*Hours_, Opened_);
+    Hours_->SetReadEnd(ReadEnd_);
+}
+
+std::vector<THistoryDay> TFreshHours::Days(const std::string& Machine) {
+    return Files_.Days(Machine);
+}
+
+THourSums TFreshHours::HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) {
+    return Hours_->HourSums(From, To, Machine);
+}
+
+std::vector<THistoryMinute> TFreshHours::Minutes(TDayNumber Day, const std::string& Machine) {
+    return Files_.Minutes(Day, Machine);
+}
+
+void TFreshHours::Release() {
+    Files_.Release();
+}
+
+void TFreshHours::SetReadEnd(std::function<void()> ReadEnd) {
+    ReadEnd_ = ReadEnd;
+    Files_.SetReadEnd(ReadEnd);
+    if (Hours_) Hours_->SetReadEnd(ReadEnd);
+}
+
+uint64_t TFreshHours::Revision() {
+    return Files_.Revision() + (Hours_ ? Hours_->Revision() : 0);
+}
+
+void ListMachines(THistorySource& Source, TReadEnds& Ends) {
+    for (;;) {
+        try {
+            Source.Machines();
+            return;
+        } catch (const THistoryPending&) {
+            Ends.Wait();
+        }
+    }
+}
+
+void CompleteReads(THistoryWindowView& View, TReadEnds& Ends) {
+    for (;;) {
+        if (View.Waiting()) {
+            Ends.Wait();
+            View.Resume();
+        } else if (View.ReadsPending()) {
+            View.ContinueReading();
+        } else {
+            return;
+        }
+    }
+}
 
 double BestMs(int Runs, const std::function<void()>& Call) {
     double Best = 1e300;
@@ -88,10 +136,13 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     TCanvas Canvas;
     // The first opening, with the files not yet open: what a user sees.
     const auto Start = Clock::now();
+    TReadEnds Ends;
     THistoryReaderSource Source(Folder);
+    Source.SetReadEnd(Ends.Callback());
     THistoryWindowView View(Source, Font);
-    Source.Machines();
+    ListMachines(Source, Ends);
     View.Load(Today);
+    CompleteReads(View, Ends);
     Canvas.Reset(W, H, palette::Background);
     View.Paint(Canvas);
     const double FirstOpen = MsSince(Start);
@@ -99,10 +150,13 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     for (const THistoryDay& D : View.Days()) Rows += D.Chars > 0;
 
     const double Open = BestMs(5, [&] {
+        TReadEnds AgainEnds;
         THistoryReaderSource Again(Folder);
+        Again.SetReadEnd(AgainEnds.Callback());
         THistoryWindowView Fresh(Again, Font);
-        Again.Machines();
+        ListMachines(Again, AgainEnds);
         Fresh.Load(Today);
+        CompleteReads(Fresh, AgainEnds);
         Canvas.Reset(W, H, palette::Background);
         Fresh.Paint(Canvas);
     });
@@ -115,6 +169,10 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     // back, as the window does them while nothing else happens).
     auto T = Clock::now();
     View.SetRange(THistoryRange::Everything);
+    while (View.Waiting()) {
+        Ends.Wait();
+        View.Resume();
+    }
     Canvas.Reset(W, H, palette::Background);
     View.Paint(Canvas);
     const double Everything = MsSince(T);
@@ -124,6 +182,10 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     while (View.ReadsPending()) {
         const auto S = Clock::now();
         View.ContinueReading();
+        while (View.Waiting()) {
+            Ends.Wait();
+            View.Resume();
+        }
         Slice = std::max(Slice, MsSince(S));
         ++Slices;
     }
@@ -134,8 +196,7 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     const double EverythingAgain = BestMs(3, [&] {
         View.SetRange(THistoryRange::FourWeeks);
         View.SetRange(THistoryRange::Everything);
-        while (View.ContinueReading()) {
-        }
+        CompleteReads(View, Ends);
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
     });
@@ -151,24 +212,25 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
                              {"a year", THistoryRange::Year},
                              {"all time", THistoryRange::Everything}};
     {
+        TReadEnds ClickEnds;
         TFreshHours Clicked(Folder);
+        Clicked.SetReadEnd(ClickEnds.Callback());
         THistoryWindowView Window(Clicked, Font);
         Clicked.Fresh();
-        Clicked.Machines();
+        ListMachines(Clicked, ClickEnds);
         Window.Load(Today);
+        CompleteReads(Window, ClickEnds);
         for (TRangeFigure& R : Ranges) {
             R.Ms = 1e300;
             for (int Run = 0; Run < 3; ++Run) {
                 // From another range, with nothing of this one read yet.
                 Window.SetRange(R.Range == THistoryRange::FourWeeks ? THistoryRange::ThreeMonths
                                                                     : THistoryRange::FourWeeks);
-                while (Window.ContinueReading()) {
-                }
+                CompleteReads(Window, ClickEnds);
                 Clicked.Fresh();
                 const auto Click = Clock::now();
                 Window.SetRange(R.Range);
-                while (Window.ContinueReading()) {
-                }
+                CompleteReads(Window, ClickEnds);
                 Canvas.Reset(W, H, palette::Background);
                 Window.Paint(Canvas);
                 R.Ms = std::min(R.Ms, MsSince(Click));
@@ -179,6 +241,7 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     const double Day = BestMs(5, [&] {
         View.Key(THistoryKey::Left);  // a week back: a working day
         View.Key(THistoryKey::Enter);
+        CompleteReads(View, Ends);
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
     });
