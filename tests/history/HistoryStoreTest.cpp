@@ -554,6 +554,10 @@ TEST(Store, AFileOfThePreviousVersionIsMigratedOnceInPlaceAndReadTheSameBeforeAn
     TTempDir Dir;
     const fs::path File = HistoryFileIn(Dir.Path(), "desk");
     WritePreviousVersion(File);
+    // Another machine's file of this version beside it: the two combine.
+    THistoryStore Laptop(HistoryFileIn(Dir.Path(), "laptop"));
+    ASSERT_TRUE(
+        Laptop.Write({Row(Utc(2026, 3, 2, 7, 50), Cet, 1000, 60, 60, 6, 1)}, Utc(2026, 11, 1)));
     const std::vector<TMinuteRecord> Minutes = MinuteRows(File.string());
     const std::vector<TDayRecord> Days = DayRows(File.string());
     const auto Read = [&] {
@@ -563,7 +567,7 @@ TEST(Store, AFileOfThePreviousVersionIsMigratedOnceInPlaceAndReadTheSameBeforeAn
     };
     // Read as it lies, from its minutes.
     const TWeekByHour Before = Read();
-    EXPECT_EQ(Before[1][8].Chars, 20 * 21 / 2);         // 08:40 .. 08:59 CET
+    EXPECT_EQ(Before[1][8].Chars, 20 * 21 / 2 + 1000);  // 08:40 .. 08:59 CET
     EXPECT_EQ(Before[1][9].Chars, (21 + 80) * 60 / 2);  // 09:00 .. 09:59
     EXPECT_EQ(Before[1][15].Chars, 5000);               // the folded hour
     EXPECT_EQ(Before[0][2].Chars, 18);
