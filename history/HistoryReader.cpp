@@ -198,6 +198,7 @@ THistoryReader THistoryReader::Open(const fs::path& Folder, const TReadOptions& 
     for (size_t i = 0; i < Found.size(); ++i) {
         const fs::path& File = Found[i].first;
         if (!Options.OnlyMachine.empty() && Names[i] != Options.OnlyMachine) continue;
+        if (!Options.OnlyFile.empty() && File.filename() != Options.OnlyFile.filename()) continue;
         const std::string Path = Utf8(File);
         if (std::find(Options.LeaveOut.begin(), Options.LeaveOut.end(), File) !=
             Options.LeaveOut.end()) {
@@ -209,6 +210,7 @@ THistoryReader THistoryReader::Open(const fs::path& Folder, const TReadOptions& 
             continue;
         }
         Files->SetReading(Path);
+        if (Options.Opening) Options.Opening(Path);
         try {
             TDatabase Db = OpenForReading(Path, Options);
             if (const std::string Rows = OutOfRange(Db); !Rows.empty())

@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,11 +76,17 @@ inline constexpr int64_t DefaultWorkBudget = 1'000'000'000;
 struct TReadOptions {
     // That machine's file alone (a name from Machines()); "" for all.
     std::string OnlyMachine;
+    // The file of that name alone (this machine's own, as its writer names
+    // it); empty for all.
+    std::filesystem::path OnlyFile;
     // Files not to open at all (ones that hung a reader before).
     std::vector<std::filesystem::path> LeaveOut;
     int64_t WorkBudget = DefaultWorkBudget;
     // Turned true (from any thread), every statement ends at once.
     const std::atomic<bool>* Stop = nullptr;
+    // Told each file's path as it is opened, on the reading thread, so that
+    // whoever waits can name one that hangs before the reader exists.
+    std::function<void(const std::string&)> Opening;
 };
 
 class THistoryReader {

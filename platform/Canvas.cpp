@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace clackwise {
 
@@ -11,10 +12,18 @@ void TCanvas::Reset(int Width, int Height, TColor Background) {
     Width = std::max(Width, 0);
     Height = std::max(Height, 0);
     if (Width == 0 || Height == 0) Width = Height = 0;
-    // assign() keeps the allocation when the size stays.
-    Pixels_.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), Background);
+    // resize() keeps the allocation when the size stays.
+    Pixels_.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
     Width_ = Width;
     Height_ = Height;
+    if (Pixels_.empty()) return;
+    // One row pixel by pixel, the others copied from it: a row copy runs
+    // many pixels per instruction where a fill of 32-bit words runs one.
+    TColor* const First = Pixels_.data();
+    std::fill(First, First + Width, Background);
+    for (int Row = 1; Row < Height; ++Row)
+        std::memcpy(First + static_cast<size_t>(Row) * static_cast<size_t>(Width), First,
+                    static_cast<size_t>(Width) * sizeof(TColor));
 }
 
 void TCanvas::SetPenColor(uint8_t R, uint8_t G, uint8_t B) {

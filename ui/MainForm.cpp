@@ -171,11 +171,11 @@ void TMainForm::ReadToday(int64_t NowMs) {
     TodayReadMinute = Minute;
     const int64_t Seconds = history::FloorDiv(NowMs, 1000);
     const int32_t Today = history::LocalDay(Seconds, LocalUtcOffsetMinutes(Seconds));
-    // This machine's file alone: "history-<machine>.sqlite".
-    const std::string Name = History.File().filename().string();
-    const std::string Machine = Name.size() > 15 ? Name.substr(8, Name.size() - 15) : Name;
+    // This machine's file alone, read as any other: defensively, with a bound.
+    history::TReadOptions Options;
+    Options.OnlyFile = History.File();
     const std::vector<history::TDayRecord> Days =
-        history::THistoryReader::Open(History.Folder(), Machine).Days(Today, Today);
+        history::THistoryReader::Open(History.Folder(), Options).Days(Today, Today);
     TodayCharacters = Days.empty() ? 0 : Days.front().Chars;
     TodayActiveMinutes =
         Days.empty()

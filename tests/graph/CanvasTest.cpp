@@ -76,8 +76,17 @@ TEST(Canvas, ResetFillsAndKeepsTheBufferWhileTheSizeStays) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) ASSERT_EQ(c.Pixel(x, y), Rgb(9, 8, 7)) << x << "," << y;
 
-    c.Reset(8, 5, Rgb(9, 8, 7));
-    EXPECT_EQ(c.Width(), 8);
+    // Every pixel of a new size, a single row and a single column too.
+    for (const auto& [w, h] :
+         {std::pair{8, 5}, std::pair{1, 3}, std::pair{3, 1}, std::pair{9, 6}}) {
+        c.Reset(w, h, Rgb(static_cast<uint8_t>(w), static_cast<uint8_t>(h), 7));
+        ASSERT_EQ(c.Width(), w);
+        ASSERT_EQ(c.Height(), h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(c.Pixel(x, y), Rgb(static_cast<uint8_t>(w), static_cast<uint8_t>(h), 7))
+                    << w << "x" << h << " at " << x << "," << y;
+    }
 }
 
 TEST(Canvas, EmptyOrNegativeSizesDrawNothingAndDoNotCrash) {

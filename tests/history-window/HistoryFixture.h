@@ -1,9 +1,15 @@
-// Minute rows stated by their local date and clock, for the history tests.
+// Minute rows stated by their local date and clock, for the history tests,
+// and waiting for a source that reads on a worker.
 #pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "i18n/Translate.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistorySource.h"
+#include "ui/history/HistoryWindowView.h"
 #include "ui/history/MemoryHistorySource.h"
 
 namespace clackwise::test {
@@ -41,6 +47,31 @@ inline void AddFixture(TMemoryHistorySource& S) {
     S.Add("laptop", At(2026, 1, 5, 14, 6, 60, 300));
     for (int M = 0; M < 30; ++M) S.Add("buero", At(2026, 1, 12, 8, M, 60, 250));
     S.Add("buero", At(2026, 1, 14, 11, 0, 60, 80));
+}
+
+// What Ask() returns once the source has read it: asked again while it
+// throws THistoryPending (every read ends within the source's limit).
+template <typename F>
+auto Answered(F Ask) -> decltype(Ask()) {
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        try {
+            return Ask();
+        } catch (const THistoryPending&) {
+            if (std::chrono::steady_clock::now() > Until)
+                throw std::runtime_error("the source never answered");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+}
+
+// A view over such a source, asked again until it waits for nothing.
+inline void ReadThrough(THistoryWindowView& View) {
+    Answered([&] {
+        View.Resume();
+        if (View.Waiting()) throw THistoryPending();
+        return 0;
+    });
 }
 
 // The texts in another language for as long as it lives; then German again,

@@ -41,10 +41,13 @@ struct THistoryReaderSourceTest : testing::Test {
 TEST_F(THistoryReaderSourceTest, TheFilesGiveWhatTheSameMinutesInMemoryGive) {
     WriteFixture();
     THistoryReaderSource Files(Dir.Path());
-    EXPECT_EQ(Files.Machines(), Memory.Machines());
+    // Nothing is read on the caller's thread: the first ask starts the read.
+    EXPECT_THROW(Files.Machines(), THistoryPending);
+    EXPECT_EQ(test::Answered([&] { return Files.Machines(); }), Memory.Machines());
     for (const std::string Machine : {"", "buero", "laptop"}) {
         SCOPED_TRACE(Machine);
-        const std::vector<THistoryDay> Want = Memory.Days(Machine), Got = Files.Days(Machine);
+        const std::vector<THistoryDay> Want = Memory.Days(Machine),
+                                       Got = test::Answered([&] { return Files.Days(Machine); });
         ASSERT_EQ(Got.size(), Want.size());
         for (size_t I = 0; I < Want.size(); ++I) {
             EXPECT_EQ(Got[I].Day, Want[I].Day);
@@ -54,10 +57,11 @@ TEST_F(THistoryReaderSourceTest, TheFilesGiveWhatTheSameMinutesInMemoryGive) {
             EXPECT_EQ(Got[I].Best10.At, -1);  // the view finds the minute itself
         }
         const TDayNumber From = DayNumber(2025, 12, 1), To = DayNumber(2026, 1, 31);
-        EXPECT_EQ(Files.HourSums(From, To, Machine).Chars,
+        EXPECT_EQ(test::Answered([&] { return Files.HourSums(From, To, Machine); }).Chars,
                   Memory.HourSums(From, To, Machine).Chars);
         const TDayNumber Jan5 = DayNumber(2026, 1, 5);
-        const std::vector<THistoryMinute> M = Files.Minutes(Jan5, Machine);
+        const std::vector<THistoryMinute> M =
+            test::Answered([&] { return Files.Minutes(Jan5, Machine); });
         const std::vector<THistoryMinute> W = Memory.Minutes(Jan5, Machine);
         ASSERT_EQ(M.size(), W.size());
         for (size_t I = 0; I < W.size(); ++I) {
@@ -69,7 +73,8 @@ TEST_F(THistoryReaderSourceTest, TheFilesGiveWhatTheSameMinutesInMemoryGive) {
     }
     Files.Release();
     // After letting go, it reads again.
-    EXPECT_EQ(Files.Days("").size(), Memory.Days("").size());
+    EXPECT_THROW(Files.Days(""), THistoryPending);
+    EXPECT_EQ(test::Answered([&] { return Files.Days(""); }).size(), Memory.Days("").size());
 }
 
 TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsKept) {
@@ -80,8 +85,8 @@ TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsK
         EXPECT_GT(Store.FoldMinutesBefore(TUtcMinute{DayNumber(2026, 1, 13)} * 86400), 0);
     }
     THistoryReaderSource Files(Dir.Path());
-    Files.Machines();
-    const std::vector<THistoryMinute> Day = Files.Minutes(DayNumber(2026, 1, 12), "buero");
+    const std::vector<THistoryMinute> Day =
+        test::Answered([&] { return Files.Minutes(DayNumber(2026, 1, 12), "buero"); });
     ASSERT_EQ(Day.size(), 60u);  // 08:00 to 08:59, from one folded row
     int64_t Chars = 0;
     for (const THistoryMinute& M : Day) Chars += M.Chars;
@@ -91,9 +96,9 @@ TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsK
 
 TEST_F(THistoryReaderSourceTest, AMissingFolderIsAnEmptyHistory) {
     THistoryReaderSource Files(Dir / "nothing-here");
-    EXPECT_TRUE(Files.Machines().empty());
-    EXPECT_TRUE(Files.Days("").empty());
-    EXPECT_TRUE(Files.Minutes(0, "").empty());
+    EXPECT_TRUE(test::Answered([&] { return Files.Machines(); }).empty());
+    EXPECT_TRUE(test::Answered([&] { return Files.Days(""); }).empty());
+    EXPECT_TRUE(test::Answered([&] { return Files.Minutes(0, ""); }).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/CanvasFont.h"
+#include "tests/history-window/HistoryFixture.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
@@ -95,9 +96,10 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
     THistoryReaderSource Source(Folder);
     const auto Font = MakeCanvasFont(12);
     THistoryWindowView Expected(Source, *Font);
-    Source.Machines();
+    test::Answered([&] { return Source.Machines(); });
     Expected.SetRecording(false);
     Expected.Load(Today);
+    test::ReadThrough(Expected);
     Expected.SetFocus(true);
     TCanvas Canvas;
     const auto Draw = [&] {
@@ -135,6 +137,7 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
     // numbers on the status line, as the view names them.
     test::Tool(QStringLiteral("xdotool"), {"key", "Left", "Up", "Return"});
     for (THistoryKey K : {THistoryKey::Left, THistoryKey::Up, THistoryKey::Enter}) Expected.Key(K);
+    test::ReadThrough(Expected);
     ASSERT_EQ(Expected.OpenDay(), Today - 8);
     const std::string Status = Expected.StatusText();
     EXPECT_EQ(Status.rfind(FormatLongDate(Today - 8) + ": ", 0), 0u) << Status;

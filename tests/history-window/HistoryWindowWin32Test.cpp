@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/Text.h"
@@ -67,6 +68,15 @@ TEST_F(HistoryWindowWin32, TabReachesEveryControlAndPanelTheCanvasNamesTheSelect
     Press(Window.Handle(), VK_HOME);
     Press(Window.Handle(), VK_DOWN);
     EXPECT_EQ(TextOf(Canvas).rfind("Freitag, 02.01.2026: 120 Zeichen", 0), 0u) << TextOf(Canvas);
+
+    // The labels' underlined letters take the focus to their choices.
+    for (const auto& [Letter, Choice] :
+         {std::pair{L'z', THistoryControl::CRange}, std::pair{L'r', THistoryControl::CMachine}}) {
+        MSG Message{GetFocus(), WM_SYSCHAR, Letter, LPARAM{1} << 29, 0, {}};
+        EXPECT_TRUE(IsDialogMessageW(Window.Handle(), &Message));
+        EXPECT_EQ(GetFocus(), Window.Control(Choice)) << static_cast<char>(Letter);
+    }
+    SetFocus(Canvas);
 
     Press(Window.Handle(), VK_ESCAPE);
     EXPECT_FALSE(IsWindowVisible(Window.Handle()));

@@ -1,7 +1,11 @@
 #include "ui/history/HistoryReaderSource.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "history/HistoryFiles.h"
 #include "history/HistoryReader.h"
@@ -9,121 +13,249 @@
 
 namespace clackwise {
 
-THistoryReaderSource::THistoryReaderSource(std::filesystem::path Folder)
-    : Folder_(std::move(Folder)) {}
+// The callback, shared with workers that may outlive the source.
+struct THistoryReaderSource::TReadEnd {
+    std::mutex Lock;
+    std::function<void()> Call;
+};
 
-THistoryReaderSource::~THistoryReaderSource() = default;
+// A reader with the flag that stops its statements, which it needs for as
+// long as it lives.
+struct THistoryReaderSource::TOpened {
+    std::atomic<bool> Stop{false};
+    std::optional<history::THistoryReader> Reader;
+};
 
-void THistoryReaderSource::Read(const std::string& Machine,
-                                std::function<void(const history::THistoryReader&)> Read) {
-    // The worker holds the reader, and the result, for as long as it runs.
-    auto Slot = std::make_shared<TReader>();
-    if (auto It = Readers_.find(Machine); It != Readers_.end()) *Slot = It->second;
-    auto Opening = std::make_shared<std::atomic<bool>>(*Slot == nullptr);
+// One read: the worker fills it, the GUI thread takes it in once Ended.
+struct THistoryReaderSource::TFlight {
+    std::string Key, Machine;
+    uint64_t Generation = 0;
+    std::mutex Lock;
+    TReader Reader;
+    std::string Opening;  // the file being opened while Reader is null
+    bool Ended = false;
+    history::TWorkEnd End = history::TWorkEnd::Done;
+    std::any Answer;
+    std::string Failure;    // the read threw
+    std::string Abandoned;  // the file it was on when it was left behind
+};
+
+THistoryReaderSource::THistoryReaderSource(std::filesystem::path Folder,
+                                           std::chrono::milliseconds Limit)
+    : Folder_(std::move(Folder)), Limit_(Limit), ReadEnd_(std::make_shared<TReadEnd>()) {}
+
+THistoryReaderSource::~THistoryReaderSource() {
+    SetReadEnd(nullptr);
+    if (Flight_) {
+        const std::lock_guard Hold(Flight_->Lock);
+        if (Flight_->Reader) Flight_->Reader->Stop = true;
+    }
+}
+
+void THistoryReaderSource::SetReadEnd(std::function<void()> ReadEnd) {
+    const std::lock_guard Hold(ReadEnd_->Lock);
+    ReadEnd_->Call = std::move(ReadEnd);
+}
+
+void THistoryReaderSource::Start(const std::string& Key, const std::string& Machine, TWork Work) {
+    auto Flight = std::make_shared<TFlight>();
+    Flight->Key = Key;
+    Flight->Machine = Machine;
+    Flight->Generation = Generation_;
+    if (auto It = Readers_.find(Machine); It != Readers_.end()) Flight->Reader = It->second;
     history::TReadOptions Options;
     Options.OnlyMachine = Machine;
     Options.LeaveOut = LeftBehind_;
-    const history::TWorkEnd End = history::RunWork(
-        [Slot, Opening, Folder = Folder_, Options, Read = std::move(Read)] {
-            if (*Slot == nullptr)
-                *Slot = std::make_shared<history::THistoryReader>(
-                    history::THistoryReader::Open(Folder, Options));
-            Opening->store(false);
-            Read(**Slot);
-        },
-        ReadLimit);
-    if (End == history::TWorkEnd::Done) {
-        Readers_[Machine] = *Slot;
+    Options.Opening = [Flight = Flight.get()](const std::string& Path) {
+        const std::lock_guard Hold(Flight->Lock);
+        Flight->Opening = Path;
+    };
+    Flight_ = Flight;
+    std::thread([Flight, Folder = Folder_, Options, Work = std::move(Work), Limit = Limit_,
+                 ReadEnd = ReadEnd_] {
+        history::TWorkEnd End = history::TWorkEnd::Done;
+        std::string Failure;
+        try {
+            End = history::RunWork(
+                [Flight, Folder, Options, Work] {
+                    TReader Reader;
+                    {
+                        const std::lock_guard Hold(Flight->Lock);
+                        Reader = Flight->Reader;
+                    }
+                    if (!Reader) {
+                        auto Opened = std::make_shared<TOpened>();
+                        history::TReadOptions With = Options;
+                        With.Stop = &Opened->Stop;
+                        Opened->Reader.emplace(history::THistoryReader::Open(Folder, With));
+                        const std::lock_guard Hold(Flight->Lock);
+                        Reader = Flight->Reader = Opened;
+                    }
+                    std::any Answer = Work(*Reader->Reader);
+                    const std::lock_guard Hold(Flight->Lock);
+                    Flight->Answer = std::move(Answer);
+                },
+                Limit);
+        } catch (const std::exception& E) {
+            Failure = *E.what() ? E.what() : "cannot be read";
+        }
+        {
+            const std::lock_guard Hold(Flight->Lock);
+            if (End != history::TWorkEnd::Done) {
+                // Named by the file it is on; it goes on, or hangs, alone.
+                Flight->Abandoned =
+                    Flight->Reader ? Flight->Reader->Reader->Reading() : Flight->Opening;
+                if (Flight->Reader) Flight->Reader->Stop = true;
+            }
+            Flight->Ended = true;
+            Flight->End = End;
+            Flight->Failure = Failure;
+        }
+        const std::lock_guard Hold(ReadEnd->Lock);
+        if (ReadEnd->Call) ReadEnd->Call();
+    }).detach();
+}
+
+void THistoryReaderSource::Settle() {
+    if (!Flight_) return;
+    const std::shared_ptr<TFlight> F = Flight_;
+    const std::lock_guard Hold(F->Lock);
+    if (!F->Ended) return;
+    Flight_.reset();
+    if (F->End != history::TWorkEnd::Done) {
+        const bool Known = !F->Abandoned.empty();
+        const std::string File = Known ? F->Abandoned : history::Utf8(Folder_);
+        LeftBehind_.push_back(history::FromUtf8(File));
+        Abandoned_.push_back(File + ": did not answer within " + std::to_string(Limit_.count()) +
+                             " ms; left out");
+        GatherProblems();
+        // What was read so far counted that file: it is read again without.
+        Readers_.clear();
+        Answers_.clear();
+        ++Revision_;
+        // With no file to blame there is nothing to leave out: the question fails.
+        if (!Known) Failures_[F->Key] = Abandoned_.back();
         return;
     }
-    // Left behind: the file it is on is named, and not opened again.
-    std::string File = *Slot && !Opening->load() ? (*Slot)->Reading() : std::string();
-    if (File.empty()) File = history::Utf8(Folder_);
-    LeftBehind_.push_back(history::FromUtf8(File));
-    Problems_.push_back(File + ": did not answer within " +
-                        std::to_string(ReadLimit.count() / 1000) + " s; left out");
-    Readers_.clear();
-    Hours_.clear();
-    throw std::runtime_error(Problems_.back());
+    if (F->Generation != Generation_) return;
+    if (!F->Failure.empty()) {
+        Failures_[F->Key] = F->Failure;
+        return;
+    }
+    Readers_[F->Machine] = F->Reader;
+    Answers_[F->Key] = F->Answer;
+}
+
+std::any THistoryReaderSource::Ask(const std::string& Key, const std::string& Machine, TWork Work) {
+    Settle();
+    if (auto It = Answers_.find(Key); It != Answers_.end()) return It->second;
+    if (auto It = Failures_.find(Key); It != Failures_.end()) throw std::runtime_error(It->second);
+    if (!Flight_) Start(Key, Machine, std::move(Work));
+    throw THistoryPending();
+}
+
+void THistoryReaderSource::GatherProblems() {
+    // A file left behind is named once, by why it was.
+    Problems_.clear();
+    for (const std::string& P : ReaderProblems_)
+        if (std::none_of(LeftBehind_.begin(), LeftBehind_.end(), [&](const auto& File) {
+                return P.rfind(history::Utf8(File) + ": did not answer", 0) == 0;
+            }))
+            Problems_.push_back(P);
+    Problems_.insert(Problems_.end(), Abandoned_.begin(), Abandoned_.end());
+}
+
+uint64_t THistoryReaderSource::Revision() {
+    Settle();
+    return Revision_;
 }
 
 void THistoryReaderSource::Release() {
+    ++Generation_;
+    MachinesTaken_ = false;
     Readers_.clear();
-    Hours_.clear();
+    Answers_.clear();
+    Failures_.clear();
 }
 
 std::vector<std::string> THistoryReaderSource::Machines() {
-    // What was written since the window was last open.
-    Release();
-    // What the worker fills is its own: it may outlive this call.
-    auto Found = std::make_shared<std::pair<std::vector<std::string>, std::vector<std::string>>>();
-    Read({}, [Found](const history::THistoryReader& All) {
-        *Found = {All.Machines(), All.Problems()};
-    });
-    Problems_ = Found->second;
-    return Found->first;
+    // Asked again once answered: what was written since.
+    if (MachinesTaken_) Release();
+    using TFound = std::pair<std::vector<std::string>, std::vector<std::string>>;
+    const auto Found = std::any_cast<TFound>(Ask("machines", {}, [](const auto& All) {
+        return std::any(TFound{All.Machines(), All.Problems()});
+    }));
+    MachinesTaken_ = true;
+    ReaderProblems_ = Found.second;
+    GatherProblems();
+    return Found.first;
 }
 
 std::vector<THistoryDay> THistoryReaderSource::Days(const std::string& Machine) {
-    auto Rows = std::make_shared<std::vector<history::TDayRecord>>();
-    Read(Machine, [Rows](const history::THistoryReader& Reader) {
-        int32_t First = 0, Last = 0;
-        if (Reader.Span(First, Last)) *Rows = Reader.Days(First, Last);
-    });
-    std::vector<THistoryDay> Days;
-    for (const history::TDayRecord& R : *Rows) {
-        // The day row names the peak's UTC second but not the offset then;
-        // the view finds the minute, and its clock, among the day's minutes.
-        Days.push_back({R.Day,
-                        R.Chars,
-                        R.ActiveSeconds,
-                        {R.Peak01, -1, 0},
-                        {R.Peak10, -1, 0},
-                        {R.Peak60, -1, 0}});
-    }
-    return Days;
+    return std::any_cast<std::vector<THistoryDay>>(
+        Ask("days\n" + Machine, Machine, [](const history::THistoryReader& Reader) {
+            std::vector<history::TDayRecord> Rows;
+            int32_t First = 0, Last = 0;
+            if (Reader.Span(First, Last)) Rows = Reader.Days(First, Last);
+            std::vector<THistoryDay> Days;
+            for (const history::TDayRecord& R : Rows) {
+                // The day row names the peak's UTC second but not the offset
+                // then; the view finds the minute, and its clock, among the
+                // day's minutes.
+                Days.push_back({R.Day,
+                                R.Chars,
+                                R.ActiveSeconds,
+                                {R.Peak01, -1, 0},
+                                {R.Peak10, -1, 0},
+                                {R.Peak60, -1, 0}});
+            }
+            return std::any(std::move(Days));
+        }));
 }
 
 THourSums THistoryReaderSource::HourSums(TDayNumber From, TDayNumber To,
                                          const std::string& Machine) {
-    const auto Key = std::make_tuple(Machine, From, To);
-    if (auto It = Hours_.find(Key); It != Hours_.end()) return It->second;
-    auto Week = std::make_shared<history::TWeekByHour>();
-    Read(Machine, [Week, From, To](const history::THistoryReader& Reader) {
-        *Week = Reader.WeekByHour(From, To);
-    });
-    THourSums& Sums = Hours_[Key];
-    for (int Weekday = 0; Weekday < 7; ++Weekday)  // the reader's week starts on Sunday
-        for (int Hour = 0; Hour < 24; ++Hour)
-            Sums.At((Weekday + 6) % 7, Hour) =
-                (*Week)[static_cast<size_t>(Weekday)][static_cast<size_t>(Hour)].Chars;
-    return Sums;
+    // Kept while the window is open: going back to a range (everything is a
+    // scan of every minute row) costs nothing.
+    const std::string Key =
+        "hours\n" + Machine + "\n" + std::to_string(From) + "\n" + std::to_string(To);
+    return std::any_cast<THourSums>(
+        Ask(Key, Machine, [From, To](const history::THistoryReader& Reader) {
+            const history::TWeekByHour Week = Reader.WeekByHour(From, To);
+            THourSums Sums;
+            for (int Weekday = 0; Weekday < 7; ++Weekday)  // the reader's week starts on Sunday
+                for (int Hour = 0; Hour < 24; ++Hour)
+                    Sums.At((Weekday + 6) % 7, Hour) =
+                        Week[static_cast<size_t>(Weekday)][static_cast<size_t>(Hour)].Chars;
+            return std::any(Sums);
+        }));
 }
 
 std::vector<THistoryMinute> THistoryReaderSource::Minutes(TDayNumber Day,
                                                           const std::string& Machine) {
-    auto Rows = std::make_shared<std::vector<history::TMinuteRecord>>();
-    Read(Machine,
-         [Rows, Day](const history::THistoryReader& Reader) { *Rows = Reader.Minutes(Day); });
-    std::vector<THistoryMinute> Minutes;
-    for (const history::TMinuteRecord& R : *Rows) {
-        // A folded hour is spread over its minutes, its counts shared out and
-        // its peaks kept, so the day is drawn over the same axis.
-        const int32_t Span = std::clamp(R.Span, 1, 60);
-        for (int32_t M = 0; M < Span; ++M) {
-            THistoryMinute Row;
-            Row.Minute = R.Start / 60 + M;
-            Row.UtcOffset = R.UtcOffset;
-            Row.Chars = static_cast<int32_t>(R.Chars / Span + (M < R.Chars % Span ? 1 : 0));
-            Row.ActiveSeconds =
-                static_cast<int32_t>(R.ActiveSeconds / Span + (M < R.ActiveSeconds % Span ? 1 : 0));
-            Row.Best01 = R.Peak01;
-            Row.Best10 = R.Peak10;
-            Row.Best60 = R.Peak60;
-            Minutes.push_back(Row);
-        }
-    }
-    return Minutes;
+    const std::string Key = "minutes\n" + Machine + "\n" + std::to_string(Day);
+    return std::any_cast<std::vector<THistoryMinute>>(
+        Ask(Key, Machine, [Day](const history::THistoryReader& Reader) {
+            std::vector<THistoryMinute> Minutes;
+            for (const history::TMinuteRecord& R : Reader.Minutes(Day)) {
+                // A folded hour is spread over its minutes, its counts shared
+                // out and its peaks kept, so the day is drawn over the same axis.
+                const int32_t Span = std::clamp(R.Span, 1, 60);
+                for (int32_t M = 0; M < Span; ++M) {
+                    THistoryMinute Row;
+                    Row.Minute = R.Start / 60 + M;
+                    Row.UtcOffset = R.UtcOffset;
+                    Row.Chars = static_cast<int32_t>(R.Chars / Span + (M < R.Chars % Span ? 1 : 0));
+                    Row.ActiveSeconds = static_cast<int32_t>(R.ActiveSeconds / Span +
+                                                             (M < R.ActiveSeconds % Span ? 1 : 0));
+                    Row.Best01 = R.Peak01;
+                    Row.Best10 = R.Peak10;
+                    Row.Best60 = R.Peak60;
+                    Minutes.push_back(Row);
+                }
+            }
+            return std::any(std::move(Minutes));
+        }));
 }
 
 }  // namespace clackwise

@@ -1,21 +1,25 @@
 // The history window's data from the history files of a folder, through the
-// store's reader. Each call to Machines() (the window opening) reads the
-// folder afresh; the files stay open until Release() (the window closing),
-// so a closed window holds nothing open and nothing of it runs.
+// store's reader. The first call to Machines() after the window opened reads
+// the folder afresh; the files stay open until Release() (the window
+// closing), so a closed window holds nothing open and nothing of it runs.
 //
-// Every read runs on a worker (history/HistoryWorker.h) and is waited for
-// at most ReadLimit: a file that blocks or reads that long is left behind
-// with its reader, named in Problems(), and left out until the source is
-// made again; the call throws with its name.
+// No call waits on a file: each answer is read on a worker, one read at a
+// time, and kept until Release(). A call whose answer is not there yet
+// starts its read (when none runs) and throws THistoryPending; the read-end
+// callback then says when to ask again. A read that takes longer than the
+// limit (ReadLimit unless told) is abandoned with its reader: its file is
+// named in Problems() and left out until the source is made again, and the
+// answers so far are dropped, so that what is asked next comes from the
+// other files alone.
 #pragma once
 
+#include <any>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "ui/history/HistorySource.h"
@@ -30,7 +34,8 @@ class THistoryReaderSource final : public THistorySource {
   public:
     static constexpr std::chrono::milliseconds ReadLimit{2000};
 
-    explicit THistoryReaderSource(std::filesystem::path Folder);
+    explicit THistoryReaderSource(std::filesystem::path Folder,
+                                  std::chrono::milliseconds Limit = ReadLimit);
     ~THistoryReaderSource() override;
 
     std::vector<std::string> Machines() override;
@@ -38,22 +43,40 @@ class THistoryReaderSource final : public THistorySource {
     THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override;
     std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override;
     void Release() override;
+    void SetReadEnd(std::function<void()> ReadEnd) override;
+    uint64_t Revision() override;
 
-    // The files the reader left out ("<file>: <why>"), from the last Machines().
-    const std::vector<std::string>& Problems() const { return Problems_; }
+    // The files left out ("<file>: <why>"): the reader's, from the last
+    // Machines(), and every file abandoned since the source was made.
+    std::vector<std::string> Problems() const override { return Problems_; }
 
   private:
-    using TReader = std::shared_ptr<history::THistoryReader>;
-    // Runs Read on the machine's reader (opened first if need be) on a worker.
-    void Read(const std::string& Machine, std::function<void(const history::THistoryReader&)> Read);
+    struct TOpened;
+    using TReader = std::shared_ptr<TOpened>;
+    using TWork = std::function<std::any(const history::THistoryReader&)>;
+    struct TFlight;
+    struct TReadEnd;
+
+    // The answer to Key, read by Work on the machine's reader (opened first
+    // if need be), or THistoryPending.
+    std::any Ask(const std::string& Key, const std::string& Machine, TWork Work);
+    void Start(const std::string& Key, const std::string& Machine, TWork Work);
+    // Takes in the read that ended, if one has.
+    void Settle();
+    void GatherProblems();
 
     std::filesystem::path Folder_;
+    std::chrono::milliseconds Limit_;
+    std::shared_ptr<TReadEnd> ReadEnd_;  // shared with the workers
+    std::shared_ptr<TFlight> Flight_;    // the read running, if any
+    uint64_t Generation_ = 0;            // counts Release(): older answers are dropped
+    uint64_t Revision_ = 0;              // counts the files left out
+    bool MachinesTaken_ = false;
     std::map<std::string, TReader> Readers_;
+    std::map<std::string, std::any> Answers_;
+    std::map<std::string, std::string> Failures_;
     std::vector<std::filesystem::path> LeftBehind_;
-    // Hour sums already read while the window is open: going back to a
-    // range (everything is a scan of every minute row) costs nothing.
-    std::map<std::tuple<std::string, TDayNumber, TDayNumber>, THourSums> Hours_;
-    std::vector<std::string> Problems_;
+    std::vector<std::string> ReaderProblems_, Abandoned_, Problems_;
 };
 
 }  // namespace clackwise

@@ -4,10 +4,17 @@
 // holds a personal best whose minute the day row does not name). Every call
 // may throw std::runtime_error (a broken or vanished file); the window then
 // shows the message instead of the view.
+//
+// A source that reads on a worker never makes its caller wait: a call whose
+// answer it does not have yet starts the read and throws THistoryPending,
+// and the source calls its read-end callback (on the worker) when a read has
+// ended; the caller then asks again. A source in memory answers at once.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +74,20 @@ class THistorySource {
     virtual std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) = 0;
     // The window has closed: let go of open files until the next call.
     virtual void Release() {}
+    // Called, on whatever thread ends a read, each time one has ended (also
+    // when it was abandoned); null to stop. Hosts post it to their GUI thread.
+    virtual void SetReadEnd(std::function<void()> /*ReadEnd*/) {}
+    // Counts the times answers given before were taken back (a file left
+    // out since): whoever holds them asks for everything again.
+    virtual uint64_t Revision() { return 0; }
+    // The files left out, one line each ("<file>: <why>"), as far as known.
+    virtual std::vector<std::string> Problems() const { return {}; }
+};
+
+// Thrown by a source that is still reading the answer.
+class THistoryPending : public std::runtime_error {
+  public:
+    THistoryPending() : std::runtime_error("still reading") {}
 };
 
 // Combining machines: counts add up, peaks take the highest (the earlier

@@ -103,6 +103,11 @@ void THistoryWindowView::Load(TDayNumber Today) {
     const bool First = Today_ == 0 && Days_.empty();
     Today_ = Today;
     Error_.clear();
+    // A day opened while its minutes were still being read gets the
+    // selection it would have had.
+    const bool DayWaited = WaitsDay_;
+    WaitsLoad_ = WaitsHours_ = WaitsDay_ = false;
+    Revision_ = Source_.Revision();
     try {
         Days_ = Source_.Days(Machine_);
         Bests_ = PersonalBests(Days_, Today_);
@@ -121,14 +126,25 @@ void THistoryWindowView::Load(TDayNumber Today) {
         ReadRange();
         if (OpenDay_) {
             ReadDay(*OpenDay_);
-            MinuteIndex_ =
-                std::clamp(MinuteIndex_, 0, std::max(0, static_cast<int>(DayMinutes_.size()) - 1));
+            if (DayWaited && !WaitsDay_)
+                SelectBusiestMinute();
+            else
+                MinuteIndex_ = std::clamp(MinuteIndex_, 0,
+                                          std::max(0, static_cast<int>(DayMinutes_.size()) - 1));
         }
+    } catch (const THistoryPending&) {
+        // The whole view waits; the place the user is on stays as it is.
+        WaitsLoad_ = true;
+        WaitsDay_ = DayWaited;
     } catch (const std::exception& E) {
         Days_.clear();
         OpenDay_.reset();
         Error_ = ReadError(E);
     }
+    // A line for the files left out, only while there are some.
+    const bool HadProblems = !Problems_.empty();
+    Problems_ = Source_.Problems();
+    if (HadProblems != Problems_.empty() && L_.Width > 0) Resize(L_.Width, L_.Height);
     if (First) {
         SelectedDay_ = Today_;
         RangeDay_ = Today_;
@@ -142,6 +158,29 @@ void THistoryWindowView::Load(TDayNumber Today) {
     if (L_.Width > 0) Resize(L_.Width, L_.Height);
 }
 
+bool THistoryWindowView::Resume() {
+    // Figures read with a file that is left out now are not mixed with new ones.
+    if (WaitsLoad_ || (Today_ != 0 && Source_.Revision() != Revision_)) {
+        Load(Today_);
+        return true;
+    }
+    bool Changed = false;
+    if (WaitsHours_) {
+        Changed = true;
+        if (HoursFrom_ > RangeDays_.To) {
+            ReadHours();
+        } else {
+            WaitsHours_ = false;
+            ContinueReading();
+        }
+    }
+    if (WaitsDay_ && OpenDay_) {
+        Changed = true;
+        OpenSelectedDay(*OpenDay_);
+    }
+    return Changed;
+}
+
 void THistoryWindowView::SetMachine(const std::string& Machine) {
     Machine_ = Machine;
     if (Today_ != 0) Load(Today_);
@@ -149,6 +188,7 @@ void THistoryWindowView::SetMachine(const std::string& Machine) {
 
 void THistoryWindowView::SetRange(THistoryRange Range) {
     Range_ = Range;
+    if (WaitsLoad_) return;  // read with the day rows
     try {
         ReadRange();
     } catch (const std::exception& E) {
@@ -162,13 +202,22 @@ void THistoryWindowView::ReadRange() {
     RangeDay_ = std::clamp(RangeDay_, RangeDays_.From, RangeDays_.To);
     Hours_ = {};
     HoursFrom_ = RangeDays_.To + 1;
+    ReadHours();
+}
+
+void THistoryWindowView::ReadHours() {
     // Up to a year is read at once; a longer range a slice at a time, the
     // newest first, so the window goes on answering while years add up.
-    if (RangeDays_.Count() <= 366) {
-        Hours_ = Source_.HourSums(RangeDays_.From, RangeDays_.To, Machine_);
-        HoursFrom_ = RangeDays_.From;
-    } else {
-        ReadHourSlice();
+    WaitsHours_ = false;
+    try {
+        if (RangeDays_.Count() <= 366) {
+            Hours_ = Source_.HourSums(RangeDays_.From, RangeDays_.To, Machine_);
+            HoursFrom_ = RangeDays_.From;
+        } else {
+            ReadHourSlice();
+        }
+    } catch (const THistoryPending&) {
+        WaitsHours_ = true;
     }
 }
 
@@ -187,9 +236,12 @@ bool THistoryWindowView::ReadsPending() const {
 }
 
 bool THistoryWindowView::ContinueReading() {
-    if (!ReadsPending()) return false;
+    if (!ReadsPending() || Waiting()) return false;
     try {
         return ReadHourSlice();
+    } catch (const THistoryPending&) {
+        WaitsHours_ = true;
+        return false;
     } catch (const std::exception& E) {
         Error_ = ReadError(E);
         return true;
@@ -198,6 +250,7 @@ bool THistoryWindowView::ContinueReading() {
 
 std::string THistoryWindowView::HoursRangeName() const {
     if (!ReadsPending()) return RangeName(Range_);
+    if (HoursFrom_ > RangeDays_.To) return TrFormat("%s, wird gelesen …", {RangeName(Range_)});
     return TrFormat("%s, ab %s gezählt …", {RangeName(Range_), FormatDate(HoursFrom_)});
 }
 
@@ -264,7 +317,7 @@ void THistoryWindowView::Resize(int Width, int Height) {
     L.Gutter = Font_.Width(FormatCount(100000)) + 6;
     const int PlotX = Margin + L.Gutter;
     const int PlotW = std::max(Inner - L.Gutter, 1);
-    const int Status = L.Line + 6;
+    const int Status = L.Line + 6 + (Problems_.empty() ? 0 : L.Line + 2);
     const int Left = Height - Margin - Status - Y;
     // Three plots, each with a title above and labels below; until a day
     // with typing is opened, two, and the day's line says how to open one.
@@ -282,6 +335,8 @@ void THistoryWindowView::Resize(int Width, int Height) {
     L.DayTitle = {Margin, Y, Inner, L.Line};
     L.Day = L.DayPlot ? TViewRect{PlotX, Y + Head, PlotW, PlotH} : TViewRect{PlotX, Y, PlotW, 0};
     L.Status = {Margin, Height - Margin - L.Line - 2, Inner, L.Line + 2};
+    L.Problems = {Margin, L.Status.Y - (Problems_.empty() ? 0 : L.Line + 2), Inner,
+                  Problems_.empty() ? 0 : L.Line + 2};
     L_ = L;
 }
 
@@ -334,11 +389,42 @@ void THistoryWindowView::Paint(TCanvas& Canvas) {
     PaintTotals(Canvas);
     PaintSpeed(Canvas);
     PaintDay(Canvas);
+    if (!Problems_.empty()) {
+        // Cut to the line's width: the whole list is ProblemsText().
+        std::string Line = ProblemsText();
+        if (Font_.Width(Line) > L_.Problems.W) {
+            while (!Line.empty() && Font_.Width(Line + "…") > L_.Problems.W) {
+                Line.pop_back();
+                while (!Line.empty() && (static_cast<unsigned char>(Line.back()) & 0xC0) == 0x80)
+                    Line.pop_back();
+                if (!Line.empty() && static_cast<unsigned char>(Line.back()) >= 0xC0)
+                    Line.pop_back();
+            }
+            Line += "…";
+        }
+        Text(Canvas, L_.Problems.X, L_.Problems.Y + 1, Line, palette::DimText);
+    }
     Text(Canvas, L_.Status.X, L_.Status.Y + 1, StatusText(), palette::Text);
+}
+
+std::string THistoryWindowView::ProblemsText() const {
+    if (Problems_.empty()) return {};
+    // Each file by its name, not its folder: the folder is the history's own.
+    std::string Files;
+    for (const std::string& P : Problems_) {
+        const size_t Cause = P.find(": ");
+        const std::string Path = P.substr(0, Cause);
+        const size_t Slash = Path.find_last_of("/\\");
+        if (!Files.empty()) Files += "; ";
+        Files += (Slash == std::string::npos ? Path : Path.substr(Slash + 1)) +
+                 (Cause == std::string::npos ? std::string() : P.substr(Cause));
+    }
+    return TrFormat("Nicht gelesen: %s", Files);
 }
 
 std::string THistoryWindowView::Sentence() const {
     if (!Error_.empty()) return Error_;
+    if (WaitsLoad_) return Tr("Der Verlauf wird gelesen …");
     if (!Recording_)
         return Tr(
             "Noch kein Verlauf: Clackwise merkt sich Ihr Tempo erst, wenn Sie die "
@@ -680,6 +766,11 @@ void THistoryWindowView::PaintDay(TCanvas& C) const {
              palette::DimText);
         return;
     }
+    if (WaitsDay_) {
+        Text(C, L_.DayTitle.X, L_.DayTitle.Y,
+             TrFormat("%s: wird gelesen …", {FormatLongDate(*OpenDay_)}), palette::DimText);
+        return;
+    }
     if (DayMinutes_.empty()) {  // a day without typing has no axes to show
         Text(C, L_.DayTitle.X, L_.DayTitle.Y,
              TrFormat("%s: nichts getippt", FormatLongDate(*OpenDay_)), palette::Text);
@@ -826,8 +917,14 @@ bool THistoryWindowView::HourRepeats(int LocalHour) const {
 }
 
 void THistoryWindowView::ReadDay(TDayNumber Day) {
-    DayMinutes_ = Source_.Minutes(Day, Machine_);
     OpenDay_ = Day;
+    DayMinutes_.clear();
+    WaitsDay_ = false;
+    try {
+        DayMinutes_ = Source_.Minutes(Day, Machine_);
+    } catch (const THistoryPending&) {
+        WaitsDay_ = true;  // the day's panel says so until they are there
+    }
     DayAxis_ = MakeDayAxis(Day, DayMinutes_);
     // The clock's hours by this machine's time zone where it agrees with the
     // rows (it knows when a change happened), else by the rows alone.
@@ -847,8 +944,12 @@ void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
         Error_ = ReadError(E);
         return;
     }
+    SelectBusiestMinute();
     // The plots make room for the day's (or take it back).
     if (L_.Width > 0 && WantsDayPlot() != L_.DayPlot) Resize(L_.Width, L_.Height);
+}
+
+void THistoryWindowView::SelectBusiestMinute() {
     // The minute with the day's most characters is where one looks first.
     MinuteIndex_ = 0;
     for (size_t I = 0; I < DayMinutes_.size(); ++I)

@@ -1,11 +1,15 @@
 // The "Verlauf" window's content, drawn on the portable canvas: the
 // calendar (the 12 months ending today, or a calendar year: Page Up goes
-// from the one to the other), weekday x hour, each heatmap with its legend, daily totals with their
-// 7-day mean, the best rates per day, the personal bests and one opened day's minutes. It owns the
-// selection and the hover, turns keys, clicks and the wheel into them, and names the selected or
-// pointed-at item's exact numbers as text. The window that hosts it only forwards input and shows
-// the canvas; it reads the source only in Load(), on a change of machine or range, and when a day
-// is opened, never on its own.
+// from the one to the other), weekday x hour, each heatmap with its legend,
+// daily totals with their 7-day mean, the best rates per day, the personal
+// bests and one opened day's minutes. It owns the selection and the hover,
+// turns keys, clicks and the wheel into them, and names the selected or
+// pointed-at item's exact numbers as text. The window that hosts it only
+// forwards input and shows the canvas; it reads the source only in Load(),
+// on a change of machine or range, and when a day is opened, never on its
+// own. A source still reading (THistoryPending) leaves the part it is for
+// saying so, never with figures of before; the host calls Resume() when the
+// source says a read ended.
 #pragma once
 
 #include <map>
@@ -52,6 +56,11 @@ class THistoryWindowView {
     // the window is open. It returns whether the view changed.
     bool ReadsPending() const;
     bool ContinueReading();
+    // Whether the view waits for its source to read something; Resume()
+    // asks again (everything, when the source took answers back), keeping
+    // the year, range, selection and opened day.
+    bool Waiting() const { return WaitsLoad_ || WaitsHours_ || WaitsDay_; }
+    bool Resume();
     static constexpr int HourSliceDays = 120;
     THistoryRange Range() const { return Range_; }
     // Whether recording is on: with no history the view then says that it
@@ -80,9 +89,12 @@ class THistoryWindowView {
     // what the keys do.
     std::string StatusText() const;
     // With no history (or after a read failed) the view is one sentence.
-    bool ShowsSentence() const { return Days_.empty() || !Error_.empty(); }
+    bool ShowsSentence() const { return Days_.empty() || !Error_.empty() || WaitsLoad_; }
     std::string Sentence() const;
-    bool OffersRecording() const { return !Recording_ && Error_.empty(); }
+    // The files that could not be read, each by name with its cause, as the
+    // line above the status line says them ("" when every file was read).
+    std::string ProblemsText() const;
+    bool OffersRecording() const { return !Recording_ && Error_.empty() && !WaitsLoad_; }
 
     // The calendar year shown, or, with the 12 months ending today, today's.
     int Year() const { return Year_; }
@@ -104,7 +116,7 @@ class THistoryWindowView {
     struct TLayout {
         int Width = 0, Height = 0, Line = 0;
         TViewRect Header, Calendar, CalendarLegend, HoursTitle, Hours, HoursLegend, Bests,
-            TotalsTitle, Totals, SpeedTitle, Speed, DayTitle, Day, Status;
+            TotalsTitle, Totals, SpeedTitle, Speed, DayTitle, Day, Problems, Status;
         int CalLeft = 0, CalTop = 0, CalPitch = 13, CalCell = 11;
         int HourLeft = 0, HourTop = 0, HourPitchX = 14, HourPitchY = 12;
         int Gutter = 0;
@@ -119,6 +131,8 @@ class THistoryWindowView {
 
     void ReadRange();
     bool ReadHourSlice();
+    void ReadHours();
+    void SelectBusiestMinute();
     std::string HoursRangeName() const;
     void OpenSelectedDay(TDayNumber Day);
     void ReadDay(TDayNumber Day);
@@ -161,6 +175,11 @@ class THistoryWindowView {
     THistoryRange Range_ = THistoryRange::FourWeeks;
     bool Recording_ = true;
     std::string Error_;
+    // What waits for the source: the day rows (the whole view), the range's
+    // hour sums, the opened day's minutes.
+    bool WaitsLoad_ = false, WaitsHours_ = false, WaitsDay_ = false;
+    uint64_t Revision_ = 0;  // the source's, when the day rows were asked for
+    std::vector<std::string> Problems_;
 
     TDayNumber Today_ = 0;
     std::vector<THistoryDay> Days_;

@@ -225,10 +225,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     });
     connect(Range_, &QComboBox::currentIndexChanged, this, [this](int Index) {
         Guarded([&] {
-            // Everything is a read of every minute row: a second or so over years.
-            QApplication::setOverrideCursor(Qt::WaitCursor);
             View_->SetRange(static_cast<THistoryRange>(std::clamp(Index, 0, 3)));
-            QApplication::restoreOverrideCursor();
             UpdateControls();
             ScheduleReads();
         });
@@ -253,10 +250,27 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
             ScheduleReads();
         });
     });
+    // A read ended on the source's worker: the view asks again here.
+    Source_.SetReadEnd([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([&] { ReadEnded(); }); }, Qt::QueuedConnection);
+    });
+}
+
+void THistoryWindowQt::ReadEnded() {
+    if (!isVisible()) return;
+    // A file left out since the machines were listed: they are listed again.
+    if (MachinesWaiting_ || Source_.Revision() != MachinesRevision_) {
+        Reload();
+        return;
+    }
+    if (View_->Resume()) UpdateControls();
+    ScheduleReads();
 }
 
 void THistoryWindowQt::ScheduleReads() {
-    if (View_->ReadsPending() && isVisible() && !Reads_->isActive()) Reads_->start();
+    if (View_->ReadsPending() && !View_->Waiting() && isVisible() && !Reads_->isActive())
+        Reads_->start();
 }
 
 QWidget* THistoryWindowQt::ControlOf(THistoryControl Control) const {
@@ -272,6 +286,7 @@ void THistoryWindowQt::resizeEvent(QResizeEvent*) {
 }
 
 THistoryWindowQt::~THistoryWindowQt() {
+    Source_.SetReadEnd(nullptr);
     // The canvas speaks to the view: it goes first, before the view and font.
     delete Canvas_;
 }
@@ -319,10 +334,20 @@ void THistoryWindowQt::Open() {
 
 void THistoryWindowQt::Reload() {
     std::vector<std::string> Machines;
+    MachinesWaiting_ = false;
     try {
         Machines = Source_.Machines();
+    } catch (const THistoryPending&) {
+        MachinesWaiting_ = true;  // asked again when the read ends
     } catch (const std::exception&) {
         // The view names the failure when it reads.
+    }
+    MachinesRevision_ = Source_.Revision();
+    View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
+    if (MachinesWaiting_) {
+        View_->Load(LocalToday());
+        UpdateControls();
+        return;
     }
     const QString Chosen = Machine_->currentIndex() > 0 ? Machine_->currentText() : QString();
     Machine_->clear();
@@ -330,7 +355,6 @@ void THistoryWindowQt::Reload() {
     for (const std::string& Name : Machines) Machine_->addItem(QString::fromStdString(Name));
     const int Index = Chosen.isEmpty() ? 0 : std::max(Machine_->findText(Chosen), 0);
     Machine_->setCurrentIndex(Index);
-    View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
     const std::string Machine = Index > 0 ? Chosen.toStdString() : std::string();
     if (View_->Machine() != Machine) View_->SetMachine(Machine);
     View_->Load(LocalToday());

@@ -1,8 +1,9 @@
 // The "Verlauf" window in Qt Widgets, built from its design table: the
 // machine and range choices, the recording button and the history view on
 // one canvas widget. It only hosts
-// THistoryWindowView: input goes to the view, the view's pixels come back. It has
-// no timer; while it is closed nothing of it runs. One window: Open() shows
+// THistoryWindowView: input goes to the view, the view's pixels come back. It
+// never waits on a read: the source's read-end comes back queued to this
+// thread and the view asks again. While it is closed nothing of it runs. One window: Open() shows
 // and raises the one that exists.
 #pragma once
 
@@ -56,6 +57,7 @@ class THistoryWindowQt : public QWidget {
   private:
     QWidget* ControlOf(THistoryControl Control) const;
     void Reload();
+    void ReadEnded();
     void UpdateControls();
     void ScheduleReads();
     void SavePlacement();
@@ -74,6 +76,8 @@ class THistoryWindowQt : public QWidget {
     QPushButton* Close_ = nullptr;
     QTimer* Reads_ = nullptr;
     bool Placed_ = false;
+    bool MachinesWaiting_ = false;
+    uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed
 };
 
 }  // namespace clackwise

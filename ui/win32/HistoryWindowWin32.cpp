@@ -31,6 +31,8 @@ constexpr const wchar_t* CanvasClass = L"ClackwiseHistoryCanvas";
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 // Posted to itself: read the next slice of a long range's hour sums.
 constexpr UINT ReadMessage = WM_APP + 1;
+// Posted by the source's worker: a read has ended, the view asks again.
+constexpr UINT ReadEndMessage = WM_APP + 2;
 
 std::optional<THistoryKey> KeyOf(WPARAM Key) {
     switch (Key) {
@@ -100,6 +102,7 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
                               Outer.bottom - Outer.top, nullptr, nullptr, Instance, this);
     if (!Window_) throw std::runtime_error("Cannot create the history window");
     Dpi_ = static_cast<int>(GetDpiForWindow(Window_));
+    Source_.SetReadEnd([Window = Window_] { PostMessageW(Window, ReadEndMessage, 0, 0); });
 
     Font_ = MakeCanvasFont(Scale(12));
     View_ = std::make_unique<THistoryWindowView>(Source_, *Font_);
@@ -149,6 +152,7 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
 }
 
 THistoryWindowWin32::~THistoryWindowWin32() {
+    Source_.SetReadEnd(nullptr);
     if (Window_) {
         SetWindowLongPtrW(Window_, GWLP_USERDATA, 0);
         for (HWND C : Controls_) SetWindowLongPtrW(C, GWLP_USERDATA, 0);
@@ -219,17 +223,41 @@ void THistoryWindowWin32::Close() {
 }
 
 void THistoryWindowWin32::ScheduleReads() {
-    if (ReadPosted_ || !View_->ReadsPending() || !IsWindowVisible(Window_)) return;
+    if (ReadPosted_ || !View_->ReadsPending() || View_->Waiting() || !IsWindowVisible(Window_))
+        return;
     ReadPosted_ = PostMessageW(Window_, ReadMessage, 0, 0) != FALSE;
 }
 
 void THistoryWindowWin32::Reload() {
     std::vector<std::string> Machines;
+    MachinesWaiting_ = false;
     try {
         Machines = Source_.Machines();
+    } catch (const THistoryPending&) {
+        MachinesWaiting_ = true;  // asked again when the read ends
     } catch (const std::exception&) {
         // The view names the failure when it reads.
     }
+    MachinesRevision_ = Source_.Revision();
+    if (!MachinesWaiting_) ShowMachines(Machines);
+    View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
+    View_->Load(LocalToday());
+    UpdateControls();
+    ScheduleReads();
+}
+
+void THistoryWindowWin32::ReadEnded() {
+    if (!IsWindowVisible(Window_)) return;
+    // A file left out since the machines were listed: they are listed again.
+    if (MachinesWaiting_ || Source_.Revision() != MachinesRevision_) {
+        Reload();
+        return;
+    }
+    if (View_->Resume()) UpdateControls();
+    ScheduleReads();
+}
+
+void THistoryWindowWin32::ShowMachines(const std::vector<std::string>& Machines) {
     const HWND Choice = Control(THistoryControl::CMachine);
     SendMessageW(Choice, CB_RESETCONTENT, 0, 0);
     SendMessageW(Choice, CB_ADDSTRING, 0,
@@ -244,10 +272,6 @@ void THistoryWindowWin32::Reload() {
     const int Show = Machines.size() > 1 ? SW_SHOW : SW_HIDE;
     ShowWindow(Choice, Show);
     ShowWindow(Control(THistoryControl::LMachine), Show);
-    View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
-    View_->Load(LocalToday());
-    UpdateControls();
-    ScheduleReads();
 }
 
 void THistoryWindowWin32::UpdateControls() {
@@ -316,6 +340,16 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             Close();
             return 0;
+        case WM_NEXTDLGCTL: {
+            // IsDialogMessage moves the focus with this for a label's
+            // mnemonic (Alt+R, Alt+Z); only a dialog's own procedure knows
+            // it, and this window is not a dialog.
+            const HWND Target = LOWORD(lParam) != 0
+                                    ? reinterpret_cast<HWND>(wParam)
+                                    : GetNextDlgTabItem(Window_, GetFocus(), wParam != 0);
+            if (Target) SetFocus(Target);
+            return 0;
+        }
         case WM_COMMAND: {
             const int Id = LOWORD(wParam);
             const int Code = HIWORD(wParam);
@@ -330,10 +364,7 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
             } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {
                 const auto Index =
                     SendMessageW(Control(THistoryControl::CRange), CB_GETCURSEL, 0, 0);
-                // Everything is a read of every minute row: a second or so over years.
-                const HCURSOR Before = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
                 View_->SetRange(static_cast<THistoryRange>(std::clamp<LRESULT>(Index, 0, 3)));
-                SetCursor(Before);
                 UpdateControls();
                 ScheduleReads();
             } else if (Id == IdOf(THistoryControl::CMachine) && Code == CBN_SELCHANGE) {
@@ -361,6 +392,14 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
+        case ReadMessage:
+            ReadPosted_ = false;
+            if (IsWindowVisible(Window_) && View_->ContinueReading()) UpdateControls();
+            ScheduleReads();
+            return 0;
+        case ReadEndMessage:
+            ReadEnded();
+            return 0;
         default:
             return DefWindowProcW(Window_, Msg, wParam, lParam);
     }

@@ -53,6 +53,8 @@ class THistoryWindowWin32 {
     LRESULT OnCanvas(HWND Canvas, UINT Msg, WPARAM wParam, LPARAM lParam);
     void Layout();
     void Reload();
+    void ShowMachines(const std::vector<std::string>& Machines);
+    void ReadEnded();
     void UpdateControls();
     void ScheduleReads();
     void Changed();
@@ -73,6 +75,8 @@ class THistoryWindowWin32 {
     bool Tracking_ = false;
     bool Placed_ = false;
     bool ReadPosted_ = false;
+    bool MachinesWaiting_ = false;
+    uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed
 };
 
 }  // namespace clackwise
