@@ -78,11 +78,21 @@ std::string ReadError(const std::exception& E) {
     return TrFormat("Der Verlauf ließ sich nicht lesen: %s", E.what());
 }
 
-// The same date in another year; 29 February becomes the 28th.
-TDayNumber SameDayIn(TDayNumber Day, int Year) {
-    const TCivilDate C = CivilDate(Day);
-    return DayNumber(Year, C.Month, C.Month == 2 && C.Day == 29 && !IsLeapYear(Year) ? 28 : C.Day);
+// "UTC+2", "UTC+5:30", "UTC-3": what tells the two passes of an hour apart
+// on the day the clocks go back.
+std::string UtcOffsetName(int32_t Offset) {
+    const int32_t Abs = Offset < 0 ? -Offset : Offset;
+    std::string S = std::string("UTC") + (Offset < 0 ? "-" : "+") + std::to_string(Abs / 60);
+    if (Abs % 60 != 0) {
+        char Minutes[8];
+        std::snprintf(Minutes, sizeof Minutes, ":%02d", static_cast<int>(Abs % 60));
+        S += Minutes;
+    }
+    return S;
 }
+
+// A heatmap legend's steps: an empty cell for nothing, then the five heats.
+constexpr int LegendSteps = 6;
 
 }  // namespace
 
@@ -136,12 +146,16 @@ void THistoryWindowView::Load(TDayNumber Today) {
     Problems_ = Source_.Problems();
     if (HadProblems != Problems_.empty() && L_.Width > 0) Resize(L_.Width, L_.Height);
     if (First) {
-        Year_ = CivilDate(Today_).Year;
         SelectedDay_ = Today_;
         RangeDay_ = Today_;
     }
-    Calendar_ = MakeCalendarYear(Year_);
+    if (YearMode_)
+        ShowYear(std::min(Year_, CivilDate(Today_).Year));
+    else
+        ShowLast12Months();
+    SelectedDay_ = std::min(SelectedDay_, Today_);
     Hover_.reset();
+    if (L_.Width > 0) Resize(L_.Width, L_.Height);
 }
 
 bool THistoryWindowView::Resume() {
@@ -253,35 +267,51 @@ void THistoryWindowView::Resize(int Width, int Height) {
     L.Width = Width;
     L.Height = Height;
     L.Line = std::max(Font_.Height(), 1);
+    L.DayPlot = WantsDayPlot();
     const int Inner = std::max(Width - 2 * Margin, 0);
     int Y = Margin;
     L.Header = {Margin, Y, Inner, L.Line};
     Y += L.Line + 4;
 
-    // Calendar: weekday names on the left, month names above, 54 columns at most.
+    // Calendar: weekday names on the left, month names above, 54 columns at
+    // most. Its cells grow with the window: as wide as the columns allow and
+    // up to about a fifth of the height for the seven rows.
     int DayLabel = 0;
     for (int Weekday = 0; Weekday < 7; ++Weekday)
         DayLabel = std::max(DayLabel, Font_.Width(WeekdayShortName(Weekday)));
     DayLabel += 6;
-    L.CalPitch = std::clamp((Inner - DayLabel) / 54, 5, 14);
-    L.CalCell = L.CalPitch - 2;
+    const int CalByWidth = (Inner - DayLabel) / 54, CalByHeight = (Height / 5 - 2 * L.Line) / 7;
+    L.CalPitch = std::clamp(std::min(CalByWidth, CalByHeight), 5, 32);
+    L.CalCell = L.CalPitch - std::max(2, L.CalPitch / 8);
     L.CalLeft = Margin + DayLabel;
     L.CalTop = Y + L.Line + FrameOut;
     L.Calendar = {Margin, Y, Inner, L.Line + FrameOut + 7 * L.CalPitch};
-    Y += L.Calendar.H + SectionGap;
+    Y += L.Calendar.H + FrameOut + 2;
+    // Its legend below, clear of the panel's focus frame.
+    L.CalendarLegend = {Margin, Y, Inner, L.Line};
+    Y += L.Line + SectionGap;
 
-    // Weekday x hour on the left, the personal bests beside it.
+    // Weekday x hour on the left with its legend below, the personal bests
+    // beside it.
     L.HoursTitle = {Margin, Y, Inner, L.Line};
     Y += L.Line + FrameOut + 1;
-    L.HourPitchX = std::clamp((Inner / 2 - DayLabel) / 24, 6, 16);
+    L.HourPitchX = std::clamp((Inner / 2 - DayLabel) / 24, 6, 40);
+    L.HourPitchY = std::clamp(Height / 60, 12, std::max(12, L.HourPitchX));
     L.HourLeft = Margin + DayLabel;
     // Below the hours' line, clear of the selection's frame around a cell.
     L.HourTop = Y + L.Line + 2;
     L.Hours = {Margin, Y, DayLabel + 24 * L.HourPitchX, L.Line + 2 + 7 * L.HourPitchY};
+    // The legend's scale goes on a line of its own where it would not fit
+    // beside the steps (its number is at most eight digits).
+    const std::string WidestScale = TrFormat("0 – %s Zeichen", FormatCount(99999999));
+    const int LegendLines =
+        DayLabel + HeatLegendWidth() + 12 + Font_.Width(WidestScale) <= L.Hours.W ? 1 : 2;
+    L.HoursLegend = {Margin, L.Hours.Y + L.Hours.H + FrameOut + 2, L.Hours.W,
+                     LegendLines * L.Line + (LegendLines - 1) * 2};
     const int BestsX = L.Hours.X + L.Hours.W + 24;
     L.Bests = {BestsX, L.HoursTitle.Y, std::max(Margin + Inner - BestsX, 0), L.Line * 7 + 4};
     L.HoursTitle.W = std::max(BestsX - 12 - Margin, 0);  // the bests' title shares its line
-    Y += std::max(L.Hours.H, L.Bests.H - (Y - L.HoursTitle.Y)) + SectionGap;
+    Y = std::max(L.HoursLegend.Y + L.HoursLegend.H, L.Bests.Y + L.Bests.H) + SectionGap;
 
     // The plots share a gutter for their scale on the left.
     L.Gutter = Font_.Width(FormatCount(100000)) + 6;
@@ -289,10 +319,13 @@ void THistoryWindowView::Resize(int Width, int Height) {
     const int PlotW = std::max(Inner - L.Gutter, 1);
     const int Status = L.Line + 6 + (Problems_.empty() ? 0 : L.Line + 2);
     const int Left = Height - Margin - Status - Y;
-    // Three plots, each with a title above and labels below. A scale's top
-    // value stands half a line above its plot: the title stays clear of it.
+    // Three plots, each with a title above and labels below; until a day
+    // with typing is opened, two, and the day's line says how to open one.
+    // A scale's top value stands half a line above its plot: the title stays
+    // clear of it.
     const int Head = L.Line + 2 + L.Line / 2, Foot = FrameOut + L.Line;
-    const int PlotH = std::max((Left - 3 * (Head + Foot + SectionGap)) / 3, 20);
+    const int Plots = L.DayPlot ? 3 : 2, DayLine = L.DayPlot ? 0 : L.Line + SectionGap;
+    const int PlotH = std::max((Left - DayLine - Plots * (Head + Foot + SectionGap)) / Plots, 20);
     L.TotalsTitle = {Margin, Y, Inner, L.Line};
     L.Totals = {PlotX, Y + Head, PlotW, PlotH};
     Y = L.Totals.Y + PlotH + Foot + SectionGap;
@@ -300,11 +333,16 @@ void THistoryWindowView::Resize(int Width, int Height) {
     L.Speed = {PlotX, Y + Head, PlotW, PlotH};
     Y = L.Speed.Y + PlotH + Foot + SectionGap;
     L.DayTitle = {Margin, Y, Inner, L.Line};
-    L.Day = {PlotX, Y + Head, PlotW, PlotH};
+    L.Day = L.DayPlot ? TViewRect{PlotX, Y + Head, PlotW, PlotH} : TViewRect{PlotX, Y, PlotW, 0};
     L.Status = {Margin, Height - Margin - L.Line - 2, Inner, L.Line + 2};
     L.Problems = {Margin, L.Status.Y - (Problems_.empty() ? 0 : L.Line + 2), Inner,
                   Problems_.empty() ? 0 : L.Line + 2};
     L_ = L;
+}
+
+int THistoryWindowView::HeatLegendWidth() const {
+    const int Side = std::max(Font_.Height() * 2 / 3, 4);
+    return Font_.Width(Tr("weniger")) + 4 + LegendSteps * (Side + 2) + 2 + Font_.Width(Tr("mehr"));
 }
 
 TViewRect THistoryWindowView::PanelRect(THistoryPanel Panel) const {
@@ -337,7 +375,7 @@ TViewRect THistoryWindowView::HourCellRect(int Weekday, int Hour) const {
 // ---- painting
 
 void THistoryWindowView::Paint(TCanvas& Canvas) {
-    if (Canvas.Width() != L_.Width || Canvas.Height() != L_.Height)
+    if (Canvas.Width() != L_.Width || Canvas.Height() != L_.Height || WantsDayPlot() != L_.DayPlot)
         Resize(Canvas.Width(), Canvas.Height());
     if (Canvas.Width() == 0) return;
     Canvas.SetFont(&Font_);
@@ -407,30 +445,49 @@ void THistoryWindowView::PaintFocus(TCanvas& C, THistoryPanel Panel, const TView
 }
 
 void THistoryWindowView::PaintCalendar(TCanvas& C) const {
-    int64_t YearChars = 0, Highest = 0;
-    int Typed = 0;
-    const TDayNumber End = Calendar_.FirstDay + Calendar_.DayCount;
+    // Days after today are not shown, nor counted: a row dated later comes
+    // from a wrong clock or a damaged file.
+    int64_t SpanChars = 0, Highest = 0;
+    int Typed = 0, Later = 0;
+    const TDayNumber End = std::min(Calendar_.LastDay(), Today_) + 1;
     for (auto It = std::lower_bound(Days_.begin(), Days_.end(), Calendar_.FirstDay,
                                     [](const THistoryDay&D, TDayNumber V) { return D.Day < V; });
          It != Days_.end() && It->Day < End; ++It) {
-        YearChars += It->Chars;
+        SpanChars += It->Chars;
         Highest = std::max(Highest, It->Chars);
         Typed += It->Chars > 0;
     }
-    const std::string Year = std::to_string(Year_), Chars = FormatCount(YearChars),
-                      Count = std::to_string(Typed);
-    std::string Head = Typed == 1 ? TrFormat("%s: %s Zeichen an %s Tag", {Year, Chars, Count})
-                                  : TrFormat("%s: %s Zeichen an %s Tagen", {Year, Chars, Count});
+    for (auto It = Days_.rbegin(); It != Days_.rend() && It->Day > Today_; ++It)
+        Later += It->Chars != 0;
+    const std::string Name = YearMode_ ? std::to_string(Year_) : Tr("Letzte 12 Monate"),
+                      Chars = FormatCount(SpanChars), Count = std::to_string(Typed);
+    std::string Head = Typed == 1 ? TrFormat("%s: %s Zeichen an %s Tag", {Name, Chars, Count})
+                                  : TrFormat("%s: %s Zeichen an %s Tagen", {Name, Chars, Count});
     if (!Recording_) Head += std::string("   ") + Tr("(Aufzeichnung aus)");
+    if (Later > 0)
+        Head += std::string("   ") + (Later == 1 ? Tr("(1 Tag nach heute nicht gezählt)")
+                                                 : TrFormat("(%s Tage nach heute nicht gezählt)",
+                                                            std::to_string(Later)));
     Text(C, L_.Header.X, L_.Header.Y, Head, palette::Text);
 
-    const std::vector<int> Months = CalendarMonthColumns(Calendar_);
+    // Month names over the columns of their 1st; the month the 12 months
+    // begin in over the first column, where it leaves room for the next.
+    std::vector<TCalendarMonth> Months = CalendarMonths(Calendar_);
+    const TCivilDate First = CivilDate(Calendar_.FirstDay);
+    if (First.Day != 1) {
+        const int Next = Months.empty() ? Calendar_.Columns : Months.front().Column;
+        if (Font_.Width(MonthShortName(First.Month)) + 4 <= Next * L_.CalPitch)
+            Months.insert(Months.begin(), {First.Month, 0});
+    }
+    const int Right = L_.Calendar.X + L_.Calendar.W;
     int LastEnd = -1000;
-    for (int M = 0; M < 12; ++M) {
-        const int X = L_.CalLeft + Months[static_cast<size_t>(M)] * L_.CalPitch;
+    for (const TCalendarMonth& M : Months) {
+        const char* Label = MonthShortName(M.Month);
+        const int Width = Font_.Width(Label);
+        const int X = std::min(L_.CalLeft + M.Column * L_.CalPitch, Right - Width);
         if (X < LastEnd) continue;
-        Text(C, X, L_.Calendar.Y, MonthShortName(M + 1), palette::DimText);
-        LastEnd = X + Font_.Width(MonthShortName(M + 1)) + 4;
+        Text(C, X, L_.Calendar.Y, Label, palette::DimText);
+        LastEnd = X + Width + 4;
     }
     for (int Row : {0, 2, 4})
         Text(C, Margin, L_.CalTop + Row * L_.CalPitch + (L_.CalCell - L_.Line) / 2,
@@ -442,7 +499,7 @@ void THistoryWindowView::PaintCalendar(TCanvas& C) const {
         const int Level = Row ? HeatLevel(Row->Chars, Highest) : 0;
         if (Level > 0)
             C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
-        else if (Day <= Today_)
+        else
             Frame(C, R, 1, palette::EmptyCell);
         if (Day == Today_) Frame(C, {R.X - 1, R.Y - 1, R.W + 2, R.H + 2}, 1, palette::Today);
     }
@@ -454,6 +511,47 @@ void THistoryWindowView::PaintCalendar(TCanvas& C) const {
               palette::Selection);
     }
     PaintFocus(C, THistoryPanel::Calendar, L_.Calendar);
+
+    // The legend under the cells; at the right, the key to the other view.
+    const int LegendEnd = PaintHeatLegend(
+        C, L_.CalendarLegend, L_.CalLeft,
+        Highest > 0 ? TrFormat("0 – %s Zeichen am Tag", FormatCount(Highest)) : std::string());
+    const std::string Hint = !YearMode_ ? Tr("Bild auf: Kalenderjahre")
+                             : Year_ >= CivilDate(Today_).Year
+                                 ? Tr("Bild ab: letzte 12 Monate")
+                                 : Tr("Bild auf/ab: ein Jahr zurück/vor");
+    const int HintX = L_.CalendarLegend.X + L_.CalendarLegend.W - Font_.Width(Hint);
+    if (HintX >= LegendEnd + 12) Text(C, HintX, L_.CalendarLegend.Y, Hint, palette::DimText);
+}
+
+int THistoryWindowView::PaintHeatLegend(TCanvas& C, const TViewRect& Box, int X,
+                                        const std::string& Scale) const {
+    const int Side = std::max(L_.Line * 2 / 3, 4), CellY = Box.Y + (L_.Line - Side) / 2;
+    const std::string Less = Tr("weniger"), More = Tr("mehr");
+    if (X + HeatLegendWidth() > Box.X + Box.W) return X;
+    Text(C, X, Box.Y, Less, palette::DimText);
+    X += Font_.Width(Less) + 4;
+    for (int Level = 0; Level < LegendSteps; ++Level) {
+        if (Level == 0)
+            Frame(C, {X, CellY, Side, Side}, 1, palette::EmptyCell);
+        else
+            C.FillRect(X, CellY, Side, Side, palette::Heat[Level]);
+        X += Side + 2;
+    }
+    X += 2;
+    Text(C, X, Box.Y, More, palette::DimText);
+    X += Font_.Width(More);
+    if (Scale.empty()) return X;
+    const int ScaleW = Font_.Width(Scale);
+    if (X + 12 + ScaleW <= Box.X + Box.W) {
+        Text(C, X + 12, Box.Y, Scale, palette::DimText);
+        return X + 12 + ScaleW;
+    }
+    // Under the steps, from where they start.
+    const int Below = X - HeatLegendWidth();
+    if (Box.H >= 2 * L_.Line && Below + ScaleW <= Box.X + Box.W)
+        Text(C, Below, Box.Y + L_.Line + 2, Scale, palette::DimText);
+    return X;
 }
 
 void THistoryWindowView::PaintHours(TCanvas& C) const {
@@ -487,6 +585,8 @@ void THistoryWindowView::PaintHours(TCanvas& C) const {
         Frame(C, {R.X - 2, R.Y - 2, R.W + 4, R.H + 4}, 2, palette::Selection);
     }
     PaintFocus(C, THistoryPanel::Hours, L_.Hours);
+    PaintHeatLegend(C, L_.HoursLegend, L_.HourLeft,
+                    Highest > 0 ? TrFormat("0 – %s Zeichen", FormatCount(Highest)) : std::string());
 }
 
 void THistoryWindowView::PaintBests(TCanvas& C) const {
@@ -725,11 +825,12 @@ void THistoryWindowView::PaintDay(TCanvas& C) const {
             Previous = M.Minute;
         }
     }
-    // Hour ticks every three elapsed hours, with the clock's hour then.
+    // Hour ticks every three elapsed hours, with the clock's hour then, and
+    // both passes of an hour the clock shows twice.
     Line(C, P.X, P.Y + P.H, P.X + P.W, P.Y + P.H, palette::Axis);
     int Free = P.X;
     for (const THourTick& T : DayTicks_) {
-        if (T.Elapsed % 180 != 0) continue;
+        if (T.Elapsed % 180 != 0 && !HourRepeats(T.LocalHour)) continue;
         const int X = P.X + static_cast<int>(int64_t{T.Elapsed} * P.W / DayAxis_.Length);
         char Hour[8];
         std::snprintf(Hour, sizeof Hour, "%02d", T.LocalHour);
@@ -770,14 +871,49 @@ bool THistoryWindowView::TabStaysInside(bool Back) const {
 }
 
 void THistoryWindowView::ShowYear(int Year) {
+    YearMode_ = true;
     Year_ = std::clamp(Year, 1971, 9998);
     Calendar_ = MakeCalendarYear(Year_);
 }
 
+void THistoryWindowView::ShowLast12Months() {
+    YearMode_ = false;
+    Year_ = CivilDate(Today_).Year;
+    Calendar_ = MakeLast12Months(Today_);
+    SelectedDay_ = std::clamp(SelectedDay_, Calendar_.FirstDay, Today_);
+}
+
 void THistoryWindowView::Select(TDayNumber Day) {
-    SelectedDay_ = Day;
-    const int Year = CivilDate(Day).Year;
-    if (Year != Year_) ShowYear(Year);
+    // Nothing after today can be chosen; a day before the 12 months shows
+    // its calendar year.
+    SelectedDay_ = std::min(Day, Today_);
+    if (!YearMode_ && SelectedDay_ >= Calendar_.FirstDay) return;
+    const int Year = CivilDate(SelectedDay_).Year;
+    if (!YearMode_ || Year != Year_) ShowYear(Year);
+}
+
+bool THistoryWindowView::StepYear(int Direction) {
+    const int ThisYear = CivilDate(Today_).Year;
+    if (!YearMode_) {
+        if (Direction > 0) return false;
+        ShowYear(CivilDate(SelectedDay_).Year);
+        return true;
+    }
+    if (Direction > 0 && Year_ >= ThisYear) {
+        ShowLast12Months();
+        return true;
+    }
+    const int Year = Year_ + Direction;
+    if (Year < 1971) return false;
+    SelectedDay_ = std::min(SameDayIn(SelectedDay_, Year), Today_);
+    ShowYear(Year);
+    return true;
+}
+
+bool THistoryWindowView::HourRepeats(int LocalHour) const {
+    int Seen = 0;
+    for (const THourTick& T : DayTicks_) Seen += T.LocalHour == LocalHour;
+    return Seen > 1;
 }
 
 void THistoryWindowView::ReadDay(TDayNumber Day) {
@@ -801,6 +937,7 @@ void THistoryWindowView::ReadDay(TDayNumber Day) {
 }
 
 void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
+    if (Day > Today_) return;
     try {
         ReadDay(Day);
     } catch (const std::exception& E) {
@@ -808,6 +945,8 @@ void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
         return;
     }
     SelectBusiestMinute();
+    // The plots make room for the day's (or take it back).
+    if (L_.Width > 0 && WantsDayPlot() != L_.DayPlot) Resize(L_.Width, L_.Height);
 }
 
 void THistoryWindowView::SelectBusiestMinute() {
@@ -832,7 +971,6 @@ bool THistoryWindowView::Key(THistoryKey K) {
     switch (Panel_) {
         case THistoryPanel::Calendar: {
             TDayNumber D = SelectedDay_;
-            const TCivilDate C = CivilDate(D);
             switch (K) {
                 case THistoryKey::Up:
                     D -= 1;
@@ -847,16 +985,14 @@ bool THistoryWindowView::Key(THistoryKey K) {
                     D += 7;
                     break;
                 case THistoryKey::PageUp:
-                    D = SameDayIn(D, C.Year - 1);
-                    break;
+                    return StepYear(-1);
                 case THistoryKey::PageDown:
-                    D = SameDayIn(D, C.Year + 1);
-                    break;
+                    return StepYear(1);
                 case THistoryKey::Home:
-                    D = DayNumber(C.Year, 1, 1);
+                    D = Calendar_.FirstDay;
                     break;
                 case THistoryKey::End:
-                    D = DayNumber(C.Year, 12, 31);
+                    D = Calendar_.LastDay();
                     break;
                 case THistoryKey::Enter:
                     OpenSelectedDay(D);
@@ -959,17 +1095,18 @@ bool THistoryWindowView::Key(THistoryKey K) {
 
 bool THistoryWindowView::Wheel(int Steps) {
     if (ShowsSentence() || Steps == 0) return false;
-    ShowYear(Year_ - Steps);
-    SelectedDay_ = SameDayIn(SelectedDay_, Year_);
+    bool Changed = false;
+    for (int I = 0; I < (Steps > 0 ? Steps : -Steps); ++I) Changed |= StepYear(Steps > 0 ? -1 : 1);
     Hover_.reset();
-    return true;
+    return Changed;
 }
 
 std::optional<THistoryWindowView::THit> THistoryWindowView::HitAt(int X, int Y) const {
     if (ShowsSentence()) return std::nullopt;
     if (L_.Calendar.Contains(X, Y) && X >= L_.CalLeft && Y >= L_.CalTop) {
         const TCalendarCell Cell{(X - L_.CalLeft) / L_.CalPitch, (Y - L_.CalTop) / L_.CalPitch};
-        if (auto Day = CalendarDayAt(Calendar_, Cell)) return THit{THistoryPanel::Calendar, *Day};
+        if (auto Day = CalendarDayAt(Calendar_, Cell); Day && *Day <= Today_)
+            return THit{THistoryPanel::Calendar, *Day};
     }
     if (L_.Hours.Contains(X, Y) && X >= L_.HourLeft && Y >= L_.HourTop) {
         const int H = (X - L_.HourLeft) / L_.HourPitchX, Wd = (Y - L_.HourTop) / L_.HourPitchY;
@@ -1069,9 +1206,13 @@ std::string THistoryWindowView::ItemText(const THit& Hit) const {
         case THistoryPanel::Day: {
             if (Hit.Item < 0 || static_cast<size_t>(Hit.Item) >= DayMinutes_.size()) return {};
             const THistoryMinute& M = DayMinutes_[static_cast<size_t>(Hit.Item)];
+            // An hour the clock shows twice: each minute of it with its offset.
+            std::string Clock = FormatClock(M.Minute, M.UtcOffset);
+            if (HourRepeats(static_cast<int>(FloorMod(M.Minute + M.UtcOffset, 1440) / 60)))
+                Clock += " (" + UtcOffsetName(M.UtcOffset) + ")";
             return TrFormat("%s %s: %s Zeichen, Spitzen 1 s / 10 s / 1 min: %s",
-                            {FormatDate(*OpenDay_), FormatClock(M.Minute, M.UtcOffset),
-                             std::to_string(M.Chars), Rates(M.Best01, M.Best10, M.Best60)});
+                            {FormatDate(*OpenDay_), Clock, std::to_string(M.Chars),
+                             Rates(M.Best01, M.Best10, M.Best60)});
         }
     }
     return {};

@@ -1,13 +1,15 @@
-// The "Verlauf" window's content, drawn on the portable canvas: the year
-// calendar, weekday x hour, daily totals with their 7-day mean, the best
-// rates per day, the personal bests and one opened day's minutes. It owns
-// the selection and the hover, turns keys, clicks and the wheel into them,
-// and names the selected or pointed-at item's exact numbers as text. The
-// window that hosts it only forwards input and shows the canvas; it reads
-// the source only in Load(), on a change of machine or range, and when a day
-// is opened, never on its own. A source still reading (THistoryPending)
-// leaves the part it is for saying so, never with figures of before; the
-// host calls Resume() when the source says a read ended.
+// The "Verlauf" window's content, drawn on the portable canvas: the
+// calendar (the 12 months ending today, or a calendar year: Page Up goes
+// from the one to the other), weekday x hour, each heatmap with its legend,
+// daily totals with their 7-day mean, the best rates per day, the personal
+// bests and one opened day's minutes. It owns the selection and the hover,
+// turns keys, clicks and the wheel into them, and names the selected or
+// pointed-at item's exact numbers as text. The window that hosts it only
+// forwards input and shows the canvas; it reads the source only in Load(),
+// on a change of machine or range, and when a day is opened, never on its
+// own. A source still reading (THistoryPending) leaves the part it is for
+// saying so, never with figures of before; the host calls Resume() when the
+// source says a read ended.
 #pragma once
 
 #include <map>
@@ -96,7 +98,9 @@ class THistoryWindowView {
     std::string ProblemsText() const;
     bool OffersRecording() const { return !Recording_ && Error_.empty() && !WaitsLoad_; }
 
+    // The calendar year shown, or, with the 12 months ending today, today's.
     int Year() const { return Year_; }
+    bool ShowsCalendarYear() const { return YearMode_; }
     THistoryPanel FocusPanel() const { return Panel_; }
     bool HasFocus() const { return HasFocus_; }
     TDayNumber SelectedDay() const { return SelectedDay_; }
@@ -113,11 +117,14 @@ class THistoryWindowView {
   private:
     struct TLayout {
         int Width = 0, Height = 0, Line = 0;
-        TViewRect Header, Calendar, HoursTitle, Hours, Bests, TotalsTitle, Totals, SpeedTitle,
-            Speed, DayTitle, Day, Problems, Status;
+        TViewRect Header, Calendar, CalendarLegend, HoursTitle, Hours, HoursLegend, Bests,
+            TotalsTitle, Totals, SpeedTitle, Speed, DayTitle, Day, Problems, Status;
         int CalLeft = 0, CalTop = 0, CalPitch = 13, CalCell = 11;
         int HourLeft = 0, HourTop = 0, HourPitchX = 14, HourPitchY = 12;
         int Gutter = 0;
+        // Whether the opened day's plot has its room (else the plots above
+        // share it, and the day's line only says how to open one).
+        bool DayPlot = false;
     };
     struct THit {
         THistoryPanel Panel = THistoryPanel::Calendar;
@@ -133,6 +140,14 @@ class THistoryWindowView {
     void ReadDay(TDayNumber Day);
     void Select(TDayNumber Day);
     void ShowYear(int Year);
+    void ShowLast12Months();
+    // Page Up (Direction -1) and Down: from the 12 months to the calendar
+    // years, a year back or on, and from this year to the 12 months again.
+    bool StepYear(int Direction);
+    // Whether the opened day's clock shows that hour twice (the day the
+    // clocks go back).
+    bool HourRepeats(int LocalHour) const;
+    bool WantsDayPlot() const { return OpenDay_ && !DayMinutes_.empty(); }
     std::optional<THit> HitAt(int X, int Y) const;
     std::string ItemText(const THit& Hit) const;
     std::vector<THistoryPanel> Panels() const;
@@ -147,6 +162,12 @@ class THistoryWindowView {
     void PaintDay(TCanvas& Canvas) const;
     void PaintRangeAxis(TCanvas& Canvas, const TViewRect& Plot) const;
     void PaintFocus(TCanvas& Canvas, THistoryPanel Panel, const TViewRect& Rect) const;
+    // "weniger", the heat steps, "mehr", then the scale, from X on the box's
+    // first line; the scale on the second where it does not fit beside. It
+    // returns where the legend ends.
+    int PaintHeatLegend(TCanvas& Canvas, const TViewRect& Box, int X,
+                        const std::string& Scale) const;
+    int HeatLegendWidth() const;
 
     THistorySource& Source_;
     const TCanvasFont& Font_;
@@ -175,6 +196,7 @@ class THistoryWindowView {
     std::vector<THourTick> DayTicks_;
 
     int Year_ = 1970;
+    bool YearMode_ = false;
     TCalendarYear Calendar_;
     THistoryPanel Panel_ = THistoryPanel::Calendar;
     bool HasFocus_ = false;
