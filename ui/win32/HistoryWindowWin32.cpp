@@ -8,6 +8,7 @@
 
 #include "i18n/Translate.h"
 #include "platform/CanvasFont.h"
+#include "platform/FolderWatch.h"
 #include "platform/Guard.h"
 #include "platform/win32/Text.h"
 #include "ui/MainForm.h"
@@ -152,6 +153,7 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
 }
 
 THistoryWindowWin32::~THistoryWindowWin32() {
+    Watch_.reset();
     Source_.SetReadEnd(nullptr);
     if (Window_) {
         SetWindowLongPtrW(Window_, GWLP_USERDATA, 0);
@@ -171,7 +173,8 @@ std::unique_ptr<THistoryWindowWin32> THistoryWindowWin32::MakeForProgram(const s
                               [&Form] {
                                   if (!Form.GetHistory().Recording())
                                       Form.MRecordHistoryClick(nullptr);
-                              }};
+                              },
+                              Folder};
     auto Window = std::make_unique<THistoryWindowWin32>(*Source, std::move(Hooks));
     Window->OwnedSource_ = std::move(Source);
     return Window;
@@ -198,6 +201,15 @@ void THistoryWindowWin32::Layout() {
 }
 
 void THistoryWindowWin32::Open() {
+    // Made on opening and dropped on closing: a closed window watches nothing.
+    if (!Watch_ && !Hooks_.Folder.empty()) {
+        const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
+        Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
+            // Read afresh; the view keeps the year, range and day the user is on.
+            Source_.Changed();
+            ReadEnded();
+        });
+    }
     Reload();
     if (!Placed_) {
         Placed_ = true;
@@ -219,6 +231,7 @@ void THistoryWindowWin32::Close() {
         WriteHistoryPlacement(Hooks_.PlacementFile,
                               {true, R.left, R.top, R.right - R.left, R.bottom - R.top});
     ShowWindow(Window_, SW_HIDE);
+    Watch_.reset();
     Source_.Release();
 }
 
