@@ -18,41 +18,46 @@ class TFolderWatchQt final : public TFolderWatch {
     TFolderWatchQt(const std::filesystem::path& Folder,
                    std::function<bool(std::string_view Name)> Watched,
                    std::function<void()> Changed)
-        : Folder_(QString::fromStdU16String(Folder.u16string())),
-          Watched_(std::move(Watched)),
+        : TFolderWatch(Folder, std::move(Watched)),
+          Path_(QString::fromStdU16String(Folder.u16string())),
           Changed_(std::move(Changed)) {
         Quiet_.setSingleShot(true);
         Quiet_.setInterval(static_cast<int>(Settle.count()));
-        QObject::connect(&Quiet_, &QTimer::timeout, [this] { Guarded([&] { Changed_(); }); });
-        QObject::connect(&Watcher_, &QFileSystemWatcher::directoryChanged,
+        QObject::connect(&Quiet_, &QTimer::timeout, &Quiet_, [this] {
+            Guarded([&] {
+                if (FilesDiffer()) Changed_();
+            });
+        });
+        QObject::connect(&Watcher_, &QFileSystemWatcher::directoryChanged, &Watcher_,
                          [this](const QString&) { Touched(); });
-        QObject::connect(&Watcher_, &QFileSystemWatcher::fileChanged,
+        QObject::connect(&Watcher_, &QFileSystemWatcher::fileChanged, &Watcher_,
                          [this](const QString&) { Touched(); });
-        if (QDir(Folder_).exists()) Watcher_.addPath(Folder_);
+        if (QDir(Path_).exists()) Watcher_.addPath(Path_);
         WatchFiles();
     }
 
   private:
     void Touched() {
         WatchFiles();
-        Quiet_.start();  // again: a burst of writes is one change
+        // Not restarted: files that change all the time are compared once
+        // a moment, not never.
+        if (!Quiet_.isActive()) Quiet_.start();
     }
 
     void WatchFiles() {
         const QStringList Known = Watcher_.files();
         QStringList Add;
-        for (const QString& Name : QDir(Folder_).entryList(QDir::Files | QDir::Hidden)) {
+        for (const QString& Name : QDir(Path_).entryList(QDir::Files | QDir::Hidden)) {
             const QByteArray Utf8 = Name.toUtf8();
-            if (!Watched_(std::string_view(Utf8.constData(), static_cast<size_t>(Utf8.size()))))
+            if (!Watches(std::string_view(Utf8.constData(), static_cast<size_t>(Utf8.size()))))
                 continue;
-            const QString Path = QDir(Folder_).filePath(Name);
+            const QString Path = QDir(Path_).filePath(Name);
             if (!Known.contains(Path)) Add.push_back(Path);
         }
         if (!Add.isEmpty()) Watcher_.addPaths(Add);
     }
 
-    QString Folder_;
-    std::function<bool(std::string_view)> Watched_;
+    QString Path_;
     std::function<void()> Changed_;
     QFileSystemWatcher Watcher_;
     QTimer Quiet_;

@@ -24,7 +24,7 @@ class TFolderWatchWin32 final : public TFolderWatch {
     TFolderWatchWin32(const std::filesystem::path& Folder,
                       std::function<bool(std::string_view Name)> Watched,
                       std::function<void()> Changed)
-        : Watched_(std::move(Watched)), Changed_(std::move(Changed)) {
+        : TFolderWatch(Folder, std::move(Watched)), Changed_(std::move(Changed)) {
         static const bool Registered = [] {
             WNDCLASSEXW Class{};
             Class.cbSize = sizeof Class;
@@ -87,7 +87,7 @@ class TFolderWatchWin32 final : public TFolderWatch {
                 const auto* Entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(&Buffer[At]);
                 const std::string Name = win32::Narrow(
                     std::wstring(Entry->FileName, Entry->FileNameLength / sizeof(wchar_t)));
-                Relevant = Watched_(Name);
+                Relevant = Watches(Name);
                 if (Entry->NextEntryOffset == 0) break;
                 At += Entry->NextEntryOffset;
             }
@@ -99,20 +99,26 @@ class TFolderWatchWin32 final : public TFolderWatch {
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
         auto* Self = reinterpret_cast<TFolderWatchWin32*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
         if (Self && Msg == ChangedMessage) {
-            // Again: a burst of writes is one change.
-            SetTimer(Window, QuietTimer, static_cast<UINT>(Settle.count()), nullptr);
+            // Not restarted: files that change all the time are compared once
+            // a moment, not never.
+            if (!Self->Pending_)
+                Self->Pending_ =
+                    SetTimer(Window, QuietTimer, static_cast<UINT>(Settle.count()), nullptr) != 0;
             return 0;
         }
         if (Self && Msg == WM_TIMER && wParam == QuietTimer) {
             KillTimer(Window, QuietTimer);
-            Guarded([&] { Self->Changed_(); });
+            Self->Pending_ = false;
+            Guarded([&] {
+                if (Self->FilesDiffer()) Self->Changed_();
+            });
             return 0;
         }
         return DefWindowProcW(Window, Msg, wParam, lParam);
     }
 
-    std::function<bool(std::string_view)> Watched_;
     std::function<void()> Changed_;
+    bool Pending_ = false;  // the timer runs
     HWND Window_ = nullptr;
     HANDLE Folder_ = INVALID_HANDLE_VALUE;
     HANDLE Stop_ = nullptr;

@@ -14,7 +14,7 @@ struct THistoryWindowHooks {
     std::function<void()> TurnRecordingOn;
     // The history folder (UTF-8), watched while the window is open so that
     // it shows what is written meanwhile; "" for none.
-    std::string Folder;
+    std::string Folder = {};
 };
 
 }  // namespace clackwise
