@@ -234,6 +234,9 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     connect(Record_, &QPushButton::clicked, this, [this] {
         Guarded([&] {
             if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
+            // Turning it on may have made the folder only now.
+            Watch_.reset();
+            WatchFolder();
             Reload();
         });
     });

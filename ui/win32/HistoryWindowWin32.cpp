@@ -201,15 +201,7 @@ void THistoryWindowWin32::Layout() {
 }
 
 void THistoryWindowWin32::Open() {
-    // Made on opening and dropped on closing: a closed window watches nothing.
-    if (!Watch_ && !Hooks_.Folder.empty()) {
-        const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
-        Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
-            // Read afresh; the view keeps the year, range and day the user is on.
-            Source_.Changed();
-            ReadEnded();
-        });
-    }
+    WatchFolder();
     Reload();
     if (!Placed_) {
         Placed_ = true;
@@ -223,6 +215,17 @@ void THistoryWindowWin32::Open() {
     SetForegroundWindow(Window_);
     SetFocus(Control(THistoryControl::PHistory));
     ScheduleReads();
+}
+
+void THistoryWindowWin32::WatchFolder() {
+    // Made on opening and dropped on closing: a closed window watches nothing.
+    if (Watch_ || Hooks_.Folder.empty()) return;
+    const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
+    Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
+        // Read afresh; the view keeps the year, range and day the user is on.
+        Source_.Changed();
+        ReadEnded();
+    });
 }
 
 void THistoryWindowWin32::Close() {
@@ -362,6 +365,9 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
                 Close();
             } else if (Id == IdOf(THistoryControl::BRecord) && Code == BN_CLICKED) {
                 if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
+                // Turning it on may have made the folder only now.
+                Watch_.reset();
+                WatchFolder();
                 Reload();
                 SetFocus(Control(THistoryControl::PHistory));
             } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {

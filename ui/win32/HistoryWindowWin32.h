@@ -56,6 +56,7 @@ class THistoryWindowWin32 {
     LRESULT OnCanvas(HWND Canvas, UINT Msg, WPARAM wParam, LPARAM lParam);
     void Layout();
     void Reload();
+    void WatchFolder();
     void ShowMachines(const std::vector<std::string>& Machines);
     void ReadEnded();
     void UpdateControls();
