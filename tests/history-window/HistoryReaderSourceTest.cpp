@@ -114,7 +114,8 @@ TEST_F(THistoryReaderSourceTest,
     test::TTempDir Aside;
     std::filesystem::copy_file(Laptop, Aside / "good");
     test::WriteFile(Laptop.string(), std::string(std::filesystem::file_size(Laptop), 'x'));
-    test::Answered([&] { return Files.HourSums(From, To, ""); });
+    // A day's minutes, which no earlier read brought into SQLite's cache.
+    test::Answered([&] { return Files.Minutes(To - 3, ""); });
     // The day rows read with it are taken back: every figure comes from the rest.
     EXPECT_GT(Files.Revision(), Before);
     const auto OnlyBuero = [&] {
@@ -136,8 +137,7 @@ TEST_F(THistoryReaderSourceTest,
     Files.Changed();
     OnlyBuero();
     // Mended by the next sync: it counts again.
-    std::filesystem::copy_file(Aside / "good", Laptop,
-                               std::filesystem::copy_options::overwrite_existing);
+    test::WriteFile(Laptop.string(), test::ReadFile(Aside / "good"));
     Files.Changed();
     EXPECT_EQ(test::Answered([&] { return Files.Machines(); }).size(), 2u);
     EXPECT_GT(test::Answered([&] { return Files.Days(""); })[0].Chars, Buero[0].Chars);
