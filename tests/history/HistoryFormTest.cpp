@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/HistoryStore.h"
+#include "i18n/Translate.h"
 #include "platform/DataFolder.h"
 #include "platform/Profile.h"
 #include "platform/WallClock.h"
@@ -172,11 +173,21 @@ TEST_F(HistoryForm, BreaksAreSuggestedOnlyWhenTickedAndOnlyBetweenBursts) {
     }
     EXPECT_EQ(GetPrivateProfileString("Breaks", "Suggest", "", Breaks), "1");
     EXPECT_EQ(GetPrivateProfileString("Breaks", "TypingMinutes", "", Breaks), "2");
-    // The choice holds for the next start, and unticking it there holds too.
+    // The choice holds for the next start, whose notice is in the user's
+    // language; unticking it there holds too.
+    ASSERT_TRUE(SetLanguage("en"));
     THistoryView Again;
     TMainForm Form(Again);
     Form.FormCreate(nullptr);
     EXPECT_TRUE(Again.BreaksChecked);
+    const int64_t English = Start + 20 * 60000;
+    Stretch(Form, English);
+    AfterBurst(Form, English);
+    const std::vector<std::string> Told = NoticesTitled(Again, "Clackwise: time for a break");
+    SetLanguage("de");
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(Told[0].rfind("You have been typing for 2 min without a break of 1 min.", 0), 0u)
+        << Told[0];
     Form.MSuggestBreaksClick(nullptr);
     EXPECT_FALSE(Again.BreaksChecked);
     Form.IconPopupPopup(nullptr);
