@@ -109,6 +109,10 @@ fs::path LockFileIn(const fs::path& Folder, const TMachine& Machine) {
     return Folder / ("recording-" + Machine.Id + ".lock");
 }
 
+fs::path BreaksFileIn(const fs::path& Folder, const TMachine& Machine) {
+    return Folder / ("breaks-" + Machine.Id + ".ini");
+}
+
 fs::path LegacyHistoryFileIn(const fs::path& Folder, std::string_view HostName) {
     return Folder / ("history-" + LegacyName(HostName) + ".sqlite");
 }

@@ -12,7 +12,8 @@
 //            letters) kept, anything else becoming '-', at most 40 bytes,
 //            "machine" when nothing is left.
 // Beside it: "recording-<id>.ini" (the choice to record),
-// "recording-<id>.lock" (held by the one recorder), and in "backups/"
+// "recording-<id>.lock" (held by the one recorder), "breaks-<id>.ini" (the
+// nudge to pause: on or off, and its minutes), and in "backups/"
 // "history-<label>.<id>-YYYY-MM-DD.sqlite".
 //
 // The previous version named its file "history-<host>.sqlite" (letters,
@@ -51,6 +52,7 @@ std::filesystem::path HistoryFileIn(const std::filesystem::path& Folder, const T
 std::filesystem::path HistoryFileIn(const std::filesystem::path& Folder, std::string_view HostName);
 std::filesystem::path ChoiceFileIn(const std::filesystem::path& Folder, const TMachine& Machine);
 std::filesystem::path LockFileIn(const std::filesystem::path& Folder, const TMachine& Machine);
+std::filesystem::path BreaksFileIn(const std::filesystem::path& Folder, const TMachine& Machine);
 // What the previous version called a host's files.
 std::filesystem::path LegacyHistoryFileIn(const std::filesystem::path& Folder,
                                           std::string_view HostName);

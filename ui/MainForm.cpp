@@ -34,7 +34,9 @@ void CopyText(char* To, size_t Size, const char* Text) {
 }  // namespace
 
 TMainForm::TMainForm(TMainFormView& FormView)
-    : View(FormView), History(UserDataFolder(), history::ThisMachine(), LocalUtcOffsetMinutes) {
+    : View(FormView),
+      History(UserDataFolder(), history::ThisMachine(), LocalUtcOffsetMinutes),
+      BreaksFile(history::BreaksFileIn(History.Folder(), history::ThisMachine())) {
     KeyNotify.OnKeyboardMessage = [this](TPlonqKeyboardNotify* Sender, int32_t Key, int32_t lParam,
                                          bool& fDiscard) {
         Guarded([&] { KeyNotifyKeyboardMessage(Sender, Key, lParam, fDiscard); });
@@ -79,6 +81,10 @@ void TMainForm::FormCreate(TSender) {
     History.Start(WallClockMs());
     View.SetRecordHistoryChecked(History.Recording());
     ShowHistoryNotice();
+    std::string BreaksNotice;
+    Breaks.SetSettings(history::ReadBreakSettings(BreaksFile, BreaksNotice));
+    View.SetSuggestBreaksChecked(Breaks.Settings().Suggest);
+    ShowNotice(Tr("Clackwise: Pausen"), BreaksNotice);
 
     KeyNotify.SetEnabled(true);
     CheckCoverage();
@@ -222,10 +228,12 @@ void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int
     // counts at its own time, however late the message was delivered.
     const uint32_t Time = GetMessageTime();
     if (Asleep) WakeUp(Time);
-    if (Meter.KeyboardMessage(Key, lParam, Time) && History.Recording()) {
+    if (Meter.KeyboardMessage(Key, lParam, Time)) {
         // Dated by the wall clock, as long ago as the message is old.
         const uint32_t Age = std::min<uint32_t>(GetTickCount() - Time, 60000);
-        History.Keystroke(WallClockMs() - Age);
+        const int64_t WallMs = WallClockMs() - Age;
+        if (History.Recording()) History.Keystroke(WallMs);
+        Breaks.Keystroke(WallMs);
     }
 }
 
@@ -245,6 +253,13 @@ void TMainForm::UpdateTimerTimer(TSender) {
                  Meter.Max10, Meter.Max60);
     View.NotifyIcon(TNotifyIconMessage::Modify, IconData);
     CheckCoverage();
+    // Only between bursts, never while keys come.
+    if (Breaks.Due(WallClockMs()))
+        ShowNotice(Tr("Clackwise: Zeit für eine Pause"),
+                   TrFormat("Sie tippen seit %s min ohne eine Pause von %s min. Vielleicht "
+                            "stehen Sie kurz auf und sehen in die Ferne.",
+                            {std::to_string(Breaks.Settings().TypingMinutes),
+                             std::to_string(Breaks.Settings().PauseMinutes)}));
     if (History.Recording()) {
         const int64_t SampleMs = WallClockMs() - Lag;
         History.Sample(SampleMs, Sample.Rate01, Sample.Rate10, Sample.Rate60);
@@ -311,6 +326,7 @@ void TMainForm::IconPopupPopup(TSender) {
     View.SetShowWindowChecked(View.WindowShown());
     View.SetAutostartChecked(AutostartEnabled());
     View.SetRecordHistoryChecked(History.Recording());
+    View.SetSuggestBreaksChecked(Breaks.Settings().Suggest);
 }
 
 void TMainForm::MAutostartClick(TSender) {
@@ -348,12 +364,24 @@ void TMainForm::MDeleteHistoryClick(TSender) {
     View.StatusChanged();
 }
 
+void TMainForm::MSuggestBreaksClick(TSender) {
+    Breaks.SetSuggest(!Breaks.Settings().Suggest);
+    std::string Notice;
+    // The choice holds for this run even when the file cannot keep it.
+    history::WriteBreakChoice(BreaksFile, Breaks.Settings().Suggest, Notice);
+    View.SetSuggestBreaksChecked(Breaks.Settings().Suggest);
+    ShowNotice(Tr("Clackwise: Pausen"), Notice);
+}
+
 void TMainForm::ShowHistoryNotice() {
-    const std::string Text = History.TakeNotice();
+    ShowNotice(Tr("Clackwise: Verlauf"), History.TakeNotice());
+}
+
+void TMainForm::ShowNotice(const char* Title, const std::string& Text) {
     if (Text.empty()) return;
     TNotifyIconData Notice = IconData;
     Notice.uFlags = TNotifyIconFlags::Info;
-    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, Tr("Clackwise: Verlauf"));
+    CopyText(Notice.szInfoTitle, sizeof Notice.szInfoTitle, Title);
     CopyText(Notice.szInfo, sizeof Notice.szInfo, Text.c_str());
     View.NotifyIcon(TNotifyIconMessage::Modify, Notice);
 }

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "capture/PlonqKbdNtfy.h"
+#include "history/BreakNudge.h"
 #include "history/HistoryRecording.h"
 #include "meter/RateMeter.h"
 #include "platform/Canvas.h"
@@ -61,6 +64,10 @@ class TMainForm {
     void MRecordHistoryClick(TSender Sender);
     void MDeleteHistoryClick(TSender Sender);
     const history::THistoryRecording& GetHistory() const { return History; }
+    // "Pausen vorschlagen": the nudge to pause on and off, kept beside the
+    // history (off until chosen).
+    void MSuggestBreaksClick(TSender Sender);
+    const history::TBreakNudge& GetBreaks() const { return Breaks; }
 
     // Shut-down step 4 alone, for an exit that bypasses the window's
     // destruction (the display lost): errors go to standard error.
@@ -91,6 +98,7 @@ class TMainForm {
     void ShowLabel(TFormLabel Label, int32_t Value);
     // A problem of the history, told once beside the tray icon.
     void ShowHistoryNotice();
+    void ShowNotice(const char* Title, const std::string& Text);
     void ReadToday(int64_t NowMs);
 
     TMainFormView& View;
@@ -109,6 +117,9 @@ class TMainForm {
     int32_t TodayActiveMinutes = 0;
     int64_t TodayReadMinute = INT64_MIN;
     int64_t SampleMinute = INT64_MIN;  // of the latest sample the history took
+    // The nudge to pause and the file its settings are kept in.
+    history::TBreakNudge Breaks;
+    const std::filesystem::path BreaksFile;
 };
 
 }  // namespace clackwise

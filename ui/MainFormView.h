@@ -75,6 +75,8 @@ class TMainFormView {
     virtual void SetRecordHistoryChecked(bool) {}
     virtual bool ConfirmDeleteHistory() { return false; }
     virtual void ShowHistory(const std::string&) {}
+    // The check mark of "Pausen vorschlagen".
+    virtual void SetSuggestBreaksChecked(bool) {}
 
     // The figures of the form's Status() may have changed (a tick, a reset,
     // the window or the history switched): a view that publishes them looks.

@@ -4,9 +4,14 @@
 // data folder (XDG_DATA_HOME).
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "history/HistoryStore.h"
+#include "i18n/Translate.h"
 #include "platform/DataFolder.h"
+#include "platform/Profile.h"
+#include "platform/WallClock.h"
 #include "tests/form/FormTestSupport.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/Files.h"
@@ -19,11 +24,13 @@ namespace fs = std::filesystem;
 class THistoryView : public TRecordingView {
   public:
     bool RecordChecked = false;
+    bool BreaksChecked = false;
     bool Confirm = false;
     int Asked = 0;
     std::string Shown;
 
     void SetRecordHistoryChecked(bool On) override { RecordChecked = On; }
+    void SetSuggestBreaksChecked(bool On) override { BreaksChecked = On; }
     bool ConfirmDeleteHistory() override {
         ++Asked;
         return Confirm;
@@ -111,6 +118,94 @@ TEST_F(HistoryForm, ACorruptFileIsToldOnceBesideTheTrayIconAndRecordingGoesOn) {
     for (const auto& Entry : fs::directory_iterator(Folder()))
         Aside |= Entry.path().filename().string().find(".corrupt-") != std::string::npos;
     EXPECT_TRUE(Aside);
+}
+
+// The texts of the notices beside the tray icon whose title starts with Title.
+std::vector<std::string> NoticesTitled(const THistoryView& View, const std::string& Title) {
+    std::vector<std::string> Texts;
+    for (const TNotifyIconData& Notice : View.Notified)
+        if (Has(Notice.uFlags, TNotifyIconFlags::Info) &&
+            std::string(Notice.szInfoTitle).starts_with(Title))
+            Texts.push_back(Notice.szInfo);
+    return Texts;
+}
+
+TEST_F(HistoryForm, BreaksAreSuggestedOnlyWhenTickedAndOnlyBetweenBursts) {
+    constexpr int64_t Start = 1773835200000;
+    const std::string Breaks = history::BreaksFileIn(Folder(), history::ThisMachine()).string();
+    fs::create_directories(Folder());
+    WriteFile(Breaks, "[Breaks]\nTypingMinutes=2\nPauseMinutes=1\n");
+    // Two minutes of typing on a set clock, a key every ten seconds, a tick
+    // after each; then the quiet seconds after the burst.
+    const auto Stretch = [&](TMainForm& Form, int64_t From) {
+        for (int64_t t = From; t <= From + 120000; t += 10000) {
+            SetWallClockMs(t);
+            TypeKeys(Form, 1);
+            Form.UpdateTimerTimer(nullptr);
+        }
+        SetWallClockMs(From + 122000);
+        Form.UpdateTimerTimer(nullptr);
+    };
+    const auto AfterBurst = [&](TMainForm& Form, int64_t From) {
+        SetWallClockMs(From + 126000);
+        Form.UpdateTimerTimer(nullptr);
+        Form.UpdateTimerTimer(nullptr);
+    };
+    {
+        TMainForm Form(Shown);
+        Form.FormCreate(nullptr);
+        EXPECT_FALSE(Shown.BreaksChecked) << "off until the user turns it on";
+        Stretch(Form, Start);
+        AfterBurst(Form, Start);
+        EXPECT_TRUE(NoticesTitled(Shown, "Clackwise: Zeit").empty()) << "unticked: never";
+
+        Form.MSuggestBreaksClick(nullptr);
+        EXPECT_TRUE(Shown.BreaksChecked);
+        const int64_t Next = Start + 10 * 60000;
+        Stretch(Form, Next);
+        EXPECT_TRUE(NoticesTitled(Shown, "Clackwise: Zeit").empty()) << "not while keys come";
+        AfterBurst(Form, Next);
+        const std::vector<std::string> Told = NoticesTitled(Shown, "Clackwise: Zeit");
+        ASSERT_EQ(Told.size(), 1u) << "once, however many ticks follow";
+        EXPECT_NE(Told[0].find("seit 2 min ohne eine Pause von 1 min"), std::string::npos)
+            << Told[0];
+        Form.FormDestroy(nullptr);
+    }
+    EXPECT_EQ(GetPrivateProfileString("Breaks", "Suggest", "", Breaks), "1");
+    EXPECT_EQ(GetPrivateProfileString("Breaks", "TypingMinutes", "", Breaks), "2");
+    // The choice holds for the next start, whose notice is in the user's
+    // language; unticking it there holds too.
+    ASSERT_TRUE(SetLanguage("en"));
+    THistoryView Again;
+    TMainForm Form(Again);
+    Form.FormCreate(nullptr);
+    EXPECT_TRUE(Again.BreaksChecked);
+    const int64_t English = Start + 20 * 60000;
+    Stretch(Form, English);
+    AfterBurst(Form, English);
+    const std::vector<std::string> Told = NoticesTitled(Again, "Clackwise: time for a break");
+    SetLanguage("de");
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(Told[0].rfind("You have been typing for 2 min without a break of 1 min.", 0), 0u)
+        << Told[0];
+    Form.MSuggestBreaksClick(nullptr);
+    EXPECT_FALSE(Again.BreaksChecked);
+    Form.IconPopupPopup(nullptr);
+    EXPECT_FALSE(Again.BreaksChecked);
+    Form.FormDestroy(nullptr);
+    EXPECT_EQ(GetPrivateProfileString("Breaks", "Suggest", "", Breaks), "0");
+}
+
+TEST_F(HistoryForm, ABrokenBreaksFileIsToldOnceAndTheDefaultsHold) {
+    fs::create_directories(Folder());
+    WriteFile(history::BreaksFileIn(Folder(), history::ThisMachine()).string(),
+              "[Breaks]\nSuggest=1\nTypingMinutes=-3\n");
+    TMainForm Form(Shown);
+    Form.FormCreate(nullptr);
+    EXPECT_TRUE(Shown.BreaksChecked);
+    EXPECT_EQ(NoticesTitled(Shown, "Clackwise: Pausen").size(), 1u);
+    EXPECT_EQ(Form.GetBreaks().Settings().TypingMinutes, 50);
+    Form.FormDestroy(nullptr);
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ const TCaption Captions[] = {
     {"MShowHistory", "Verlauf anzeigen…", "Show history…"},
     {"MRecordHistory", "Verlauf aufzeichnen", "Record history"},
     {"MDeleteHistory", "Verlauf löschen…", "Delete history…"},
+    {"MSuggestBreaks", "Pausen vorschlagen", "Suggest breaks"},
 };
 
 QString TextOf(QObject* Control) {

@@ -494,7 +494,7 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     Create();
     auto* Menu = Control<QMenu>(Form.get(), "IconPopup");
     const QList<QAction*> Items = Menu->actions();
-    ASSERT_EQ(Items.size(), 10);
+    ASSERT_EQ(Items.size(), 11);
     EXPECT_EQ(Items[0]->objectName(), QStringLiteral("MShowWindow"));
     EXPECT_EQ(Items[0]->text(), QStringLiteral("Clackwise &anzeigen"));
     EXPECT_TRUE(Items[0]->isCheckable());
@@ -513,11 +513,15 @@ TEST_F(MainWindowTest, TrayMenuAsDesigned) {
     EXPECT_TRUE(Items[6]->isCheckable());
     EXPECT_FALSE(Items[6]->isChecked()) << "off until the user turns it on";
     EXPECT_EQ(Items[7]->text(), QStringLiteral("Verlauf löschen…"));
+    EXPECT_EQ(Items[8]->objectName(), QStringLiteral("MSuggestBreaks"));
+    EXPECT_EQ(Items[8]->text(), QStringLiteral("Pausen vorschlagen"));
+    EXPECT_TRUE(Items[8]->isCheckable());
+    EXPECT_FALSE(Items[8]->isChecked()) << "off until the user turns it on";
     // Then the start at login, below one more.
-    EXPECT_TRUE(Items[8]->isSeparator());
-    EXPECT_EQ(Items[9]->objectName(), QStringLiteral("MAutostart"));
-    EXPECT_EQ(Items[9]->text(), QStringLiteral("Beim Anmelden &starten"));
-    EXPECT_TRUE(Items[9]->isCheckable());
+    EXPECT_TRUE(Items[9]->isSeparator());
+    EXPECT_EQ(Items[10]->objectName(), QStringLiteral("MAutostart"));
+    EXPECT_EQ(Items[10]->text(), QStringLiteral("Beim Anmelden &starten"));
+    EXPECT_TRUE(Items[10]->isCheckable());
     EXPECT_FALSE(Menu->isVisible()) << "opens only when asked";
 }
 

@@ -14,6 +14,8 @@
 //   probe focus         the id of the main window's control that has the keyboard focus
 //   probe messagebox    the text of a message box on the screen captioned "Clackwise"
 //   probe menukey C     types C into the open tray menu (an item's underlined letter)
+//   probe menuitem N    chooses the open tray menu's Nth item (from 1, separators
+//                       not counted) with the arrow keys and Enter, as a user can
 //   probe extents       per control: id, the width and height its text needs in the
 //                       window's font, and the width and height it has for it
 //   probe texts         "id text" of every control of the main window, a line each
@@ -227,6 +229,21 @@ int TypeIntoMenu(wchar_t Key) {
     return 0;
 }
 
+// Goes down to the Nth item of the open menu and chooses it, as a user does
+// with the keyboard where an item has no underlined letter.
+int ChooseMenuItem(int N) {
+    HWND Open = nullptr;
+    EnumWindows(&FindOpenMenu, reinterpret_cast<LPARAM>(&Open));
+    if (Open == nullptr || N < 1) return 1;
+    for (int i = 0; i < N; ++i) {
+        PostMessageW(Open, WM_KEYDOWN, VK_DOWN, 1);
+        PostMessageW(Open, WM_KEYUP, VK_DOWN, 0xC0000001);
+    }
+    PostMessageW(Open, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(Open, WM_KEYUP, VK_RETURN, 0xC0000001);
+    return 0;
+}
+
 BOOL CALLBACK PrintControlText(HWND Control, LPARAM) {
     wchar_t Text[256] = {};
     GetWindowTextW(Control, Text, 256);
@@ -329,6 +346,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%s\n", Text);
     } else if (Command == L"menukey" && argc > 2) {
         return TypeIntoMenu(argv[2][0]);
+    } else if (Command == L"menuitem" && argc > 2) {
+        return ChooseMenuItem(_wtoi(argv[2]));
     } else if (Command == L"focus") {
         GUITHREADINFO Info{};
         Info.cbSize = sizeof Info;
@@ -353,7 +372,7 @@ int wmain(int argc, wchar_t** argv) {
     } else {
         std::fputs(
             "usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession|"
-            "focus|messagebox|menukey C|extents|texts|shortcut LNK|folder NAME\n",
+            "focus|messagebox|menukey C|menuitem N|extents|texts|shortcut LNK|folder NAME\n",
             stderr);
         return 2;
     }

@@ -72,6 +72,21 @@ class WineProgram : public ::testing::Test {
         return Running->Wait(20s);
     }
     std::string Settings() const { return ReadBytes(Dir + "/Clackwise.ini"); }
+    // The program's data folder in the prefix (%LOCALAPPDATA%\Clackwise),
+    // and this machine's name as Windows gives it.
+    fs::path DataFolder(std::string* Machine = nullptr) const {
+        const std::string Answer =
+            Session->Run("cmd", {"/c", "echo", "%LOCALAPPDATA%^|%COMPUTERNAME%"}).value_or("");
+        const auto Bar = Answer.find('|');
+        EXPECT_NE(Bar, std::string::npos) << Answer;
+        if (Bar == std::string::npos) return {};
+        std::string Local = Answer.substr(0, Bar);
+        if (Machine) *Machine = Answer.substr(Bar + 1, Answer.find_first_of("\r\n") - Bar - 1);
+        EXPECT_EQ(Local.rfind("C:\\", 0), 0u) << Local;
+        Local = Session->Prefix() + "/drive_c/" + Local.substr(3);
+        std::replace(Local.begin(), Local.end(), '\\', '/');
+        return fs::path(Local) / "Clackwise";
+    }
 
     std::unique_ptr<TWineSession> Session;
     std::unique_ptr<TWineSession::TProgram> Running;
@@ -132,16 +147,9 @@ TEST_F(WineProgram, ATypedZoomHoldsUntilTheFieldLosesTheFocus) {
 // program keeps its choice (%LOCALAPPDATA%\Clackwise), ten keystrokes, a
 // close, and the file read with Linux's own sqlite3.
 TEST_F(WineProgram, RecordingWritesAHistoryFileThatLinuxsSqliteReads) {
-    const std::string Answer =
-        Session->Run("cmd", {"/c", "echo", "%LOCALAPPDATA%^|%COMPUTERNAME%"}).value_or("");
-    const auto Bar = Answer.find('|');
-    ASSERT_NE(Bar, std::string::npos) << Answer;
-    std::string Local = Answer.substr(0, Bar);
-    const std::string Machine = Answer.substr(Bar + 1, Answer.find_first_of("\r\n") - Bar - 1);
-    ASSERT_EQ(Local.rfind("C:\\", 0), 0u) << Local;
-    Local = Session->Prefix() + "/drive_c/" + Local.substr(3);
-    std::replace(Local.begin(), Local.end(), '\\', '/');
-    const fs::path Folder = fs::path(Local) / "Clackwise";
+    std::string Machine;
+    const fs::path Folder = DataFolder(&Machine);
+    ASSERT_FALSE(Folder.empty());
     fs::create_directories(Folder);
     std::ofstream(Folder / ("recording-" + Machine + ".ini")) << "[History]\r\nRecord=1\r\n";
 
@@ -256,6 +264,46 @@ TEST_F(WineProgram, QuittingFromTheTrayMenuWhileHiddenRecordsAHiddenWindow) {
     ASSERT_TRUE(WaitUntil([&] { return Session->Run(Probe, {"menukey", "b"}).has_value(); }, 5s));
     ASSERT_EQ(Running->Wait(20s), 0) << Running->Errors();
     EXPECT_NE(Settings().find("Minimized=1\r\n"), std::string::npos) << Settings();
+}
+
+// "Pausen vorschlagen" / "Suggest breaks", the seventh item (separators not
+// counted), ticked in German and unticked again in English: the choice is
+// kept beside the history.
+TEST_F(WineProgram, TheTrayMenusSuggestBreaksItemKeepsItsChoiceInEitherLanguage) {
+    const fs::path Folder = DataFolder();
+    ASSERT_FALSE(Folder.empty());
+    const auto Suggest = [&] {
+        std::error_code Error;
+        for (const auto& Entry : fs::directory_iterator(Folder, Error))
+            if (Entry.path().filename().string().rfind("breaks-", 0) == 0) {
+                const std::string Text = ReadBytes(Entry.path().string());
+                if (Text.find("Suggest=1") != std::string::npos) return 1;
+                if (Text.find("Suggest=0") != std::string::npos) return 0;
+            }
+        return -1;
+    };
+    ASSERT_EQ(Suggest(), -1) << "off, and no file, until chosen";
+    for (const char* Language : {"de", "en"}) {
+        StartProgram(Program, {{"CLACKWISE_LANGUAGE", Language}});
+        std::optional<uint32_t> Icon;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return (Icon = FindTrayedWindow(Session->Display(), "explorer.exe")).has_value();
+            },
+            30s));
+        const int Before = Suggest();
+        Session->RunOnDisplay(
+            {"xdotool", "mousemove", "--window", std::to_string(*Icon), "9", "9", "click", "3"});
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Session->Run(Probe, {"menuitem", "7"}).has_value();
+            },
+            5s));
+        EXPECT_TRUE(WaitUntil([&] { return Suggest() == (Before == 1 ? 0 : 1); }, 10s))
+            << Language << ": " << Suggest();
+        ASSERT_EQ(Close(), 0) << Running->Errors();
+    }
+    EXPECT_EQ(Suggest(), 0);
 }
 
 TEST_F(WineProgram, ClosingWritesTheSettingsWithCrlfKeepingForeignLines) {

@@ -245,6 +245,9 @@ void TMainWindow::CreateHistoryMenu() {
     MRecordHistory->setCheckable(true);
     MDeleteHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf löschen…")));
     MDeleteHistory->setObjectName(QStringLiteral("MDeleteHistory"));
+    MSuggestBreaks = IconPopup->addAction(QString::fromUtf8(Tr("Pausen vorschlagen")));
+    MSuggestBreaks->setObjectName(QStringLiteral("MSuggestBreaks"));
+    MSuggestBreaks->setCheckable(true);
     const auto Wire = [this](void (TMainForm::*Handler)(TSender), QAction* Sender) {
         connect(Sender, &QAction::triggered, this,
                 [this, Handler, Sender] { Guarded([&] { (Form_.*Handler)(Sender); }); });
@@ -252,6 +255,7 @@ void TMainWindow::CreateHistoryMenu() {
     Wire(&TMainForm::MShowHistoryClick, MShowHistory);
     Wire(&TMainForm::MRecordHistoryClick, MRecordHistory);
     Wire(&TMainForm::MDeleteHistoryClick, MDeleteHistory);
+    Wire(&TMainForm::MSuggestBreaksClick, MSuggestBreaks);
 }
 
 void TMainWindow::WireEvents() {
@@ -461,6 +465,10 @@ void TMainWindow::SetAutostartChecked(bool On) {
 
 void TMainWindow::SetRecordHistoryChecked(bool On) {
     MRecordHistory->setChecked(On);
+}
+
+void TMainWindow::SetSuggestBreaksChecked(bool On) {
+    MSuggestBreaks->setChecked(On);
 }
 
 bool TMainWindow::ConfirmDeleteHistory() {

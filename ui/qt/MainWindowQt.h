@@ -82,6 +82,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     void SetAutostartChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
     void SetRecordHistoryChecked(bool On) override;
+    void SetSuggestBreaksChecked(bool On) override;
     bool ConfirmDeleteHistory() override;
     void ShowHistory(const std::string& Folder) override;
     void StatusChanged() override;
@@ -103,6 +104,7 @@ class TMainWindow : public QWidget, private TMainFormView {
     QAction* MShowHistory = nullptr;
     QAction* MRecordHistory = nullptr;
     QAction* MDeleteHistory = nullptr;
+    QAction* MSuggestBreaks = nullptr;
 
     TTrayIcon TrayIcon;
     // The status interface on the session bus; it asks the form only once

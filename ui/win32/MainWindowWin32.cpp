@@ -30,6 +30,7 @@ enum : int {
     IdMRecordHistory,
     IdMDeleteHistory,
     IdMAutostart,
+    IdMSuggestBreaks,
 };
 
 constexpr DWORD MainStyle =
@@ -392,6 +393,7 @@ void TMainWindow::CreateHistoryMenu() {
     AppendMenuW(IconPopup_, MF_STRING, IdMShowHistory, Widen(Tr("Verlauf anzeigen…")).c_str());
     AppendMenuW(IconPopup_, MF_STRING, IdMRecordHistory, Widen(Tr("Verlauf aufzeichnen")).c_str());
     AppendMenuW(IconPopup_, MF_STRING, IdMDeleteHistory, Widen(Tr("Verlauf löschen…")).c_str());
+    AppendMenuW(IconPopup_, MF_STRING, IdMSuggestBreaks, Widen(Tr("Pausen vorschlagen")).c_str());
 }
 
 void TMainWindow::ApplyFont() {
@@ -653,6 +655,9 @@ void TMainWindow::OnCommand(int Id, int Code) {
         case IdMDeleteHistory:
             Guarded([this] { Form_->MDeleteHistoryClick(this); });
             break;
+        case IdMSuggestBreaks:
+            Guarded([this] { Form_->MSuggestBreaksClick(this); });
+            break;
         default:
             break;
     }
@@ -867,6 +872,10 @@ void TMainWindow::SetAutostartChecked(bool On) {
 
 void TMainWindow::SetRecordHistoryChecked(bool On) {
     CheckMenuItem(IconPopup_, IdMRecordHistory, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TMainWindow::SetSuggestBreaksChecked(bool On) {
+    CheckMenuItem(IconPopup_, IdMSuggestBreaks, MF_BYCOMMAND | (On ? MF_CHECKED : MF_UNCHECKED));
 }
 
 bool TMainWindow::ConfirmDeleteHistory() {

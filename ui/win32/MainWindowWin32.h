@@ -66,6 +66,7 @@ class TMainWindow final : private TMainFormView {
     void SetAutostartChecked(bool On) override;
     void SetTimerEnabled(bool Enabled) override;
     void SetRecordHistoryChecked(bool On) override;
+    void SetSuggestBreaksChecked(bool On) override;
     bool ConfirmDeleteHistory() override;
     void ShowHistory(const std::string& Folder) override;
 
