@@ -7,11 +7,11 @@
 #include <string>
 
 #include "platform/Canvas.h"
+#include "tests/support/SyntheticHistoryFile.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/SyntheticHistoryFile.h"
 
 namespace clackwise {
 

@@ -10,6 +10,7 @@
 #include "platform/CanvasFont.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/ProgramDriver.h"
+#include "tests/support/SyntheticHistoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/Trayer.h"
@@ -20,7 +21,6 @@
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowDesign.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/SyntheticHistoryFile.h"
 
 namespace clackwise {
 namespace {
