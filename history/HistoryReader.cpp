@@ -20,6 +20,8 @@ struct THistoryReader::TFiles {
         std::string Machine;
         std::string Path;
         TDatabase Db;
+        // Version 2 and later: the hour table is there and was checked.
+        bool Hourly = false;
         bool Failed = false;
     };
     std::vector<TFile> Files;
@@ -36,7 +38,7 @@ struct THistoryReader::TFiles {
             SetReading(File.Path);
             try {
                 TResult Result{};
-                Read(File.Db, Result);
+                Read(File, Result);
                 Join(Result);
             } catch (const ESqliteError& Failure) {
                 // Left out from here on, and said why.
@@ -65,18 +67,18 @@ namespace {
 // The writes of another Clackwise are seen as a reader among writers; a
 // file that cannot take a reader's shared memory (another machine's, in a
 // folder we may not write) is read as it lies.
-TDatabase OpenForReading(const std::string& Path, const TReadOptions& Options) {
+TDatabase OpenForReading(const std::string& Path, const TReadOptions& Options, int64_t& Version) {
     for (const char* Query : {"mode=ro", "mode=ro&immutable=1"}) {
         try {
             TDatabase Db(FileUri(Path, Query), TAccess::Read, true);
             Db.Defend(true, Options.WorkBudget, Options.Stop);
             Db.BusyTimeout(2000);
-            const int64_t Version = Db.QueryInt("PRAGMA user_version");
+            Version = Db.QueryInt("PRAGMA user_version");
             if (Version > SchemaVersion)
                 throw ESqliteError::Refused("from a newer Clackwise (schema " +
                                             std::to_string(Version) + ")");
             if (Version < 1) throw ESqliteError::Refused("holds no history yet");
-            CheckHistorySchema(Db);
+            CheckHistorySchema(Db, Version);
             return Db;
         } catch (const ESqliteError& Error) {
             if (!Error.CannotOpen()) throw;
@@ -102,9 +104,12 @@ std::string Refusal(const fs::path& File) {
 // Rows out of range are a problem of their file, said once at open; the
 // queries leave them out. The day rows are few; of the minute rows only the
 // start is checked here, by the primary key.
-std::string OutOfRange(TDatabase& Db) {
+std::string OutOfRange(TDatabase& Db, bool Hourly) {
     const int64_t Days =
-        Db.QueryInt(std::string("SELECT count(*) FROM day WHERE (") + PlausibleDay + ") IS NOT 1");
+        Db.QueryInt(std::string("SELECT count(*) FROM day WHERE (") + PlausibleDay + ") IS NOT 1") +
+        (Hourly ? Db.QueryInt(std::string("SELECT count(*) FROM hour WHERE (") + PlausibleHour +
+                              ") IS NOT 1")
+                : 0);
     const int64_t Minutes =
         Db.QueryInt("SELECT count(*) FROM minute WHERE start < 0 OR start > 32503679940");
     if (Days == 0 && Minutes == 0) return {};
@@ -212,10 +217,12 @@ THistoryReader THistoryReader::Open(const fs::path& Folder, const TReadOptions& 
         Files->SetReading(Path);
         if (Options.Opening) Options.Opening(Path);
         try {
-            TDatabase Db = OpenForReading(Path, Options);
-            if (const std::string Rows = OutOfRange(Db); !Rows.empty())
+            int64_t Version = 0;
+            TDatabase Db = OpenForReading(Path, Options, Version);
+            const bool Hourly = Version >= 2;
+            if (const std::string Rows = OutOfRange(Db, Hourly); !Rows.empty())
                 Files->Problems.push_back(Path + ": " + Rows);
-            Files->Files.push_back({Names[i], Path, std::move(Db)});
+            Files->Files.push_back({Names[i], Path, std::move(Db), Hourly});
         } catch (const ESqliteError& Failure) {
             Files->Problems.push_back(Path + ": " + TFiles::Why(Failure));
         }
@@ -247,9 +254,9 @@ bool THistoryReader::Span(int32_t& FirstDay, int32_t& LastDay) const {
     };
     TSpan All;
     Files_->ForEach<TSpan>(
-        [](TDatabase& Db, TSpan& Span) {
+        [](TFiles::TFile& File, TSpan& Span) {
             TStatement Query(
-                Db,
+                File.Db,
                 std::string("SELECT min(day), max(day), count(*) FROM day WHERE ") + PlausibleDay);
             if (!Query.Step() || Query.Int(2) == 0) return;
             Span = {true, static_cast<int32_t>(Query.Int(0)), static_cast<int32_t>(Query.Int(1))};
@@ -270,8 +277,8 @@ bool THistoryReader::Span(int32_t& FirstDay, int32_t& LastDay) const {
 std::vector<TDayRecord> THistoryReader::Days(int32_t FirstDay, int32_t LastDay) const {
     std::map<int32_t, TDayRecord> Merged;
     Files_->ForEach<std::vector<TDayRecord>>(
-        [&](TDatabase& Db, std::vector<TDayRecord>& Rows) {
-            TStatement Query(Db,
+        [&](TFiles::TFile& File, std::vector<TDayRecord>& Rows) {
+            TStatement Query(File.Db,
                              std::string("SELECT day, chars, active_seconds, peak01, peak01_at, "
                                          "peak10, peak10_at, peak60, peak60_at FROM day WHERE ") +
                                  And("day BETWEEN ?1 AND ?2", PlausibleDay) + " ORDER BY day");
@@ -293,13 +300,19 @@ std::vector<TDayRecord> THistoryReader::Days(int32_t FirstDay, int32_t LastDay) 
 TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const {
     TWeekByHour Table{};
     Files_->ForEach<TWeekByHour>(
-        [&](TDatabase& Db, TWeekByHour& Week) {
-            // Local time in integers; the weekday of day 0 (1970-01-01) is 4.
-            TStatement Query(Db,
-                             "SELECT (day % 7 + 11) % 7, "
-                             "((start + utc_offset * 60) % 86400 + 86400) % 86400 / 3600, "
-                             "sum(chars), sum(active_seconds) FROM minute WHERE " +
-                                 And(MinutesOfDays, PlausibleMinute) + " GROUP BY 1, 2");
+        [&](TFiles::TFile& File, TWeekByHour& Week) {
+            // The weekday of day 0 (1970-01-01) is 4. A file of the previous
+            // version, which only its own writer may migrate, is summed from
+            // its minutes: slower, the same sums.
+            const std::string Sums =
+                File.Hourly ? std::string(
+                                  "SELECT (day % 7 + 11) % 7, hour, sum(chars), "
+                                  "sum(active_seconds) FROM hour WHERE ") +
+                                  And("day BETWEEN ?1 AND ?2", PlausibleHour) + " GROUP BY 1, 2"
+                            : std::string("SELECT (day % 7 + 11) % 7, ") + LocalHourOfMinute +
+                                  ", sum(chars), sum(active_seconds) FROM minute WHERE " +
+                                  And(MinutesOfDays, PlausibleMinute) + " GROUP BY 1, 2";
+            TStatement Query(File.Db, Sums);
             Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
             while (Query.Step()) {
                 THourSum& Cell =
@@ -325,8 +338,8 @@ std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t Day) const {
 std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t FirstDay, int32_t LastDay) const {
     std::map<int64_t, TMinuteRecord> Merged;
     Files_->ForEach<std::vector<TMinuteRecord>>(
-        [&](TDatabase& Db, std::vector<TMinuteRecord>& Rows) {
-            TStatement Query(Db,
+        [&](TFiles::TFile& File, std::vector<TMinuteRecord>& Rows) {
+            TStatement Query(File.Db,
                              "SELECT start, utc_offset, span, chars, active_seconds, peak01, "
                              "peak10, peak60 FROM minute WHERE " +
                                  And(MinutesOfDays, PlausibleMinute) + " ORDER BY start");

@@ -6,8 +6,9 @@
 //     never a FIFO or a device (checked before anything opens it);
 //   - read-only, with SQLite's defensive settings, no views, triggers or
 //     extensions, and a budget of work for every statement;
-//   - its tables checked before any query: "minute" and "day" as this
-//     version writes them, or it is "not a Clackwise history";
+//   - its tables checked before any query: "minute", "day" and "hour" as
+//     this version writes them (a file of the previous version: "minute"
+//     and "day" as that one did), or it is "not a Clackwise history";
 //   - rows outside the days a person can type in (HistoryRecord.h) left
 //     out and counted as a problem.
 // A file being written by another Clackwise is read as of its last
@@ -116,7 +117,9 @@ class THistoryReader {
     std::vector<TDayRecord> Days(int32_t FirstDay, int32_t LastDay) const;
     // Characters and active seconds by local weekday and local hour, over
     // the minutes of the days FirstDay to LastDay. A folded hour counts in
-    // the hour it covers.
+    // the hour it covers. One read of the days' hour rows; a file of the
+    // previous version (read-only here, so never migrated by a reader) is
+    // summed from its minutes instead.
     TWeekByHour WeekByHour(int32_t FirstDay, int32_t LastDay) const;
     // The minute rows of one local day (folded hours have Span 60).
     std::vector<TMinuteRecord> Minutes(int32_t Day) const;

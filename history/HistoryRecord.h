@@ -9,8 +9,11 @@
 namespace clackwise::history {
 
 // The schema version written to the file's user_version; a file with a
-// higher one is from a newer Clackwise and is never written.
-inline constexpr int64_t SchemaVersion = 1;
+// higher one is from a newer Clackwise and is never written. Version 2 added
+// the hour table; a file of version 1 is migrated by its writer and read by
+// a reader as it is.
+inline constexpr int64_t SchemaVersion = 2;
+inline constexpr int64_t PreviousSchemaVersion = 1;
 
 // One minute of typing, or after folding one local hour (Span 60).
 struct TMinuteRecord {

@@ -7,7 +7,7 @@
 
 namespace clackwise::history {
 
-const char* const HistorySchemaSql = R"(
+const char* const PreviousSchemaSql = R"(
 CREATE TABLE minute (
   start INTEGER PRIMARY KEY,
   day INTEGER NOT NULL,
@@ -38,12 +38,30 @@ CREATE TABLE day (
 PRAGMA user_version = 1;
 )";
 
+// Characters and active seconds by local day and local hour, for the
+// weekday-by-hour sums: a range is a read of its days' hour rows. A local
+// hour that passes twice (the day the clocks go back) is one row.
+const char* const HourTableSql = R"(
+CREATE TABLE hour (
+  day INTEGER NOT NULL,
+  hour INTEGER NOT NULL,
+  chars INTEGER NOT NULL,
+  active_seconds INTEGER NOT NULL,
+  PRIMARY KEY (day, hour),
+  CHECK (hour BETWEEN 0 AND 23 AND chars >= 0 AND active_seconds >= 0)
+) STRICT, WITHOUT ROWID;
+)";
+
+const char* const LocalHourOfMinute = "((start + utc_offset * 60) % 86400 + 86400) % 86400 / 3600";
+
 const char* const MinutesOfDays =
     "start >= (?1 - 1) * 86400 AND start < (?2 + 2) * 86400 AND day BETWEEN ?1 AND ?2";
 
-// The numbers are those of history/HistoryRecord.h (checked below).
+// The numbers are those of history/HistoryRecord.h (checked below). The
+// unary + keeps SQLite from taking these wide bounds of the primary key for
+// those of a query's day range (a scan of the whole table instead).
 const char* const PlausibleMinute =
-    "start BETWEEN 0 AND 32503679940 AND start % 60 = 0 AND span IN (1, 60) "
+    "+start BETWEEN 0 AND 32503679940 AND start % 60 = 0 AND span IN (1, 60) "
     "AND utc_offset BETWEEN -1440 AND 1440 "
     "AND day = (start + utc_offset * 60 + 86400) / 86400 - 1 "
     "AND chars BETWEEN 0 AND 1000000 * span AND active_seconds BETWEEN 0 AND span * 60 "
@@ -59,6 +77,21 @@ const char* const PlausibleDay =
     "AND peak01_at BETWEEN 0 AND 32503679940 AND peak10_at BETWEEN 0 AND 32503679940 "
     "AND peak60_at BETWEEN 0 AND 32503679940";
 
+// As the day rows: an hour passes at most twice a local day, and a
+// traveller may type it a third time. The + as in PlausibleMinute.
+const char* const PlausibleHour =
+    "+day BETWEEN 0 AND 376199 AND hour BETWEEN 0 AND 23 "
+    "AND chars BETWEEN 0 AND 1000000 * 180 AND active_seconds BETWEEN 0 AND 3 * 3600";
+
+void RebuildHours(TDatabase& Db, int64_t FirstDay, int64_t LastDay) {
+    TStatement Forget(Db, "DELETE FROM hour WHERE day BETWEEN ?1 AND ?2");
+    Forget.Bind(1, FirstDay).Bind(2, LastDay).Run();
+    TStatement Sum(Db, std::string("INSERT INTO hour SELECT day, ") + LocalHourOfMinute +
+                           ", sum(chars), sum(active_seconds) FROM minute WHERE (" + MinutesOfDays +
+                           ") AND (" + PlausibleMinute + ") GROUP BY 1, 2");
+    Sum.Bind(1, FirstDay).Bind(2, LastDay).Run();
+}
+
 static_assert(FirstHistorySecond == 0 && EndHistorySecond - 60 == 32503679940 &&
               LastHistoryDay == 376199 && MaxHistoryRate == 1000000);
 
@@ -66,22 +99,39 @@ namespace {
 
 struct TTable {
     const char* Name;
+    int64_t Since;  // the schema version that added it
     std::array<std::string_view, 9> Columns;
+    size_t Count;
 };
 
 constexpr TTable Tables[] = {
     {"minute",
+     1,
      {"start", "day", "utc_offset", "span", "chars", "active_seconds", "peak01", "peak10",
-      "peak60"}},
+      "peak60"},
+     9},
     {"day",
+     1,
      {"day", "chars", "active_seconds", "peak01", "peak01_at", "peak10", "peak10_at", "peak60",
-      "peak60_at"}},
+      "peak60_at"},
+     9},
+    {"hour", 2, {"day", "hour", "chars", "active_seconds"}, 4},
 };
 
 }  // namespace
 
-void CheckHistorySchema(TDatabase& Db) {
+void MigrateHistorySchema(TDatabase& Db, int64_t FromVersion) {
+    if (FromVersion == 0) Db.Exec(PreviousSchemaSql);
+    if (FromVersion <= PreviousSchemaVersion) {
+        Db.Exec(HourTableSql);
+        RebuildHours(Db, FirstHistoryDay, LastHistoryDay);
+        Db.Exec("PRAGMA user_version = " + std::to_string(SchemaVersion));
+    }
+}
+
+void CheckHistorySchema(TDatabase& Db, int64_t Version) {
     for (const TTable& Table : Tables) {
+        if (Table.Since > Version) continue;
         const std::string Name = Table.Name;
         TStatement Entry(Db, "SELECT type, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
         Entry.Bind(1, Name);
@@ -97,13 +147,13 @@ void CheckHistorySchema(TDatabase& Db) {
         Columns.Bind(1, Name);
         size_t Count = 0;
         while (Columns.Step()) {
-            if (Count == Table.Columns.size() || Columns.Text(0) != Table.Columns[Count] ||
+            if (Count == Table.Count || Columns.Text(0) != Table.Columns[Count] ||
                 Columns.Text(1) != "INTEGER" || Columns.Int(2) != 0)
                 throw ESqliteError::NotAHistory("not a Clackwise history: the columns of " + Name +
                                                 " are not those Clackwise writes");
             ++Count;
         }
-        if (Count != Table.Columns.size())
+        if (Count != Table.Count)
             throw ESqliteError::NotAHistory("not a Clackwise history: " + Name + " lacks a column");
     }
 }

@@ -4,19 +4,33 @@
 // plausible, and which minutes belong to a local day.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "history/Sqlite.h"
 
 namespace clackwise::history {
 
-// Makes the tables and sets user_version (in the caller's transaction).
-extern const char* const HistorySchemaSql;
+// The tables of the previous version (1): "minute" and "day". A file may
+// still hold just these; it is migrated by its writer.
+extern const char* const PreviousSchemaSql;
 
-// Throws ESqliteError::NotAHistory unless "minute" and "day" are tables
-// (no view, no virtual table) with exactly this version's columns, in
-// order, all INTEGER, none generated.
-void CheckHistorySchema(TDatabase& Db);
+// Brings a file of version 0 (empty) or PreviousSchemaVersion to this one,
+// in the caller's write transaction: the previous tables first if missing,
+// then the "hour" table, filled once from the minutes. Does nothing to a
+// file of this version.
+void MigrateHistorySchema(TDatabase& Db, int64_t FromVersion);
+
+// Throws ESqliteError::NotAHistory unless the tables of schema Version
+// ("minute" and "day"; from version 2 "hour" too) are tables (no view, no
+// virtual table) with exactly that version's columns, in order, all
+// INTEGER, none generated.
+void CheckHistorySchema(TDatabase& Db, int64_t Version);
+
+// The hour rows of the local days FirstDay to LastDay made again from their
+// minutes (in the caller's transaction): one row per local day and local
+// hour, the sums of its plausible minute rows, folded hours included.
+void RebuildHours(TDatabase& Db, int64_t FirstDay, int64_t LastDay);
 
 // "WHERE"-clause parts. The minutes of the local days ?1 to ?2, found by
 // their start (a local day's minutes start within a day of it, since
@@ -26,5 +40,9 @@ extern const char* const MinutesOfDays;
 extern const char* const PlausibleMinute;
 // A day row in range, with plausible counts.
 extern const char* const PlausibleDay;
+// An hour row in range, with plausible counts.
+extern const char* const PlausibleHour;
+// The local hour (0 .. 23) of a minute row.
+extern const char* const LocalHourOfMinute;
 
 }  // namespace clackwise::history

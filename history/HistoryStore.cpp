@@ -158,7 +158,7 @@ bool THistoryStore::OpenChecked() {
     if (Version > 0 || Db_.QueryInt("PRAGMA page_count") > 0) {
         const std::string Check = Db_.QueryText("PRAGMA quick_check");
         if (Check != "ok") throw ESqliteError::NotAHistory("quick_check: " + Check);
-        if (Version > 0) CheckHistorySchema(Db_);
+        if (Version > 0) CheckHistorySchema(Db_, Version);
     }
     if (Db_.ReadOnly()) {
         Db_.Close();
@@ -169,11 +169,13 @@ bool THistoryStore::OpenChecked() {
     }
     Db_.Exec("PRAGMA journal_mode = WAL");
     Db_.Exec("PRAGMA synchronous = FULL");
-    if (Version == 0) {
-        // Another writer may make the schema at the same moment: the check
-        // and the schema go in one write transaction.
+    if (Version < SchemaVersion) {
+        // A new file, or one of the previous version (its hour rows built
+        // once from its minutes). Another writer may do the same at the
+        // same moment: the check and the change go in one write
+        // transaction, and a failure leaves the file as it was.
         TTransaction Schema(Db_);
-        if (Db_.QueryInt("PRAGMA user_version") == 0) Db_.Exec(HistorySchemaSql);
+        MigrateHistorySchema(Db_, Db_.QueryInt("PRAGMA user_version"));
         Schema.Commit();
     }
     return true;
@@ -218,6 +220,7 @@ void THistoryStore::WriteTransaction(const std::vector<TMinuteRecord>& Minutes) 
         for (const int64_t d : Days) {
             Day.Bind(1, d).Bind(2, d).Run();
             Day.Reset();
+            RebuildHours(Db_, d, d);
         }
     }
     Write.Commit();

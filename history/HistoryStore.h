@@ -1,13 +1,17 @@
 // The writing side of one machine's history file (SQLite).
 //
-// The file holds two STRICT tables of integers only:
+// The file holds three STRICT tables of integers only:
 //   minute(start PRIMARY KEY, day, utc_offset, span, chars, active_seconds,
 //          peak01, peak10, peak60)
 //   day(day PRIMARY KEY, chars, active_seconds, peak01, peak01_at, peak10,
 //       peak10_at, peak60, peak60_at)
+//   hour(day, hour, chars, active_seconds, PRIMARY KEY (day, hour))
 // A day row is always the sum (peaks: the highest, with the start of the
-// minute it was seen in) of the minute rows of its local day: both are
-// written in one transaction. Writing a minute that the file has already
+// minute it was seen in) of the minute rows of its local day, and an hour
+// row the sum of those of its local day and local hour: all are written in
+// one transaction. A file of the previous version (no hour table) is
+// migrated at open, in one transaction, its hour rows made once from its
+// minutes. Writing a minute that the file has already
 // (a second writer, a restart within the minute, a clock set back) adds to
 // it: counts add, active seconds add up to the span's length at most, peaks
 // take the higher.
@@ -85,7 +89,8 @@ class THistoryStore {
     bool BackupIfDue(int64_t NowSeconds);
 
     // Folds the minute rows that start before BeforeSeconds into one row per
-    // local hour (span 60), in one transaction. Day rows stay as they are.
+    // local hour (span 60), in one transaction. Day and hour rows stay as
+    // they are: the sums of each local hour do not change.
     // Returns the rows removed, or -1 on failure (*Problem says why) or when
     // *Stop turned true meanwhile (nothing is changed then). Stop and
     // Problem may be null.

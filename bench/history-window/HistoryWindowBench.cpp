@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "tests/support/SyntheticHistoryFile.h"
@@ -28,6 +29,81 @@ constexpr int Days = 3650;
 constexpr int MinutesPerDay = 600;
 
 }  // namespace
+
+std::function<void()> TReadEnds::Callback() {
+    return [this] {
+        {
+            const std::lock_guard Hold(Lock_);
+            ++Count_;
+        }
+        Ended_.notify_all();
+    };
+}
+
+void TReadEnds::Wait() {
+    std::unique_lock Hold(Lock_);
+    Ended_.wait(Hold, [&] { return Count_ > Seen_; });
+    Seen_ = Count_;
+}
+
+TFreshHours::TFreshHours(const std::filesystem::path& Folder) : Folder_(Folder), Files_(Folder) {}
+
+void TFreshHours::Fresh() {
+    Hours_ = std::make_unique<THistoryReaderSource>(Folder_);
+    Hours_->SetReadEnd(Opened_.Callback());
+    ListMachines(*Hours_, Opened_);
+    Hours_->SetReadEnd(ReadEnd_);
+}
+
+std::vector<THistoryDay> TFreshHours::Days(const std::string& Machine) {
+    return Files_.Days(Machine);
+}
+
+THourSums TFreshHours::HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) {
+    return Hours_->HourSums(From, To, Machine);
+}
+
+std::vector<THistoryMinute> TFreshHours::Minutes(TDayNumber Day, const std::string& Machine) {
+    return Files_.Minutes(Day, Machine);
+}
+
+void TFreshHours::Release() {
+    Files_.Release();
+}
+
+void TFreshHours::SetReadEnd(std::function<void()> ReadEnd) {
+    ReadEnd_ = ReadEnd;
+    Files_.SetReadEnd(ReadEnd);
+    if (Hours_) Hours_->SetReadEnd(ReadEnd);
+}
+
+uint64_t TFreshHours::Revision() {
+    return Files_.Revision() + (Hours_ ? Hours_->Revision() : 0);
+}
+
+void ListMachines(THistorySource& Source, TReadEnds& Ends) {
+    for (;;) {
+        try {
+            Source.Machines();
+            return;
+        } catch (const THistoryPending&) {
+            Ends.Wait();
+        }
+    }
+}
+
+void CompleteReads(THistoryWindowView& View, TReadEnds& Ends) {
+    for (;;) {
+        if (View.Waiting()) {
+            Ends.Wait();
+            View.Resume();
+        } else if (View.ReadsPending()) {
+            View.ContinueReading();
+        } else {
+            return;
+        }
+    }
+}
 
 double BestMs(int Runs, const std::function<void()>& Call) {
     double Best = 1e300;
@@ -60,10 +136,13 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     TCanvas Canvas;
     // The first opening, with the files not yet open: what a user sees.
     const auto Start = Clock::now();
+    TReadEnds Ends;
     THistoryReaderSource Source(Folder);
+    Source.SetReadEnd(Ends.Callback());
     THistoryWindowView View(Source, Font);
-    Source.Machines();
+    ListMachines(Source, Ends);
     View.Load(Today);
+    CompleteReads(View, Ends);
     Canvas.Reset(W, H, palette::Background);
     View.Paint(Canvas);
     const double FirstOpen = MsSince(Start);
@@ -71,10 +150,13 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     for (const THistoryDay& D : View.Days()) Rows += D.Chars > 0;
 
     const double Open = BestMs(5, [&] {
+        TReadEnds AgainEnds;
         THistoryReaderSource Again(Folder);
+        Again.SetReadEnd(AgainEnds.Callback());
         THistoryWindowView Fresh(Again, Font);
-        Again.Machines();
+        ListMachines(Again, AgainEnds);
         Fresh.Load(Today);
+        CompleteReads(Fresh, AgainEnds);
         Canvas.Reset(W, H, palette::Background);
         Fresh.Paint(Canvas);
     });
@@ -87,6 +169,10 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     // back, as the window does them while nothing else happens).
     auto T = Clock::now();
     View.SetRange(THistoryRange::Everything);
+    while (View.Waiting()) {
+        Ends.Wait();
+        View.Resume();
+    }
     Canvas.Reset(W, H, palette::Background);
     View.Paint(Canvas);
     const double Everything = MsSince(T);
@@ -96,6 +182,10 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     while (View.ReadsPending()) {
         const auto S = Clock::now();
         View.ContinueReading();
+        while (View.Waiting()) {
+            Ends.Wait();
+            View.Resume();
+        }
         Slice = std::max(Slice, MsSince(S));
         ++Slices;
     }
@@ -106,15 +196,52 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     const double EverythingAgain = BestMs(3, [&] {
         View.SetRange(THistoryRange::FourWeeks);
         View.SetRange(THistoryRange::Everything);
-        while (View.ContinueReading()) {
-        }
+        CompleteReads(View, Ends);
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
     });
+    // Each range clicked, to its complete paint (every slice read back to
+    // back), the best of 3.
+    struct TRangeFigure {
+        const char* Name;
+        THistoryRange Range;
+        double Ms = 0;
+    };
+    TRangeFigure Ranges[] = {{"4 weeks", THistoryRange::FourWeeks},
+                             {"3 months", THistoryRange::ThreeMonths},
+                             {"a year", THistoryRange::Year},
+                             {"all time", THistoryRange::Everything}};
+    {
+        TReadEnds ClickEnds;
+        TFreshHours Clicked(Folder);
+        Clicked.SetReadEnd(ClickEnds.Callback());
+        THistoryWindowView Window(Clicked, Font);
+        Clicked.Fresh();
+        ListMachines(Clicked, ClickEnds);
+        Window.Load(Today);
+        CompleteReads(Window, ClickEnds);
+        for (TRangeFigure& R : Ranges) {
+            R.Ms = 1e300;
+            for (int Run = 0; Run < 3; ++Run) {
+                // From another range, with nothing of this one read yet.
+                Window.SetRange(R.Range == THistoryRange::FourWeeks ? THistoryRange::ThreeMonths
+                                                                    : THistoryRange::FourWeeks);
+                CompleteReads(Window, ClickEnds);
+                Clicked.Fresh();
+                const auto Click = Clock::now();
+                Window.SetRange(R.Range);
+                CompleteReads(Window, ClickEnds);
+                Canvas.Reset(W, H, palette::Background);
+                Window.Paint(Canvas);
+                R.Ms = std::min(R.Ms, MsSince(Click));
+            }
+        }
+    }
     View.SetFocus(true);
     const double Day = BestMs(5, [&] {
         View.Key(THistoryKey::Left);  // a week back: a working day
         View.Key(THistoryKey::Enter);
+        CompleteReads(View, Ends);
         Canvas.Reset(W, H, palette::Background);
         View.Paint(Canvas);
     });
@@ -133,6 +260,9 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     std::printf("| ... all of them, to the complete paint | %.1f |\n", EverythingRest);
     std::printf("| back to 4 weeks and to everything again, complete | %.1f |\n", EverythingAgain);
     std::printf("| open one day, with its paint | %.2f |\n", Day);
+    for (const TRangeFigure& R : Ranges)
+        std::printf("| click %s to its complete paint, best of 3 (target <= 100) | %.1f |\n",
+                    R.Name, R.Ms);
     std::printf("memory added by the open window: %ld KiB\n", After - Before);
     return 0;
 }

@@ -1,6 +1,8 @@
 // The history window's figures with Qt's fonts, and the Qt window itself
 // from Open() to its first paint, on Qt's offscreen platform.
 #include <QApplication>
+#include <QComboBox>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "bench/history-window/HistoryWindowBench.h"
 #include "platform/CanvasFont.h"
 #include "ui/history/HistoryReaderSource.h"
+#include "ui/history/HistoryWindowView.h"
 #include "ui/qt/HistoryWindowQt.h"
 
 namespace {
@@ -35,23 +38,52 @@ int main(int argc, char** argv) {
     const int Code = clackwise::RunHistoryWindowBench(argv[1], *Font, ResidentKb);
     if (Code != 0) return Code;
 
-    clackwise::THistoryReaderSource Source(argv[1]);
+    // The window reads on the source's worker; its read ends come through
+    // the event loop, which runs here until the window has all it wants.
+    clackwise::TFreshHours Source(argv[1]);
+    Source.Fresh();
+    const auto Settle = [](clackwise::THistoryWindowQt& Window) {
+        while (Window.View().Waiting() || Window.View().ReadsPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     const long Before = ResidentKb();
     const double First = clackwise::BestMs(1, [&] {
         clackwise::THistoryWindowQt Window(Source, {});
         Window.Open();
+        Settle(Window);
         Window.Canvas()->grab();  // its paint, now
+        Window.close();
     });
     clackwise::THistoryWindowQt Window(Source, {});
     const double Again = clackwise::BestMs(5, [&] {
         Window.Open();
+        Settle(Window);
         Window.Canvas()->grab();
         Window.close();
     });
     Window.Open();
+    Settle(Window);
     Window.Canvas()->grab();
-    std::printf("| Qt window: made, opened and painted | %.1f |\n", First);
-    std::printf("| Qt window: opened again and painted, best of 5 | %.1f |\n", Again);
+    std::printf("| Qt window: made, opened and painted, complete | %.1f |\n", First);
+    std::printf("| Qt window: opened again and painted, complete, best of 5 | %.1f |\n", Again);
+    // Each range chosen in the window, to its complete paint, the best of 3.
+    const char* const Names[] = {"4 weeks", "3 months", "a year", "all time"};
+    for (int Range = 0; Range < 4; ++Range) {
+        double Best = 1e300;
+        for (int Run = 0; Run < 3; ++Run) {
+            Window.RangeChoice()->setCurrentIndex(Range == 0 ? 1 : 0);
+            Settle(Window);
+            Source.Fresh();
+            Best = std::min(Best, clackwise::BestMs(1, [&] {
+                                Window.RangeChoice()->setCurrentIndex(Range);
+                                Settle(Window);
+                                Window.Canvas()->grab();
+                            }));
+        }
+        std::printf(
+            "| Qt window: choose %s, to its complete paint, best of 3 (target <= 100) | %.1f |\n",
+            Names[Range], Best);
+    }
     std::printf("memory added by the open Qt window: %ld KiB\n", ResidentKb() - Before);
     return 0;
 }

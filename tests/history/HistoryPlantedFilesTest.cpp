@@ -103,6 +103,30 @@ TEST(PlantedFiles, EachIsReadOrRefusedByNameWithoutBlockingOrCountingTwice) {
          "owned by another user", 7},
         {"another machine's history", "history-laptop.0123456789abcdef.sqlite",
          [](const fs::path& File, const fs::path&) { WriteHistory(File, 5); }, "", 12},
+        {"a history of the previous version, without hour rows",
+         "history-laptop.0123456789abcdef.sqlite",
+         [](const fs::path& File, const fs::path&) {
+             WriteHistory(File, 5);
+             TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
+             Db.Exec("DROP TABLE hour; PRAGMA user_version = 1;");
+         },
+         "", 12},
+        {"a view where the hour table belongs", "history-x.sqlite",
+         [](const fs::path& File, const fs::path&) {
+             WriteHistory(File, 5);
+             TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
+             Db.Exec(
+                 "DROP TABLE hour; CREATE VIEW hour (day, hour, chars, active_seconds) AS "
+                 "SELECT 1, 1, 1, 1;");
+         },
+         "not a Clackwise history", 7},
+        {"an hour row with an impossible count", "history-x.sqlite",
+         [](const fs::path& File, const fs::path&) {
+             WriteHistory(File, 5);
+             TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
+             Db.Exec("UPDATE hour SET chars = 1000000000000000");
+         },
+         "1 rows outside the years 1970 to 2999", 12},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.What);

@@ -12,6 +12,7 @@
 #include "history/HistoryReader.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryRecording.h"
+#include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "history/Sqlite.h"
 #include "i18n/Translate.h"
@@ -195,7 +196,7 @@ TEST(Store, TheFileHoldsIntegersOnlyInStrictTables) {
         Names.push_back(Tables.Text(0));
         EXPECT_EQ(Tables.Int(1), 1) << Tables.Text(0) << " is not STRICT";
     }
-    EXPECT_EQ(Names, (std::vector<std::string>{"day", "minute"}));
+    EXPECT_EQ(Names, (std::vector<std::string>{"day", "hour", "minute"}));
     TStatement Columns(Db,
                        "SELECT t.name, c.name, c.type FROM pragma_table_list t, "
                        "pragma_table_info(t.name) c WHERE t.schema = 'main' AND t.type = 'table' "
@@ -205,7 +206,7 @@ TEST(Store, TheFileHoldsIntegersOnlyInStrictTables) {
         ++Count;
         EXPECT_EQ(Columns.Text(2), "INTEGER") << Columns.Text(0) << "." << Columns.Text(1);
     }
-    EXPECT_EQ(Count, 18);
+    EXPECT_EQ(Count, 22);
     EXPECT_EQ(Db.QueryInt("PRAGMA user_version"), SchemaVersion);
     EXPECT_EQ(Db.QueryText("PRAGMA journal_mode"), "wal");
     // STRICT refuses text where an integer belongs.
@@ -347,7 +348,8 @@ TEST(Faults, AFileFromANewerClackwiseIsLeftUntouchedAndRecordingPauses) {
         TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         Db.Exec(
             "CREATE TABLE minute (start INTEGER PRIMARY KEY, more_to_come BLOB);"
-            "PRAGMA user_version = 2;");
+            "PRAGMA user_version = " +
+            std::to_string(SchemaVersion + 1));
     }
     const std::string Before = ReadFile(File.string());
     THistoryStore Store(File);
@@ -475,6 +477,120 @@ TEST(Store, FoldingOldMinutesIntoHoursKeepsEveryDaysSums) {
     EXPECT_EQ(Rows[6].Span, 1);
     const THistoryReader Reader = THistoryReader::Open(Dir.Path());
     EXPECT_EQ(Reader.WeekByHour(0, 30000)[0][9].Chars, 60 / 7 * 28 + 1 + 2 + 3 + 4);
+}
+
+TEST(Store, HourRowsAreTheSumsOfTheirMinutesAfterEveryChange) {
+    TTempDir Dir;
+    THistoryStore Store(HistoryFileIn(Dir.Path(), "desk"));
+    const auto Minutes = [](int64_t From, int32_t Offset, int Count) {
+        std::vector<TMinuteRecord> Rows;
+        for (int m = 0; m < Count; ++m)
+            Rows.push_back(Row(From + 60 * m, Offset, m % 5 + 1, 40, 60 * (m % 7), 6, 1));
+        return Rows;
+    };
+    struct TStep {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const TStep Steps[] = {
+        {"a morning's minutes, across a full hour",
+         [&] {
+             ASSERT_TRUE(Store.Write(Minutes(Utc(2026, 3, 2, 7, 40), Cet, 90), Utc(2026, 3, 3)));
+         }},
+        {"the same minutes again, as from a second writer",
+         [&] {
+             ASSERT_TRUE(Store.Write(Minutes(Utc(2026, 3, 2, 8, 10), Cet, 30), Utc(2026, 3, 3)));
+         }},
+        {"the 25-hour day: 02:00 to 03:00 twice",
+         [&] {
+             ASSERT_TRUE(Store.Write(Minutes(Utc(2026, 10, 25, 0, 0), 120, 60), Utc(2026, 11, 1)));
+             ASSERT_TRUE(Store.Write(Minutes(Utc(2026, 10, 25, 1, 0), 60, 60), Utc(2026, 11, 1)));
+         }},
+        {"the 23-hour day: 01:59 and then 03:00",
+         [&] {
+             ASSERT_TRUE(Store.Write(Minutes(Utc(2026, 3, 29, 0, 50), 60, 10), Utc(2026, 4, 1)));
+             ASSERT_TRUE(Store.Write(Minutes(Utc(2026, 3, 29, 1, 0), 120, 10), Utc(2026, 4, 1)));
+         }},
+        {"folding the older minutes into hours",
+         [&] { ASSERT_GT(Store.FoldMinutesBefore(Utc(2026, 10, 1)), 0); }},
+        {"a minute written into a folded hour",
+         [&] {
+             ASSERT_TRUE(Store.Write(Minutes(Utc(2026, 3, 2, 8, 0), Cet, 1), Utc(2026, 11, 1)));
+         }},
+    };
+    for (const TStep& Step : Steps) {
+        SCOPED_TRACE(Step.What);
+        Step.Do();
+        EXPECT_EQ(HoursThatDisagreeWithTheirMinutes(Store.File().string()), "");
+    }
+    // Both passes of 02:00 are hour 2 of the one local day.
+    const int32_t FallBack = DaysFromCivil(2026, 10, 25);
+    EXPECT_EQ(Query(Store.File().string(),
+                    "SELECT chars FROM hour WHERE hour = 2 AND day = " + std::to_string(FallBack)),
+              std::to_string(2 * (12 * 15)));
+}
+
+// A file as the previous version wrote it: its schema, a morning, a folded
+// hour and the day the clocks went back (02:30 typed twice).
+void WritePreviousVersion(const fs::path& File) {
+    TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Db.Exec(PreviousSchemaSql);
+    const int32_t Monday = DaysFromCivil(2026, 3, 2), FallBack = DaysFromCivil(2026, 10, 25);
+    const auto Minute = [&](int64_t Start, int32_t Day, int32_t Offset, int32_t Span,
+                            int64_t Chars) {
+        TStatement Insert(Db, "INSERT INTO minute VALUES (?1, ?2, ?3, ?4, ?5, 30, 120, 60, 30)");
+        Insert.Bind(1, Start).Bind(2, Day).Bind(3, Offset).Bind(4, Span).Bind(5, Chars).Run();
+    };
+    for (int m = 0; m < 90; ++m) Minute(Utc(2026, 3, 2, 7, 40) + 60 * m, Monday, Cet, 1, m + 1);
+    Minute(Utc(2026, 3, 2, 14), Monday, Cet, 60, 5000);
+    Minute(Utc(2026, 10, 25, 0, 30), FallBack, 120, 1, 7);
+    Minute(Utc(2026, 10, 25, 1, 30), FallBack, 60, 1, 11);
+    Db.Exec(
+        "INSERT INTO day SELECT day, sum(chars), sum(active_seconds), max(peak01), min(start), "
+        "max(peak10), min(start), max(peak60), min(start) FROM minute GROUP BY day");
+}
+
+TEST(Store, AFileOfThePreviousVersionIsMigratedOnceInPlaceAndReadTheSameBeforeAndAfter) {
+    TTempDir Dir;
+    const fs::path File = HistoryFileIn(Dir.Path(), "desk");
+    WritePreviousVersion(File);
+    // Another machine's file of this version beside it: the two combine.
+    THistoryStore Laptop(HistoryFileIn(Dir.Path(), "laptop"));
+    ASSERT_TRUE(
+        Laptop.Write({Row(Utc(2026, 3, 2, 7, 50), Cet, 1000, 60, 60, 6, 1)}, Utc(2026, 11, 1)));
+    const std::vector<TMinuteRecord> Minutes = MinuteRows(File.string());
+    const std::vector<TDayRecord> Days = DayRows(File.string());
+    const auto Read = [&] {
+        const THistoryReader Reader = THistoryReader::Open(Dir.Path());
+        EXPECT_TRUE(Reader.Problems().empty()) << Reader.Problems().front();
+        return Reader.WeekByHour(FirstHistoryDay, LastHistoryDay);
+    };
+    // Read as it lies, from its minutes.
+    const TWeekByHour Before = Read();
+    EXPECT_EQ(Before[1][8].Chars, 20 * 21 / 2 + 1000);  // 08:40 .. 08:59 CET
+    EXPECT_EQ(Before[1][9].Chars, (21 + 80) * 60 / 2);  // 09:00 .. 09:59
+    EXPECT_EQ(Before[1][15].Chars, 5000);               // the folded hour
+    EXPECT_EQ(Before[0][2].Chars, 18);
+
+    THistoryStore Store(File);
+    ASSERT_TRUE(Store.Open(Utc(2026, 11, 1))) << Store.TakeNotice();
+    EXPECT_EQ(Store.TakeNotice(), "");
+    EXPECT_EQ(Query(File.string(), "PRAGMA user_version"), std::to_string(SchemaVersion));
+    // What makes a Clackwise of the previous version refuse the file now.
+    EXPECT_GT(SchemaVersion, PreviousSchemaVersion);
+    EXPECT_EQ(HoursThatDisagreeWithTheirMinutes(File.string()), "");
+    EXPECT_EQ(MinuteRows(File.string()), Minutes);
+    EXPECT_EQ(DayRows(File.string()), Days);
+    for (size_t d = 0; d < 7; ++d)
+        for (size_t h = 0; h < 24; ++h) {
+            EXPECT_EQ(Read()[d][h].Chars, Before[d][h].Chars) << d << " " << h;
+            EXPECT_EQ(Read()[d][h].ActiveSeconds, Before[d][h].ActiveSeconds) << d << " " << h;
+        }
+    // Once: the next open finds this version and the writes go on.
+    Store.Close();
+    ASSERT_TRUE(Store.Open(Utc(2026, 11, 1)));
+    ASSERT_TRUE(Store.Write({Row(Utc(2026, 3, 2, 8), Cet, 3, 10, 60, 6, 1)}, Utc(2026, 11, 1)));
+    EXPECT_EQ(HoursThatDisagreeWithTheirMinutes(File.string()), "");
 }
 
 TEST(Recording, IsOffUntilTurnedOnAndTheChoiceIsKeptPerMachine) {

@@ -78,6 +78,17 @@ SELECT group_concat(day) FROM (
   SELECT DISTINCT day FROM minute WHERE day NOT IN (SELECT day FROM day)))");
 }
 
+std::string HoursThatDisagreeWithTheirMinutes(const std::string& File) {
+    return Query(File, R"(
+WITH sums AS (
+  SELECT day, (start + utc_offset * 60) / 3600 % 24 AS hour, sum(chars) AS chars,
+         sum(active_seconds) AS active_seconds FROM minute GROUP BY 1, 2),
+  rows AS (SELECT day, hour, chars, active_seconds FROM hour)
+SELECT group_concat(day || ':' || hour) FROM (
+  SELECT * FROM (SELECT * FROM sums EXCEPT SELECT * FROM rows)
+  UNION SELECT * FROM (SELECT * FROM rows EXCEPT SELECT * FROM sums)))");
+}
+
 std::string Query(const std::string& File, const std::string& Sql) {
     TDatabase Db = OpenRead(File);
     return Db.QueryText(Sql);

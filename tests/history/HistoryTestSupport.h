@@ -33,6 +33,9 @@ std::string IntegrityCheck(const std::string& File);
 // "" when every day row is the sum (and the highest peaks) of its minutes;
 // else the first day that is not.
 std::string DaysThatDisagreeWithTheirMinutes(const std::string& File);
+// "" when the hour rows are the sums of the minute rows of their local day
+// and local hour; else the first "day:hour" that is not.
+std::string HoursThatDisagreeWithTheirMinutes(const std::string& File);
 // One SQL query's first column of its first row, as text.
 std::string Query(const std::string& File, const std::string& Sql);
 

@@ -79,6 +79,7 @@ TEST_F(TimeZone, SpringForwardKeepsOneLocalDayWithTheOffsetOfEachMinute) {
     ASSERT_EQ(Days.size(), 1u);
     EXPECT_EQ(Days[0].Day, DaysFromCivil(2026, 3, 29));
     EXPECT_EQ(Days[0].Chars, 30);
+    EXPECT_EQ(HoursThatDisagreeWithTheirMinutes(Store.File().string()), "");
 }
 
 TEST_F(TimeZone, FallBackCountsBothHalfPastTwosInHourTwoOfTheSameDay) {
@@ -91,6 +92,7 @@ TEST_F(TimeZone, FallBackCountsBothHalfPastTwosInHourTwoOfTheSameDay) {
     const int32_t Day = DaysFromCivil(2026, 10, 25);
     ASSERT_EQ(Reader.Days(Day, Day).size(), 1u);
     EXPECT_EQ(Reader.WeekByHour(Day, Day)[Weekday(Day)][2].Chars, 12);
+    EXPECT_EQ(HoursThatDisagreeWithTheirMinutes(Store.File().string()), "");
 }
 
 TEST_F(TimeZone, TravelWestKeepsTheEveningOnTheDayItWasTypedIn) {

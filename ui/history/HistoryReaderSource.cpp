@@ -215,8 +215,8 @@ std::vector<THistoryDay> THistoryReaderSource::Days(const std::string& Machine) 
 
 THourSums THistoryReaderSource::HourSums(TDayNumber From, TDayNumber To,
                                          const std::string& Machine) {
-    // Kept while the window is open: going back to a range (everything is a
-    // scan of every minute row) costs nothing.
+    // Kept while the window is open: going back to a range costs nothing (a
+    // file of the previous schema is a scan of every minute row).
     const std::string Key =
         "hours\n" + Machine + "\n" + std::to_string(From) + "\n" + std::to_string(To);
     return std::any_cast<THourSums>(

@@ -59,7 +59,9 @@ class THistoryWindowView {
     // the year, range, selection and opened day.
     bool Waiting() const { return WaitsLoad_ || WaitsHours_ || WaitsDay_; }
     bool Resume();
-    static constexpr int HourSliceDays = 120;
+    // A year's hour rows are one small read; a file of the previous schema
+    // sums a year of minute rows in a few hundred milliseconds.
+    static constexpr int HourSliceDays = 366;
     THistoryRange Range() const { return Range_; }
     // Whether recording is on: with no history the view then says that it
     // is waiting for typing, else that recording has to be turned on.
