@@ -1,8 +1,9 @@
 // Every day of 2024 to 2028 as today, every range and every panel, in German
-// and in English, at 96 and at 144 DPI: each text the history view draws lies
-// inside its canvas, clear of every other text, and whole in the finished
-// picture: the test font's glyphs fill their cells, so nothing drawn later
-// may touch a text's line.
+// and in English, at 96 and at 144 DPI, with the calendar's 12 months and its
+// calendar year, at the window's first size and at a larger one: each text
+// the history view draws (the legends too) lies inside its canvas, clear of
+// every other text, and whole in the finished picture: the test font's
+// glyphs fill their cells, so nothing drawn later may touch a text's line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,17 +208,31 @@ TEST_P(HistoryLayoutSweep, OnEveryDayOfFiveYearsEveryTextIsInsideClearOfTheOther
     TSweepHistory& Source = SweepHistory();
     const TBlockFont Blocks(Dpi, /*WholeCells=*/true);
     const TRecordingFont Font(Blocks);
-    TCanvas Canvas;
+    TCanvas Canvas, Large;
     // Cleared once: a glyph's pixels are all the text's colour exactly when
     // nothing drawn after the text covers them, whatever lay there before.
     Canvas.Reset(ScaleToDpi(THistoryWindowView::PreferredWidth, Dpi),
                  ScaleToDpi(THistoryWindowView::PreferredHeight, Dpi), palette::Background);
+    // A window made larger: the cells and plots grow with it.
+    Large.Reset(ScaleToDpi(THistoryWindowView::PreferredWidth * 8 / 5, Dpi),
+                ScaleToDpi(THistoryWindowView::PreferredHeight * 7 / 5, Dpi), palette::Background);
     TFindings Found;
     std::string Where;
-    const auto Picture = [&](THistoryWindowView& View, const std::string& State) {
+    const auto Picture = [&](THistoryWindowView& View, const std::string& State,
+                             TCanvas* On = nullptr) {
+        TCanvas& Target = On ? *On : Canvas;
         Font.Drawn.clear();
-        View.Paint(Canvas);
-        CheckPicture(Font, Blocks, Canvas, Where + State, Found);
+        View.Paint(Target);
+        CheckPicture(Font, Blocks, Target, Where + State, Found);
+    };
+    // The calendar year (Page Up on the calendar) or the 12 months (Page
+    // Down), then the focus on the panel.
+    const auto ShowCalendar = [](THistoryWindowView& View, bool Year, int Focus) {
+        View.SetFocus(false);
+        View.SetFocus(true);
+        while (View.ShowsCalendarYear() != Year)
+            if (!View.Key(Year ? THistoryKey::PageUp : THistoryKey::PageDown)) break;
+        for (int I = 0; I < Focus; ++I) View.Key(THistoryKey::Tab);
     };
     const TDayNumber First = DayNumber(2024, 1, 1), Last = DayNumber(2028, 12, 31);
     for (TDayNumber Today = First; Today <= Last; ++Today) {
@@ -249,6 +264,20 @@ TEST_P(HistoryLayoutSweep, OnEveryDayOfFiveYearsEveryTextIsInsideClearOfTheOther
             }
             Picture(View, std::string(RangeNames[R]) + ", " + PanelNames[Focus]);
         }
+        // All time, a day open, with the calendar year; then the larger
+        // window with a range of the day, the 12 months or the year in turn.
+        const int Focus = (Today - First) % PanelCount, R = (Today - First) % 4;
+        ShowCalendar(View, true, Focus);
+        Picture(View, std::string("calendar year, all time, ") + PanelNames[Focus]);
+        View.SetRange(Ranges[R]);
+        while (View.ContinueReading()) {
+        }
+        const bool Year = (Today - First) / 4 % 2 == 1;
+        ShowCalendar(View, Year, Focus);
+        Picture(View,
+                std::string("larger window, ") + (Year ? "calendar year, " : "12 months, ") +
+                    RangeNames[R] + ", " + PanelNames[Focus],
+                &Large);
     }
     EXPECT_EQ(Found.Faulty, 0) << Found.Report();
     std::cout << Found.Pictures << " pictures checked\n";

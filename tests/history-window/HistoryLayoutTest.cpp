@@ -133,6 +133,13 @@ TEST(HistoryLayout, WithoutTheZoneTheRowsOffsetsNameTheHours) {
     EXPECT_EQ(Offsets(Rows[1].Minute - 1), 60);
     EXPECT_EQ(Offsets(Rows[1].Minute), 120);
     EXPECT_EQ(RowOffsets({})(0), 0);
+    // Going back, 02:35 twice: the change falls on the full hour between them
+    // (01:00 UTC), so that the hour from 02:00 is labelled twice.
+    const std::vector<THistoryMinute> Back = {At(2024, 10, 27, 2, 35, 120, 5),
+                                              At(2024, 10, 27, 2, 35, 60, 5)};
+    const TUtcMinute Change = TUtcMinute{DayNumber(2024, 10, 27)} * 1440 + 60;
+    EXPECT_EQ(RowOffsets(Back)(Change - 1), 120);
+    EXPECT_EQ(RowOffsets(Back)(Change), 60);
 }
 
 struct TStreakCase {

@@ -117,14 +117,14 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
         10s))
         << DifferentPixels(Shot, Canvas) << " pixels differ";
 
-    // Each typed day of this year has its heat in its cell; the others none.
+    // Each typed day of the 12 months ending today has its heat in its cell.
     int64_t Highest = 0;
-    const int Year = CivilDate(Today).Year;
+    const TDayNumber First = MakeLast12Months(Today).FirstDay;
     for (const THistoryDay& D : Expected.Days())
-        if (CivilDate(D.Day).Year == Year) Highest = std::max(Highest, D.Chars);
+        if (D.Day >= First) Highest = std::max(Highest, D.Chars);
     int Typed = 0;
     for (const THistoryDay& D : Expected.Days()) {
-        if (CivilDate(D.Day).Year != Year) continue;
+        if (D.Day < First) continue;
         const TViewRect R = Expected.CalendarCellRect(D.Day);
         EXPECT_EQ(Shot.pixel(R.X + R.W / 2, R.Y + R.H / 2) & 0xffffff,
                   palette::Heat[HeatLevel(D.Chars, Highest)] & 0xffffff)

@@ -7,6 +7,7 @@
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/BlockFont.h"
 #include "tests/support/MemoryHistorySource.h"
+#include "tests/support/RecordingFont.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryWindowView.h"
@@ -64,54 +65,105 @@ TEST_F(THistoryWindowViewTest, WithNoHistoryItSaysSoInOneSentenceAndDrawsNoAxes)
 
 TEST_F(THistoryWindowViewTest, TheCalendarFillsTypedDaysLeavesOthersEmptyAndMarksToday) {
     Load();
-    Paint();
-    EXPECT_EQ(View.Year(), 2026);
-    const TDayNumber Jan1 = DayNumber(2026, 1, 1), Today = test::FixtureToday();
-    for (TDayNumber Day = Jan1; Day < Jan1 + 365; ++Day) {
-        SCOPED_TRACE(FormatDate(Day));
-        const TViewRect R = View.CalendarCellRect(Day);
-        int64_t Chars = 0;
-        for (const THistoryDay& D : View.Days())
-            if (D.Day == Day) Chars = D.Chars;
-        if (Chars > 0) {
-            EXPECT_EQ(Centre(R), palette::Heat[HeatLevel(Chars, 7500)]);
-        } else {
-            EXPECT_EQ(Centre(R), palette::Background);
-            // Past days without typing show an empty frame; the future nothing.
-            EXPECT_EQ(Canvas.Pixel(R.X, R.Y + R.H / 2),
-                      Day <= Today ? palette::EmptyCell : palette::Background);
+    const TDayNumber Today = test::FixtureToday();
+    // First the 12 months ending today, then (Page Up) the calendar year,
+    // whose days after today stay black.
+    struct TShown {
+        bool Year;
+        TDayNumber From, To;
+    };
+    for (const TShown& Shown : {TShown{false, DayNumber(2025, 1, 15), Today},
+                                TShown{true, DayNumber(2026, 1, 1), DayNumber(2026, 12, 31)}}) {
+        if (Shown.Year) {
+            View.SetFocus(true);
+            EXPECT_TRUE(View.Key(THistoryKey::PageUp));
+            View.SetFocus(false);
         }
-        EXPECT_EQ(Canvas.Pixel(R.X - 1, R.Y - 1),
-                  Day == Today ? palette::Today : palette::Background);
+        Paint();
+        EXPECT_EQ(View.ShowsCalendarYear(), Shown.Year);
+        EXPECT_EQ(View.Year(), 2026);
+        for (TDayNumber Day = Shown.From; Day <= Shown.To; ++Day) {
+            SCOPED_TRACE(FormatDate(Day));
+            const TViewRect R = View.CalendarCellRect(Day);
+            int64_t Chars = 0;
+            for (const THistoryDay& D : View.Days())
+                if (D.Day == Day) Chars = D.Chars;
+            if (Chars > 0) {
+                EXPECT_EQ(Centre(R), palette::Heat[HeatLevel(Chars, 7500)]);
+            } else {
+                EXPECT_EQ(Centre(R), palette::Background);
+                // Past days without typing show an empty frame; the future nothing.
+                EXPECT_EQ(Canvas.Pixel(R.X, R.Y + R.H / 2),
+                          Day <= Today ? palette::EmptyCell : palette::Background);
+            }
+            EXPECT_EQ(Canvas.Pixel(R.X - 1, R.Y - 1),
+                      Day == Today ? palette::Today : palette::Background);
+        }
+        EXPECT_EQ(Centre(View.CalendarCellRect(DayNumber(2026, 1, 12))), palette::Heat[5]);
+        EXPECT_EQ(Centre(View.CalendarCellRect(DayNumber(2026, 1, 5))), palette::Heat[2]);
     }
-    EXPECT_EQ(Centre(View.CalendarCellRect(DayNumber(2026, 1, 12))), palette::Heat[5]);
-    EXPECT_EQ(Centre(View.CalendarCellRect(DayNumber(2026, 1, 5))), palette::Heat[2]);
 }
 
-TEST_F(THistoryWindowViewTest, ArrowsPageKeysAndTheWheelMoveFromYearToYear) {
+TEST_F(THistoryWindowViewTest, PageUpShowsTheCalendarYearsAndArrowsAndTheWheelMoveBetweenThem) {
     Load();
     View.SetFocus(true);
-    EXPECT_EQ(View.SelectedDay(), test::FixtureToday());
-    Press(THistoryKey::Home);
-    EXPECT_EQ(View.SelectedDay(), DayNumber(2026, 1, 1));
-    Press(THistoryKey::Up);  // the day before, in last year's last column
-    EXPECT_EQ(View.SelectedDay(), DayNumber(2025, 12, 31));
+    const TDayNumber Today = test::FixtureToday();
+    EXPECT_EQ(View.SelectedDay(), Today);
+    EXPECT_FALSE(View.ShowsCalendarYear());
+    Press(THistoryKey::Home);  // the first day of the 12 months
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2025, 1, 15));
+    Press(THistoryKey::Up);  // the day before: its calendar year
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2025, 1, 14));
+    EXPECT_TRUE(View.ShowsCalendarYear());
     EXPECT_EQ(View.Year(), 2025);
-    Press(THistoryKey::Right);
+    Press(THistoryKey::End);
+    Press(THistoryKey::Right);  // across the year's edge
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2026, 1, 7));
     EXPECT_EQ(View.Year(), 2026);
+    Press(THistoryKey::Right, 2);  // not past today
+    EXPECT_EQ(View.SelectedDay(), Today);
+    EXPECT_TRUE(View.Key(THistoryKey::PageDown));  // from this year to the 12 months
+    EXPECT_FALSE(View.ShowsCalendarYear());
+    EXPECT_FALSE(View.Key(THistoryKey::PageDown));  // nothing after them
+    EXPECT_TRUE(View.Key(THistoryKey::PageUp));     // the selection's year, the selection kept
+    EXPECT_TRUE(View.ShowsCalendarYear());
+    EXPECT_EQ(View.Year(), 2026);
+    EXPECT_EQ(View.SelectedDay(), Today);
     EXPECT_TRUE(View.Wheel(1));
     EXPECT_EQ(View.Year(), 2025);
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2025, 1, 14));
     EXPECT_TRUE(View.Wheel(2));
     EXPECT_EQ(View.Year(), 2023);
     Press(THistoryKey::PageDown);
     EXPECT_EQ(View.Year(), 2024);
-    EXPECT_EQ(View.SelectedDay(), DayNumber(2024, 1, 7));
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2024, 1, 14));
     // 29 February has no twin in the next year.
     Press(THistoryKey::Home);
     Press(THistoryKey::Down, 59);
     EXPECT_EQ(View.SelectedDay(), DayNumber(2024, 2, 29));
     Press(THistoryKey::PageDown);
     EXPECT_EQ(View.SelectedDay(), DayNumber(2025, 2, 28));
+    EXPECT_TRUE(View.Wheel(-5));  // 2026, then the 12 months, then no further
+    EXPECT_FALSE(View.ShowsCalendarYear());
+    EXPECT_EQ(View.SelectedDay(), DayNumber(2026, 1, 14));
+}
+
+TEST_F(THistoryWindowViewTest, DaysAfterTodayCanBeNeitherSelectedNorOpenedNorCounted) {
+    // A row dated 2100, as from a wrong clock: not a best, not in a streak.
+    Source.Add("buero", test::At(2100, 1, 1, 9, 0, 60, 5000, 2000, 1900, 1800));
+    Load();
+    EXPECT_EQ(View.Bests().MostChars, 7500);
+    EXPECT_EQ(View.Bests().Best01.Rate, 900);
+    EXPECT_EQ(View.Bests().Longest.Length, 5);
+    View.SetFocus(true);
+    Press(THistoryKey::PageUp);
+    Press(THistoryKey::End);  // 31 December: today at most
+    EXPECT_EQ(View.SelectedDay(), test::FixtureToday());
+    Paint();
+    const TViewRect Later = View.CalendarCellRect(DayNumber(2026, 1, 20));
+    EXPECT_FALSE(View.Click(Later.X + 1, Later.Y + 1));
+    EXPECT_FALSE(View.OpenDay().has_value());
+    EXPECT_EQ(View.SelectedDay(), test::FixtureToday());
 }
 
 TEST_F(THistoryWindowViewTest, TabVisitsEveryPanelAndLeavesTheViewAtBothEnds) {
@@ -342,17 +394,77 @@ TEST_F(THistoryWindowViewTest, ADaylightSavingDayIsDrawnWithItsOwnLength) {
     EXPECT_EQ(Canvas.Pixel(Day.X + 1410 * Day.W / 1440, Day.Y + Day.H - 1), palette::Background);
 }
 
-TEST_F(THistoryWindowViewTest, ADayWithoutTypingOpensAsOneLineWithoutAxes) {
+TEST_F(THistoryWindowViewTest, UntilADayWithTypingIsOpenedThePlotsAboveHaveItsRoom) {
     Load();
+    Paint();
+    const TViewRect Totals = View.PanelRect(THistoryPanel::Totals);
+    EXPECT_EQ(View.PanelRect(THistoryPanel::Day).H, 0);
     View.SetFocus(true);
-    Press(THistoryKey::Up);  // 13 January: nothing typed
+    Press(THistoryKey::Up);  // 13 January: nothing typed, one line without axes
     Press(THistoryKey::Enter);
     View.SetFocus(false);
     Paint();
-    const TViewRect Day = View.PanelRect(THistoryPanel::Day);
-    for (int Y = Day.Y; Y <= Day.Y + Day.H + 3; ++Y)
-        for (int X = Day.X; X < Day.X + Day.W; ++X)
+    EXPECT_EQ(View.PanelRect(THistoryPanel::Totals).H, Totals.H);
+    const TViewRect Speed = View.PanelRect(THistoryPanel::Speed);
+    for (int Y = Speed.Y + Speed.H + 2 * TBlockFont::LineHeight + 20; Y < View.StatusRect().Y; ++Y)
+        for (int X = 0; X < W; ++X)
             ASSERT_EQ(Canvas.Pixel(X, Y), palette::Background) << X << "," << Y;
+    View.SetFocus(true);
+    Press(THistoryKey::Up, 1);
+    Press(THistoryKey::Down, 2);  // today
+    Press(THistoryKey::Enter);
+    Paint();
+    EXPECT_LT(View.PanelRect(THistoryPanel::Totals).H, Totals.H);
+    EXPECT_GT(View.PanelRect(THistoryPanel::Day).H, 20);
+}
+
+TEST_F(THistoryWindowViewTest, TheLayoutGrowsWithTheCanvas) {
+    Load();
+    Paint();
+    const TViewRect Cell = View.CalendarCellRect(test::FixtureToday()),
+                    Hour = View.HourCellRect(0, 0), Totals = View.PanelRect(THistoryPanel::Totals);
+    Canvas.Reset(W * 3 / 2, H * 3 / 2, palette::Background);
+    View.Paint(Canvas);
+    EXPECT_GT(View.CalendarCellRect(test::FixtureToday()).W, Cell.W);
+    EXPECT_GT(View.HourCellRect(0, 0).W, Hour.W);
+    EXPECT_GT(View.HourCellRect(0, 0).H, Hour.H);
+    EXPECT_GT(View.PanelRect(THistoryPanel::Totals).W, Totals.W);
+    EXPECT_GT(View.PanelRect(THistoryPanel::Totals).H, Totals.H);
+}
+
+TEST_F(THistoryWindowViewTest, TheDayTheClocksGoBackNamesBothPassesOfItsHourWithTheirOffsets) {
+    // 27 October 2024: 02:35 in summer time, then 02:35 in winter time.
+    Source.Add("a", test::At(2024, 10, 27, 1, 0, 120, 10));
+    Source.Add("a", test::At(2024, 10, 27, 2, 35, 120, 40));
+    Source.Add("a", test::At(2024, 10, 27, 2, 35, 60, 30));
+    Source.Add("a", test::At(2024, 10, 27, 3, 10, 60, 20));
+    View.Load(DayNumber(2024, 10, 28));
+    View.SetFocus(true);
+    Press(THistoryKey::Up);
+    Press(THistoryKey::Enter);
+    Press(THistoryKey::Tab, 4);
+    ASSERT_EQ(View.FocusPanel(), THistoryPanel::Day);
+    const char* const Expected[] = {"27.10.2024 01:00: ", "27.10.2024 02:35 (UTC+2): ",
+                                    "27.10.2024 02:35 (UTC+1): ", "27.10.2024 03:10: "};
+    Press(THistoryKey::Home);
+    for (const char* Start : Expected) {
+        EXPECT_EQ(View.StatusText().rfind(Start, 0), 0u) << View.StatusText();
+        Press(THistoryKey::Right);
+    }
+    // Both hours are labelled on the axis.
+    const TBlockFont Blocks;
+    const test::TRecordingFont Recording(Blocks);
+    THistoryWindowView Shown(Source, Recording);
+    Shown.Load(DayNumber(2024, 10, 28));
+    Shown.SetFocus(true);
+    Shown.Key(THistoryKey::Up);
+    Shown.Key(THistoryKey::Enter);
+    Canvas.Reset(W, H, palette::Background);
+    Shown.Paint(Canvas);
+    const TViewRect Day = Shown.PanelRect(THistoryPanel::Day);
+    int Twos = 0;
+    for (const auto& D : Recording.Drawn) Twos += D.Text == "02" && D.Y > Day.Y + Day.H;
+    EXPECT_EQ(Twos, 2);
 }
 
 class TBrokenSource final : public THistorySource {

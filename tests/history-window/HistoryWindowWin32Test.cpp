@@ -62,7 +62,9 @@ TEST_F(HistoryWindowWin32, TabReachesEveryControlAndPanelTheCanvasNamesTheSelect
     }
     EXPECT_EQ(Visited, (std::vector<std::string>{"1", "2", "3", "206", "207", "202", "204", "0"}));
 
-    // The calendar's selection, moved by the arrows, named as the canvas's text.
+    // The calendar's selection, moved by the arrows in the calendar year that
+    // Page Up shows, named as the canvas's text.
+    Press(Window.Handle(), VK_PRIOR);
     Press(Window.Handle(), VK_HOME);
     Press(Window.Handle(), VK_DOWN);
     EXPECT_EQ(TextOf(Canvas).rfind("Freitag, 02.01.2026: 120 Zeichen", 0), 0u) << TextOf(Canvas);
@@ -174,6 +176,7 @@ TEST_F(HistoryWindowWin32, InEnglishEveryCaptionIsEnglishAndFitsItsControl) {
     }
     EXPECT_EQ(ItemOf(Machine, 0), "all machines");
     // The canvas's text, what a screen reader reads: the selected day's numbers.
+    Press(Window.Handle(), VK_PRIOR);
     Press(Window.Handle(), VK_HOME);
     Press(Window.Handle(), VK_DOWN);
     const std::string Status = TextOf(Window.Control(THistoryControl::PHistory));

@@ -11,12 +11,6 @@
 namespace clackwise {
 namespace {
 
-// The same date in another year; 29 February becomes the 28th.
-TDayNumber SameDayIn(TDayNumber Day, int Year) {
-    const TCivilDate C = CivilDate(Day);
-    return DayNumber(Year, C.Month, C.Month == 2 && C.Day == 29 && !IsLeapYear(Year) ? 28 : C.Day);
-}
-
 constexpr TPanelKey CalendarKeys[] = {
     {THistoryKey::Up, TPanelAction::Step, -1},
     {THistoryKey::Down, TPanelAction::Step, 1},
@@ -34,16 +28,20 @@ constexpr TPanelKey CalendarKeys[] = {
 int TCalendarPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
     Line_ = M.Line;
     int Y = Room.Y;
-    // The year's total above; weekday names on the left, month names above,
-    // 54 columns at most.
+    // The span's total above; weekday names on the left, month names above,
+    // 54 columns at most. Its cells grow with the window: as wide as the
+    // columns allow and up to about a fifth of the height for the seven rows.
     Header_ = {Room.X, Y, Room.W, M.Line};
     Y += M.Line + 4;
-    Pitch_ = std::clamp((Room.W - M.DayLabel) / 54, 5, 14);
-    Cell_ = Pitch_ - 2;
+    const int ByWidth = (Room.W - M.DayLabel) / 54, ByHeight = (M.Height / 5 - 2 * M.Line) / 7;
+    Pitch_ = std::clamp(std::min(ByWidth, ByHeight), 5, 32);
+    Cell_ = Pitch_ - std::max(2, Pitch_ / 8);
     Left_ = Room.X + M.DayLabel;
     Top_ = Y + M.Line + FrameOut;
     Box_ = {Room.X, Y, Room.W, M.Line + FrameOut + 7 * Pitch_};
-    return Box_.Y + Box_.H - Room.Y;
+    // Its legend below, clear of the panel's focus frame.
+    Legend_ = {Room.X, Box_.Y + Box_.H + FrameOut + 2, Room.W, M.Line};
+    return Legend_.Y + Legend_.H - Room.Y;
 }
 
 TViewRect TCalendarPanel::CellRect(TDayNumber Day) const {
@@ -52,30 +50,49 @@ TViewRect TCalendarPanel::CellRect(TDayNumber Day) const {
 }
 
 void TCalendarPanel::Paint(TCanvas& C) const {
-    int64_t YearChars = 0, Highest = 0;
-    int Typed = 0;
-    const TDayNumber End = S.Calendar.FirstDay + S.Calendar.DayCount;
+    // Days after today are not shown, nor counted: a row dated later comes
+    // from a wrong clock or a damaged file.
+    int64_t SpanChars = 0, Highest = 0;
+    int Typed = 0, Later = 0;
+    const TDayNumber End = std::min(S.Calendar.LastDay(), S.Today) + 1;
     for (auto It = std::lower_bound(S.Days.begin(), S.Days.end(), S.Calendar.FirstDay,
                                     [](const THistoryDay&D, TDayNumber V) { return D.Day < V; });
          It != S.Days.end() && It->Day < End; ++It) {
-        YearChars += It->Chars;
+        SpanChars += It->Chars;
         Highest = std::max(Highest, It->Chars);
         Typed += It->Chars > 0;
     }
-    const std::string Year = std::to_string(S.Year), Chars = FormatCount(YearChars),
-                      Count = std::to_string(Typed);
-    std::string Head = Typed == 1 ? TrFormat("%s: %s Zeichen an %s Tag", {Year, Chars, Count})
-                                  : TrFormat("%s: %s Zeichen an %s Tagen", {Year, Chars, Count});
+    for (auto It = S.Days.rbegin(); It != S.Days.rend() && It->Day > S.Today; ++It)
+        Later += It->Chars != 0;
+    const std::string Name = S.YearMode ? std::to_string(S.Year) : Tr("Letzte 12 Monate"),
+                      Chars = FormatCount(SpanChars), Count = std::to_string(Typed);
+    std::string Head = Typed == 1 ? TrFormat("%s: %s Zeichen an %s Tag", {Name, Chars, Count})
+                                  : TrFormat("%s: %s Zeichen an %s Tagen", {Name, Chars, Count});
     if (!S.Recording) Head += std::string("   ") + Tr("(Aufzeichnung aus)");
+    if (Later > 0)
+        Head += std::string("   ") + (Later == 1 ? Tr("(1 Tag nach heute nicht gezählt)")
+                                                 : TrFormat("(%s Tage nach heute nicht gezählt)",
+                                                            std::to_string(Later)));
     Text(C, Header_.X, Header_.Y, Head, palette::Text);
 
-    const std::vector<int> Months = CalendarMonthColumns(S.Calendar);
+    // Month names over the columns of their 1st; the month the 12 months
+    // begin in over the first column, where it leaves room for the next.
+    std::vector<TCalendarMonth> Months = CalendarMonths(S.Calendar);
+    const TCivilDate First = CivilDate(S.Calendar.FirstDay);
+    if (First.Day != 1) {
+        const int Next = Months.empty() ? S.Calendar.Columns : Months.front().Column;
+        if (S.Font.Width(MonthShortName(First.Month)) + 4 <= Next * Pitch_)
+            Months.insert(Months.begin(), {First.Month, 0});
+    }
+    const int Right = Box_.X + Box_.W;
     int LastEnd = -1000;
-    for (int M = 0; M < 12; ++M) {
-        const int X = Left_ + Months[static_cast<size_t>(M)] * Pitch_;
+    for (const TCalendarMonth& M : Months) {
+        const char* Label = MonthShortName(M.Month);
+        const int Width = S.Font.Width(Label);
+        const int X = std::min(Left_ + M.Column * Pitch_, Right - Width);
         if (X < LastEnd) continue;
-        Text(C, X, Box_.Y, MonthShortName(M + 1), palette::DimText);
-        LastEnd = X + S.Font.Width(MonthShortName(M + 1)) + 4;
+        Text(C, X, Box_.Y, Label, palette::DimText);
+        LastEnd = X + Width + 4;
     }
     for (int Row : {0, 2, 4})
         Text(C, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2, WeekdayShortName(Row),
@@ -87,7 +104,7 @@ void TCalendarPanel::Paint(TCanvas& C) const {
         const int Level = Row ? HeatLevel(Row->Chars, Highest) : 0;
         if (Level > 0)
             C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
-        else if (Day <= S.Today)
+        else
             Frame(C, R, 1, palette::EmptyCell);
         if (Day == S.Today) Frame(C, {R.X - 1, R.Y - 1, R.W + 2, R.H + 2}, 1, palette::Today);
     }
@@ -98,12 +115,23 @@ void TCalendarPanel::Paint(TCanvas& C) const {
               palette::Selection);
     }
     PaintFocus(C, S, Id_, Box_);
+
+    // The legend under the cells; at the right, the key to the other view.
+    const int LegendEnd = PaintHeatLegend(
+        C, S.Font, Line_, Legend_, Left_,
+        Highest > 0 ? TrFormat("0 – %s Zeichen am Tag", FormatCount(Highest)) : std::string());
+    const std::string Hint = !S.YearMode ? Tr("Bild auf: Kalenderjahre")
+                             : S.Year >= CivilDate(S.Today).Year
+                                 ? Tr("Bild ab: letzte 12 Monate")
+                                 : Tr("Bild auf/ab: ein Jahr zurück/vor");
+    const int HintX = Legend_.X + Legend_.W - S.Font.Width(Hint);
+    if (HintX >= LegendEnd + 12) Text(C, HintX, Legend_.Y, Hint, palette::DimText);
 }
 
 std::optional<int64_t> TCalendarPanel::HitAt(int X, int Y) const {
     if (!Box_.Contains(X, Y) || X < Left_ || Y < Top_) return std::nullopt;
     const TCalendarCell Cell{(X - Left_) / Pitch_, (Y - Top_) / Pitch_};
-    if (auto Day = CalendarDayAt(S.Calendar, Cell)) return *Day;
+    if (auto Day = CalendarDayAt(S.Calendar, Cell); Day && *Day <= S.Today) return *Day;
     return std::nullopt;
 }
 
@@ -123,19 +151,17 @@ std::span<const TPanelKey> TCalendarPanel::Keys() const {
 
 TPanelMove TCalendarPanel::Act(TPanelAction Action, int Amount) {
     TDayNumber D = S.SelectedDay;
-    const TCivilDate C = CivilDate(D);
     switch (Action) {
         case TPanelAction::Step:
             D += Amount;
             break;
         case TPanelAction::StepYear:
-            D = SameDayIn(D, C.Year + Amount);
-            break;
+            return {S.StepYear(Amount), std::nullopt};
         case TPanelAction::First:
-            D = DayNumber(C.Year, 1, 1);
+            D = S.Calendar.FirstDay;
             break;
         case TPanelAction::Last:
-            D = DayNumber(C.Year, 12, 31);
+            D = S.Calendar.LastDay();
             break;
         case TPanelAction::Open:
             return {true, D};
@@ -152,9 +178,10 @@ TPanelMove TCalendarPanel::Choose(int64_t Item) {
 }
 
 bool TCalendarPanel::Wheel(int Steps) {
-    S.ShowYear(S.Year - Steps);
-    S.SelectedDay = SameDayIn(S.SelectedDay, S.Year);
-    return true;
+    bool Changed = false;
+    for (int I = 0; I < (Steps > 0 ? Steps : -Steps); ++I)
+        Changed |= S.StepYear(Steps > 0 ? -1 : 1);
+    return Changed;
 }
 
 }  // namespace clackwise

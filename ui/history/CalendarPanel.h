@@ -1,7 +1,8 @@
-// The history window's calendar: a year of days as heat cells, weeks as
-// columns, with the year's total above. Its selection is a day; the arrows
-// step by days and weeks, Page Up/Down and the wheel by years, Enter opens
-// the day.
+// The history window's calendar: the 12 months ending today, or a calendar
+// year, as heat cells, weeks as columns, with the span's total above and
+// the legend below. Its selection is a day up to today; the arrows step by
+// days and weeks, Page Up/Down and the wheel from the 12 months to the
+// calendar years and by years, Enter opens the day.
 #pragma once
 
 #include "ui/history/HistoryPanel.h"
@@ -29,7 +30,7 @@ class TCalendarPanel final : public THistoryPanelView {
 
   private:
     int Line_ = 0;
-    TViewRect Header_, Box_;
+    TViewRect Header_, Box_, Legend_;
     int Left_ = 0, Top_ = 0, Pitch_ = 13, Cell_ = 11;
 };
 

@@ -18,7 +18,39 @@ constexpr TPanelKey DayKeys[] = {
     {THistoryKey::Home, TPanelAction::First},       {THistoryKey::End, TPanelAction::Last},
 };
 
+// "UTC+2", "UTC+5:30", "UTC-3": what tells the two passes of an hour apart
+// on the day the clocks go back.
+std::string UtcOffsetName(int32_t Offset) {
+    const int32_t Abs = Offset < 0 ? -Offset : Offset;
+    std::string S = std::string("UTC") + (Offset < 0 ? "-" : "+") + std::to_string(Abs / 60);
+    if (Abs % 60 != 0) {
+        char Minutes[8];
+        std::snprintf(Minutes, sizeof Minutes, ":%02d", static_cast<int>(Abs % 60));
+        S += Minutes;
+    }
+    return S;
+}
+
 }  // namespace
+
+TPanelHeight TDayPanel::Height(const TPanelMetrics& M) const {
+    if (S.WantsDayPlot()) return TPlotPanel::Height(M);
+    return {M.Line, false};
+}
+
+int TDayPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
+    if (S.WantsDayPlot()) return TPlotPanel::Layout(M, Room);
+    Line_ = M.Line;
+    Title_ = {Room.X, Room.Y, Room.W, M.Line};
+    Plot_ = {Room.X + M.Gutter, Room.Y, std::max(Room.W - M.Gutter, 1), 0};
+    return M.Line;
+}
+
+bool TDayPanel::HourRepeats(int LocalHour) const {
+    int Seen = 0;
+    for (const THourTick& T : S.DayTicks) Seen += T.LocalHour == LocalHour;
+    return Seen > 1;
+}
 
 void TDayPanel::Paint(TCanvas& C) const {
     const TViewRect& P = Plot_;
@@ -89,11 +121,12 @@ void TDayPanel::Paint(TCanvas& C) const {
             Previous = M.Minute;
         }
     }
-    // Hour ticks every three elapsed hours, with the clock's hour then.
+    // Hour ticks every three elapsed hours, with the clock's hour then, and
+    // both passes of an hour the clock shows twice.
     Line(C, P.X, P.Y + P.H, P.X + P.W, P.Y + P.H, palette::Axis);
     int Free = P.X;
     for (const THourTick& T : S.DayTicks) {
-        if (T.Elapsed % 180 != 0) continue;
+        if (T.Elapsed % 180 != 0 && !HourRepeats(T.LocalHour)) continue;
         const int X = P.X + static_cast<int>(int64_t{T.Elapsed} * P.W / Axis.Length);
         char Hour[8];
         std::snprintf(Hour, sizeof Hour, "%02d", T.LocalHour);
@@ -126,9 +159,13 @@ std::optional<int64_t> TDayPanel::HitAt(int X, int Y) const {
 std::string TDayPanel::ItemText(int64_t Item) const {
     if (Item < 0 || static_cast<size_t>(Item) >= S.DayMinutes.size()) return {};
     const THistoryMinute& M = S.DayMinutes[static_cast<size_t>(Item)];
+    // An hour the clock shows twice: each minute of it with its offset.
+    std::string Clock = FormatClock(M.Minute, M.UtcOffset);
+    if (HourRepeats(static_cast<int>(FloorMod(M.Minute + M.UtcOffset, 1440) / 60)))
+        Clock += " (" + UtcOffsetName(M.UtcOffset) + ")";
     return TrFormat("%s %s: %s Zeichen, Spitzen 1 s / 10 s / 1 min: %s",
-                    {FormatDate(*S.OpenDay), FormatClock(M.Minute, M.UtcOffset),
-                     std::to_string(M.Chars), Rates(M.Best01, M.Best10, M.Best60)});
+                    {FormatDate(*S.OpenDay), Clock, std::to_string(M.Chars),
+                     Rates(M.Best01, M.Best10, M.Best60)});
 }
 
 std::span<const TPanelKey> TDayPanel::Keys() const {

@@ -17,6 +17,20 @@ TCalendarYear MakeCalendarYear(int Year) {
     return Y;
 }
 
+TDayNumber SameDayIn(TDayNumber Day, int Year) {
+    const TCivilDate C = CivilDate(Day);
+    return DayNumber(Year, C.Month, C.Month == 2 && C.Day == 29 && !IsLeapYear(Year) ? 28 : C.Day);
+}
+
+TCalendarYear MakeLast12Months(TDayNumber Last) {
+    TCalendarYear Y;
+    Y.FirstDay = SameDayIn(Last, CivilDate(Last).Year - 1) + 1;
+    Y.DayCount = Last - Y.FirstDay + 1;
+    Y.Lead = WeekdayOf(Y.FirstDay);
+    Y.Columns = (Y.Lead + Y.DayCount - 1) / 7 + 1;
+    return Y;
+}
+
 TCalendarCell CalendarCellOf(const TCalendarYear& Year, TDayNumber Day) {
     const int Index = Day - Year.FirstDay + Year.Lead;
     return {Index / 7, Index % 7};
@@ -34,6 +48,15 @@ std::vector<int> CalendarMonthColumns(const TCalendarYear& Year) {
     for (int Month = 1; Month <= 12; ++Month)
         Columns.push_back(CalendarCellOf(Year, DayNumber(Year.Year, Month, 1)).Column);
     return Columns;
+}
+
+std::vector<TCalendarMonth> CalendarMonths(const TCalendarYear& Span) {
+    std::vector<TCalendarMonth> Months;
+    for (TDayNumber Day = Span.FirstDay; Day <= Span.LastDay(); ++Day) {
+        const TCivilDate C = CivilDate(Day);
+        if (C.Day == 1) Months.push_back({C.Month, CalendarCellOf(Span, Day).Column});
+    }
+    return Months;
 }
 
 TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes) {
@@ -65,7 +88,14 @@ TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes) {
         auto It =
             std::upper_bound(Rows.begin(), Rows.end(), At,
                              [](TUtcMinute V, const THistoryMinute& M) { return V < M.Minute; });
-        return It == Rows.begin() ? Rows.front().UtcOffset : (It - 1)->UtcOffset;
+        if (It == Rows.begin()) return Rows.front().UtcOffset;
+        const THistoryMinute& Before = *(It - 1);
+        if (It == Rows.end() || It->UtcOffset == Before.UtcOffset) return Before.UtcOffset;
+        // Between two rows of different offsets the change is taken to be at
+        // the last full hour before the later row (clocks change on the
+        // hour), but not before the earlier row.
+        const TUtcMinute Change = std::max(FloorDiv(It->Minute, 60) * 60, Before.Minute + 1);
+        return At >= Change ? It->UtcOffset : Before.UtcOffset;
     };
 }
 
@@ -84,10 +114,10 @@ TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THi
     return {First, Today};
 }
 
-TStreak LongestStreak(const std::vector<THistoryDay>& Days) {
+TStreak LongestStreak(const std::vector<THistoryDay>& Days, TDayNumber Until) {
     TStreak Best, Run;
     for (const THistoryDay& D : Days) {
-        if (D.Chars <= 0) continue;
+        if (D.Chars <= 0 || D.Day > Until) continue;
         if (Run.Length > 0 && D.Day == Run.Last + 1) {
             ++Run.Length;
             Run.Last = D.Day;
@@ -114,6 +144,7 @@ TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber To
     TPersonalBests B;
     int64_t Last30 = 0;
     for (const THistoryDay& D : Days) {
+        if (D.Day > Today) continue;
         TakeBest(B.Best01, B.Best01Day, D.Best01, D.Day);
         TakeBest(B.Best10, B.Best10Day, D.Best10, D.Day);
         TakeBest(B.Best60, B.Best60Day, D.Best60, D.Day);
@@ -124,7 +155,7 @@ TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber To
         if (D.Day == Today) B.TodayChars += D.Chars;
         if (D.Day >= Today - 30 && D.Day < Today) Last30 += D.Chars;
     }
-    B.Longest = LongestStreak(Days);
+    B.Longest = LongestStreak(Days, Today);
     B.Last30Average = (Last30 + 15) / 30;
     return B;
 }

@@ -13,15 +13,17 @@
 
 namespace clackwise {
 
-// A year as the calendar heatmap lays it out: weeks as columns from Monday
-// to Sunday, the week of 1 January first. Columns is 53, or 54 when a leap
-// year starts on a Sunday.
+// A span of days as the calendar heatmap lays it out: weeks as columns from
+// Monday to Sunday, the week of its first day first. A calendar year has 53
+// columns, or 54 when a leap year starts on a Sunday; the 12 months ending
+// on a day (Year 0) as many.
 struct TCalendarYear {
     int Year = 0;
-    TDayNumber FirstDay = 0;  // 1 January
+    TDayNumber FirstDay = 0;  // 1 January, or the day after the same date a year before
     int DayCount = 0;         // 365 or 366
-    int Lead = 0;             // weekday of 1 January: the empty rows before it
+    int Lead = 0;             // weekday of the first day: the empty rows before it
     int Columns = 0;
+    TDayNumber LastDay() const { return FirstDay + DayCount - 1; }
 };
 struct TCalendarCell {
     int Column = 0;
@@ -30,12 +32,26 @@ struct TCalendarCell {
 };
 
 TCalendarYear MakeCalendarYear(int Year);
+// The 12 months ending on Last: from the day after the same date a year
+// before (28 February for 29 February) to Last.
+TCalendarYear MakeLast12Months(TDayNumber Last);
+// The same date in another year; 29 February becomes the 28th.
+TDayNumber SameDayIn(TDayNumber Day, int Year);
 // The cell of a day of that year.
 TCalendarCell CalendarCellOf(const TCalendarYear& Year, TDayNumber Day);
 // The day in a cell, if the cell belongs to the year.
 std::optional<TDayNumber> CalendarDayAt(const TCalendarYear& Year, TCalendarCell Cell);
-// The column where each month's first day lies (index 0 is January).
+// The column where each month's first day lies (index 0 is January); for a
+// calendar year.
 std::vector<int> CalendarMonthColumns(const TCalendarYear& Year);
+// Each month that starts in the span, and the column of its first day, in
+// order; a month whose 1st lies before the span is left out.
+struct TCalendarMonth {
+    int Month = 1;  // 1..12
+    int Column = 0;
+    bool operator==(const TCalendarMonth&) const = default;
+};
+std::vector<TCalendarMonth> CalendarMonths(const TCalendarYear& Span);
 
 // One local day on a time axis: from its midnight to the next, elapsed
 // minutes, so a day of a daylight-saving change is 23 or 25 hours long.
@@ -56,7 +72,8 @@ using TOffsetAt = std::function<int32_t(TUtcMinute)>;
 // 25-hour day one hour appears twice, on a 23-hour day one is missing.
 std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& OffsetAt);
 // The offsets as a day's rows tell them: that of the latest row at or before
-// the time, else the first row's. A change shows from the first row after it.
+// the time, else the first row's. A change between two rows is placed at the
+// last full hour before the later one, but after the earlier one.
 TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes);
 
 // The ranges of the views below the calendar.
@@ -72,8 +89,9 @@ struct TStreak {
     int Length = 0;
     TDayNumber First = 0, Last = 0;
 };
-// The longest run of consecutive days with typing (the earliest of equals).
-TStreak LongestStreak(const std::vector<THistoryDay>& Days);
+// The longest run of consecutive days with typing (the earliest of equals),
+// of the days up to Until.
+TStreak LongestStreak(const std::vector<THistoryDay>& Days, TDayNumber Until = INT32_MAX);
 
 struct TPersonalBests {
     THistoryPeak Best01, Best10, Best60;
@@ -85,7 +103,9 @@ struct TPersonalBests {
     // The mean of the 30 days before today, days without typing included.
     int64_t Last30Average = 0;
 };
-// From the day rows; a peak's minute is as the day row names it (or -1).
+// From the day rows up to today (a row dated later is from a wrong clock or
+// a damaged file, and is left out); a peak's minute is as the day row names
+// it (or -1).
 TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber Today);
 // Names the minute of a peak from its day's minutes (the first that reached it).
 void PlacePeakMinute(THistoryPeak& Peak, const std::vector<THistoryMinute>& Minutes,

@@ -98,6 +98,48 @@ void PaintRangeAxis(TCanvas& C, const THistoryViewState& S, const TViewRect& Plo
     }
 }
 
+namespace {
+
+// A heatmap legend's steps: an empty cell for nothing, then the five heats.
+constexpr int LegendSteps = 6;
+
+}  // namespace
+
+int HeatLegendWidth(const TCanvasFont& Font) {
+    const int Side = std::max(Font.Height() * 2 / 3, 4);
+    return Font.Width(Tr("weniger")) + 4 + LegendSteps * (Side + 2) + 2 + Font.Width(Tr("mehr"));
+}
+
+int PaintHeatLegend(TCanvas& C, const TCanvasFont& Font, int LineHeight, const TViewRect& Box,
+                    int X, const std::string& Scale) {
+    const int Side = std::max(LineHeight * 2 / 3, 4), CellY = Box.Y + (LineHeight - Side) / 2;
+    const std::string Less = Tr("weniger"), More = Tr("mehr");
+    if (X + HeatLegendWidth(Font) > Box.X + Box.W) return X;
+    Text(C, X, Box.Y, Less, palette::DimText);
+    X += Font.Width(Less) + 4;
+    for (int Level = 0; Level < LegendSteps; ++Level) {
+        if (Level == 0)
+            Frame(C, {X, CellY, Side, Side}, 1, palette::EmptyCell);
+        else
+            C.FillRect(X, CellY, Side, Side, palette::Heat[Level]);
+        X += Side + 2;
+    }
+    X += 2;
+    Text(C, X, Box.Y, More, palette::DimText);
+    X += Font.Width(More);
+    if (Scale.empty()) return X;
+    const int ScaleW = Font.Width(Scale);
+    if (X + 12 + ScaleW <= Box.X + Box.W) {
+        Text(C, X + 12, Box.Y, Scale, palette::DimText);
+        return X + 12 + ScaleW;
+    }
+    // Under the steps, from where they start.
+    const int Below = X - HeatLegendWidth(Font);
+    if (Box.H >= 2 * LineHeight && Below + ScaleW <= Box.X + Box.W)
+        Text(C, Below, Box.Y + LineHeight + 2, Scale, palette::DimText);
+    return X;
+}
+
 std::string Rates(int32_t R01, int32_t R10, int32_t R60) {
     return TrFormat("%s / %s / %s Zeichen/min",
                     {std::to_string(R01), std::to_string(R10), std::to_string(R60)});

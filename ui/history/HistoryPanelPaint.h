@@ -13,6 +13,8 @@
 
 namespace clackwise {
 
+class TCanvasFont;
+
 constexpr int Margin = 10;
 constexpr int SectionGap = 12;
 // The least room between two labels of a time axis.
@@ -42,6 +44,14 @@ void Legend(TCanvas& C, const TViewRect& Title,
             std::initializer_list<std::pair<TColor, const char*>> Items, int LineHeight);
 // The range's days under a plot: weeks, months or years, as they fit.
 void PaintRangeAxis(TCanvas& C, const THistoryViewState& S, const TViewRect& Plot);
+
+// A heatmap's legend: "weniger", an empty cell and the five heats, "mehr",
+// then the scale, from X on the box's first line; the scale on the second
+// where it does not fit beside. It returns where the legend ends; nothing
+// is drawn where the steps do not fit.
+int HeatLegendWidth(const TCanvasFont& Font);
+int PaintHeatLegend(TCanvas& C, const TCanvasFont& Font, int LineHeight, const TViewRect& Box,
+                    int X, const std::string& Scale);
 
 // "1 / 2 / 3 Zeichen/min"
 std::string Rates(int32_t R01, int32_t R10, int32_t R60);

@@ -34,14 +34,43 @@ const THistoryDay* THistoryViewState::DayRow(TDayNumber Day) const {
 }
 
 void THistoryViewState::ShowYear(int NewYear) {
+    YearMode = true;
     Year = std::clamp(NewYear, 1971, 9998);
     Calendar = MakeCalendarYear(Year);
 }
 
+void THistoryViewState::ShowLast12Months() {
+    YearMode = false;
+    Year = CivilDate(Today).Year;
+    Calendar = MakeLast12Months(Today);
+    SelectedDay = std::clamp(SelectedDay, Calendar.FirstDay, Today);
+}
+
 void THistoryViewState::Select(TDayNumber Day) {
-    SelectedDay = Day;
-    const int DayYear = CivilDate(Day).Year;
-    if (DayYear != Year) ShowYear(DayYear);
+    // Nothing after today can be chosen; a day before the 12 months shows
+    // its calendar year.
+    SelectedDay = std::min(Day, Today);
+    if (!YearMode && SelectedDay >= Calendar.FirstDay) return;
+    const int DayYear = CivilDate(SelectedDay).Year;
+    if (!YearMode || DayYear != Year) ShowYear(DayYear);
+}
+
+bool THistoryViewState::StepYear(int Direction) {
+    const int ThisYear = CivilDate(Today).Year;
+    if (!YearMode) {
+        if (Direction > 0) return false;
+        ShowYear(CivilDate(SelectedDay).Year);
+        return true;
+    }
+    if (Direction > 0 && Year >= ThisYear) {
+        ShowLast12Months();
+        return true;
+    }
+    const int NewYear = Year + Direction;
+    if (NewYear < 1971) return false;
+    SelectedDay = std::min(SameDayIn(SelectedDay, NewYear), Today);
+    ShowYear(NewYear);
+    return true;
 }
 
 }  // namespace clackwise

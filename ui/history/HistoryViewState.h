@@ -41,7 +41,9 @@ struct THistoryViewState {
     TDayAxis DayAxis;
     std::vector<THourTick> DayTicks;
 
+    // The calendar year shown, or, with the 12 months ending today, today's.
     int Year = 1970;
+    bool YearMode = false;
     TCalendarYear Calendar;
 
     // The focused panel, and each panel's selection: a day of the calendar,
@@ -63,10 +65,19 @@ struct THistoryViewState {
     std::string HoursRangeName() const;
     const THistoryDay* DayRow(TDayNumber Day) const;
 
-    // The calendar of that year (kept to years a calendar can show).
+    // Whether the opened day's plot has its room (a day with typing is open).
+    bool WantsDayPlot() const { return OpenDay && !DayMinutes.empty(); }
+
+    // The calendar of that year (kept to years a calendar can show), or the
+    // 12 months ending today.
     void ShowYear(int NewYear);
-    // Selects a day, showing its year.
+    void ShowLast12Months();
+    // Selects a day up to today, showing its calendar year where it lies
+    // before the 12 months.
     void Select(TDayNumber Day);
+    // Page Up (Direction -1) and Down: from the 12 months to the calendar
+    // years, a year back or on, and from this year to the 12 months again.
+    bool StepYear(int Direction);
 };
 
 // The range inside a title: "Wann Sie tippen (letzte 4 Wochen)".

@@ -69,12 +69,16 @@ void THistoryWindowView::Load(TDayNumber Today) {
     Problems_ = Source_.Problems();
     if (HadProblems != Problems_.empty() && L_.Width > 0) Resize(L_.Width, L_.Height);
     if (First) {
-        S_.Year = CivilDate(S_.Today).Year;
         S_.SelectedDay = S_.Today;
         S_.RangeDay = S_.Today;
     }
-    S_.Calendar = MakeCalendarYear(S_.Year);
+    if (S_.YearMode)
+        S_.ShowYear(std::min(S_.Year, CivilDate(S_.Today).Year));
+    else
+        S_.ShowLast12Months();
+    S_.SelectedDay = std::min(S_.SelectedDay, S_.Today);
     Hover_.reset();
+    if (L_.Width > 0) Resize(L_.Width, L_.Height);
 }
 
 bool THistoryWindowView::Resume() {
@@ -170,6 +174,7 @@ void THistoryWindowView::Resize(int Width, int Height) {
     L.Width = Width;
     L.Height = Height;
     L.Line = std::max(S_.Font.Height(), 1);
+    L.DayPlot = S_.WantsDayPlot();
     TPanelMetrics M{Width, Height, L.Line};
     // The heatmaps' weekday names, and the plots' scale, share a width.
     for (int Weekday = 0; Weekday < 7; ++Weekday)
@@ -237,7 +242,8 @@ TViewRect THistoryWindowView::PanelRect(THistoryPanel Panel) const {
 // ---- painting
 
 void THistoryWindowView::Paint(TCanvas& Canvas) {
-    if (Canvas.Width() != L_.Width || Canvas.Height() != L_.Height)
+    if (Canvas.Width() != L_.Width || Canvas.Height() != L_.Height ||
+        S_.WantsDayPlot() != L_.DayPlot)
         Resize(Canvas.Width(), Canvas.Height());
     if (Canvas.Width() == 0) return;
     Canvas.SetFont(&S_.Font);
@@ -339,6 +345,7 @@ void THistoryWindowView::ReadDay(TDayNumber Day) {
 }
 
 void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
+    if (Day > S_.Today) return;
     try {
         ReadDay(Day);
     } catch (const std::exception& E) {
@@ -346,6 +353,8 @@ void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
         return;
     }
     SelectBusiestMinute();
+    // The plots make room for the day's (or take it back).
+    if (L_.Width > 0 && S_.WantsDayPlot() != L_.DayPlot) Resize(L_.Width, L_.Height);
 }
 
 void THistoryWindowView::SelectBusiestMinute() {

@@ -1,13 +1,15 @@
-// The "Verlauf" window's content, drawn on the portable canvas: the year
-// calendar, weekday x hour, daily totals with their 7-day mean, the best
-// rates per day, the personal bests and one opened day's minutes. It owns
-// the selection and the hover, turns keys, clicks and the wheel into them,
-// and names the selected or pointed-at item's exact numbers as text. The
-// window that hosts it only forwards input and shows the canvas; it reads
-// the source only in Load(), on a change of machine or range, and when a day
-// is opened, never on its own. A source still reading (THistoryPending)
-// leaves the part it is for saying so, never with figures of before; the
-// host calls Resume() when the source says a read ended.
+// The "Verlauf" window's content, drawn on the portable canvas: the
+// calendar (the 12 months ending today, or a calendar year: Page Up goes
+// from the one to the other), weekday x hour, each heatmap with its legend,
+// daily totals with their 7-day mean, the best rates per day, the personal
+// bests and one opened day's minutes. It owns the selection and the hover,
+// turns keys, clicks and the wheel into them, and names the selected or
+// pointed-at item's exact numbers as text. The window that hosts it only
+// forwards input and shows the canvas; it reads the source only in Load(),
+// on a change of machine or range, and when a day is opened, never on its
+// own. A source still reading (THistoryPending) leaves the part it is for
+// saying so, never with figures of before; the host calls Resume() when the
+// source says a read ended.
 #pragma once
 
 #include <array>
@@ -98,7 +100,9 @@ class THistoryWindowView {
     std::string ProblemsText() const;
     bool OffersRecording() const { return !S_.Recording && S_.Error.empty() && !S_.WaitsLoad; }
 
+    // The calendar year shown, or, with the 12 months ending today, today's.
     int Year() const { return S_.Year; }
+    bool ShowsCalendarYear() const { return S_.YearMode; }
     THistoryPanel FocusPanel() const { return S_.Panel; }
     bool HasFocus() const { return S_.HasFocus; }
     TDayNumber SelectedDay() const { return S_.SelectedDay; }
@@ -116,6 +120,9 @@ class THistoryWindowView {
     struct TLayout {
         int Width = 0, Height = 0, Line = 0;
         TViewRect Problems, Status;
+        // Whether the opened day's plot has its room (else the plots above
+        // share it, and the day's line only says how to open one).
+        bool DayPlot = false;
     };
     struct THit {
         THistoryPanel Panel = THistoryPanel::Calendar;

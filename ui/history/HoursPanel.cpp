@@ -23,14 +23,22 @@ int THoursPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
     Line_ = M.Line;
     Title_ = {Room.X, Room.Y, Room.W, M.Line};
     const int Y = Room.Y + M.Line + FrameOut + 1;
-    PitchX_ = std::clamp((Room.W / 2 - M.DayLabel) / 24, 6, 16);
+    PitchX_ = std::clamp((Room.W / 2 - M.DayLabel) / 24, 6, 40);
+    PitchY_ = std::clamp(M.Height / 60, 12, std::max(12, PitchX_));
     Left_ = Room.X + M.DayLabel;
     // Below the hours' line, clear of the selection's frame around a cell.
     Top_ = Y + M.Line + 2;
     Box_ = {Room.X, Y, M.DayLabel + 24 * PitchX_, M.Line + 2 + 7 * PitchY_};
+    // The legend's scale goes on a line of its own where it would not fit
+    // beside the steps (its number is at most eight digits).
+    const std::string WidestScale = TrFormat("0 – %s Zeichen", FormatCount(99999999));
+    const int LegendLines =
+        M.DayLabel + HeatLegendWidth(S.Font) + 12 + S.Font.Width(WidestScale) <= Box_.W ? 1 : 2;
+    Legend_ = {Room.X, Box_.Y + Box_.H + FrameOut + 2, Box_.W,
+               LegendLines * M.Line + (LegendLines - 1) * 2};
     // What stands beside the grid shares the title's line.
     Title_.W = std::max(Box_.W + BesideGap - 12, 0);
-    return Box_.Y + Box_.H - Room.Y;
+    return Legend_.Y + Legend_.H - Room.Y;
 }
 
 TViewRect THoursPanel::CellRect(int Weekday, int Hour) const {
@@ -67,6 +75,8 @@ void THoursPanel::Paint(TCanvas& C) const {
         Frame(C, {R.X - 2, R.Y - 2, R.W + 4, R.H + 4}, 2, palette::Selection);
     }
     PaintFocus(C, S, Id_, Box_);
+    PaintHeatLegend(C, S.Font, Line_, Legend_, Left_,
+                    Highest > 0 ? TrFormat("0 – %s Zeichen", FormatCount(Highest)) : std::string());
 }
 
 std::optional<int64_t> THoursPanel::HitAt(int X, int Y) const {

@@ -1,6 +1,6 @@
 // The history window's weekday x hour heatmap over the range: Monday to
 // Sunday down, the hours across, with the range (and how far a long one is
-// read) in its title. Its selection is a cell, moved by the arrows.
+// read) in its title and its legend below. Its selection is a cell, moved by the arrows.
 #pragma once
 
 #include "ui/history/HistoryPanel.h"
@@ -26,7 +26,7 @@ class THoursPanel final : public THistoryPanelView {
 
   private:
     int Line_ = 0;
-    TViewRect Title_, Box_;
+    TViewRect Title_, Box_, Legend_;
     int Left_ = 0, Top_ = 0, PitchX_ = 14, PitchY_ = 12;
 };
 
