@@ -4,6 +4,7 @@
 
 #include "history/HistoryStore.h"
 #include "tests/history-window/HistoryFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/MemoryHistorySource.h"
 #include "tests/support/SyntheticHistoryFile.h"
 #include "tests/support/TempDir.h"
@@ -92,6 +93,55 @@ TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsK
     for (const THistoryMinute& M : Day) Chars += M.Chars;
     EXPECT_EQ(Chars, 30 * 250);
     EXPECT_EQ(Day.front().Best60, 250);
+}
+
+TEST_F(THistoryReaderSourceTest,
+       AFileThatBreaksWhileOpenLeavesItsMachineOutOfEveryFigureAndIsNamed) {
+    // Months of minutes: more than the day rows bring into SQLite's cache.
+    const TDayNumber From = DayNumber(2025, 9, 1), To = DayNumber(2025, 12, 31);
+    std::string Error;
+    ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "buero", From, To, 1, 100, Error), 0) << Error;
+    ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "laptop", From, To, 2, 300, Error), 0) << Error;
+    THistoryReaderSource Files(Dir.Path());
+    test::Answered([&] { return Files.Machines(); });
+    const std::vector<THistoryDay> Buero = test::Answered([&] { return Files.Days("buero"); });
+    const THourSums BueroHours = test::Answered([&] { return Files.HourSums(From, To, "buero"); });
+    ASSERT_GT(test::Answered([&] { return Files.Days(""); })[0].Chars, Buero[0].Chars);
+    const uint64_t Before = Files.Revision();
+
+    // Overwritten in place while its connection is open, as a broken sync might.
+    const std::filesystem::path Laptop = history::HistoryFileIn(Dir.Path(), "laptop");
+    test::TTempDir Aside;
+    std::filesystem::copy_file(Laptop, Aside / "good");
+    test::WriteFile(Laptop.string(), std::string(std::filesystem::file_size(Laptop), 'x'));
+    test::Answered([&] { return Files.HourSums(From, To, ""); });
+    // The day rows read with it are taken back: every figure comes from the rest.
+    EXPECT_GT(Files.Revision(), Before);
+    const auto OnlyBuero = [&] {
+        EXPECT_EQ(test::Answered([&] { return Files.Machines(); }),
+                  std::vector<std::string>{"buero"});
+        const std::vector<THistoryDay> Days = test::Answered([&] { return Files.Days(""); });
+        ASSERT_EQ(Days.size(), Buero.size());
+        for (size_t I = 0; I < Days.size(); ++I) {
+            EXPECT_EQ(Days[I].Chars, Buero[I].Chars);
+            EXPECT_EQ(Days[I].Best01.Rate, Buero[I].Best01.Rate);
+        }
+        EXPECT_EQ(test::Answered([&] { return Files.HourSums(From, To, ""); }).Chars,
+                  BueroHours.Chars);
+        ASSERT_EQ(Files.Problems().size(), 1u);
+        EXPECT_EQ(Files.Problems()[0].rfind(Laptop.string() + ": ", 0), 0u) << Files.Problems()[0];
+    };
+    OnlyBuero();
+    // A change in the folder: it is tried again, still broken, named once.
+    Files.Changed();
+    OnlyBuero();
+    // Mended by the next sync: it counts again.
+    std::filesystem::copy_file(Aside / "good", Laptop,
+                               std::filesystem::copy_options::overwrite_existing);
+    Files.Changed();
+    EXPECT_EQ(test::Answered([&] { return Files.Machines(); }).size(), 2u);
+    EXPECT_GT(test::Answered([&] { return Files.Days(""); })[0].Chars, Buero[0].Chars);
+    EXPECT_TRUE(Files.Problems().empty());
 }
 
 TEST_F(THistoryReaderSourceTest, AMissingFolderIsAnEmptyHistory) {

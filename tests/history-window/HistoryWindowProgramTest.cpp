@@ -4,17 +4,23 @@
 
 #include <QImage>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "history/HistoryFiles.h"
 #include "platform/Canvas.h"
 #include "platform/CanvasFont.h"
 #include "tests/history-window/HistoryFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/SyntheticHistoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/Trayer.h"
 #include "tests/support/Wait.h"
+#include "tests/support/XTestKeyboard.h"
 #include "tests/tray/TraySupport.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
@@ -44,35 +50,18 @@ int DifferentPixels(const QImage& Shot, const TCanvas& Expected) {
     return N;
 }
 
-TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSelectedDaysNumbers) {
-    // Two machines' recorded history in the user's data folder.
-    test::TTempDir Data, Work;
-    const std::string Folder = Data / "clackwise";
-    // The program and this test on one date, whatever the real one: a
-    // Wednesday in March, with typed days of the same year before it.
-    const TDayNumber Today = DayNumber(2026, 3, 18);
-    const int64_t Noon = test::LocalNoon(Today);
-    test::SetWallClock(Noon);
-    setenv("CLACKWISE_TEST_WALL_CLOCK", std::to_string(Noon).c_str(), 1);
-    std::string Error;
-    ASSERT_GT(WriteSyntheticHistory(Folder, "buero", Today - 120, Today, 1, 300, Error), 0)
-        << Error;
-    ASSERT_GT(WriteSyntheticHistory(Folder, "laptop", Today - 40, Today - 3, 2, 200, Error), 0)
-        << Error;
-    setenv("XDG_DATA_HOME", Data.Path().c_str(), 1);
-
-    test::TTrayer Tray;
+// Starts the program in Work and opens its history window from the tray
+// menu, where "Verlauf anzeigen…" is the fourth item.
+void OpenFromTheTray(test::TTrayer& Tray, std::optional<test::TChildProcess>& Program,
+                     const std::string& Work) {
     ASSERT_TRUE(Tray.Ready());
-    test::TChildProcess Program(QStringLiteral(CLACKWISE_PROGRAM), {},
-                                QString::fromStdString(Work.Path()));
+    Program.emplace(QStringLiteral(CLACKWISE_PROGRAM), QStringList{}, QString::fromStdString(Work));
     const std::string Display = test::CurrentDisplay().toStdString();
     std::optional<uint32_t> Icon;
     ASSERT_TRUE(test::WaitUntil(
         [&] { return (Icon = test::FindTrayedWindow(Display, "clackwise")).has_value(); }, 15s));
     ASSERT_TRUE(test::WaitUntil(
         [] { return test::VisibleWindow(QStringLiteral("Clackwise")).has_value(); }));
-
-    // Right-click the icon; "Verlauf anzeigen…" is the menu's fourth item.
     const QString IconId = QString::number(*Icon);
     const auto Windows = [] {
         return test::Tool(QStringLiteral("xdotool"),
@@ -91,6 +80,28 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
         << "the history window did not open";
     // Away from the canvas, so that no hover changes what it shows.
     test::Tool(QStringLiteral("xdotool"), {"mousemove", "0", "0"});
+}
+
+TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSelectedDaysNumbers) {
+    // Two machines' recorded history in the user's data folder.
+    test::TTempDir Data, Work;
+    const std::string Folder = Data / "clackwise";
+    // The program and this test on one date, whatever the real one: a
+    // Wednesday in March, with typed days of the same year before it.
+    const TDayNumber Today = DayNumber(2026, 3, 18);
+    const int64_t Noon = test::LocalNoon(Today);
+    test::SetWallClock(Noon);
+    setenv("CLACKWISE_TEST_WALL_CLOCK", std::to_string(Noon).c_str(), 1);
+    std::string Error;
+    ASSERT_GT(WriteSyntheticHistory(Folder, "buero", Today - 120, Today, 1, 300, Error), 0)
+        << Error;
+    ASSERT_GT(WriteSyntheticHistory(Folder, "laptop", Today - 40, Today - 3, 2, 200, Error), 0)
+        << Error;
+    setenv("XDG_DATA_HOME", Data.Path().c_str(), 1);
+
+    test::TTrayer Tray;
+    std::optional<test::TChildProcess> Program;
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheTray(Tray, Program, Work.Path()));
 
     // The same view over the same files, drawn here with the same fonts.
     THistoryReaderSource Source(Folder);
@@ -156,7 +167,116 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
     test::Tool(QStringLiteral("xdotool"), {"key", "Escape"});
     EXPECT_TRUE(test::WaitUntil(
         [] { return !test::VisibleWindow(QStringLiteral("^Clackwise .* Verlauf$")).has_value(); }));
-    Program.Stop();
+    Program->Stop();
+}
+
+// The window as it should be now: the folder's files read afresh, drawn
+// here with the same fonts, after the same keys.
+struct TExpectedWindow {
+    THistoryReaderSource Source;
+    std::unique_ptr<TCanvasFont> Font = MakeCanvasFont(12);
+    THistoryWindowView View{Source, *Font};
+    TCanvas Canvas;
+
+    TExpectedWindow(const std::string& Folder, TDayNumber Today,
+                    std::initializer_list<THistoryKey> Keys)
+        : Source(Folder) {
+        test::Answered([&] { return Source.Machines(); });
+        View.Load(Today);
+        test::ReadThrough(View);
+        View.SetFocus(true);
+        for (THistoryKey K : Keys) View.Key(K);
+        test::ReadThrough(View);
+        Canvas.Reset(THistoryWindowView::PreferredWidth, THistoryWindowView::PreferredHeight,
+                     palette::Background);
+        View.Paint(Canvas);
+    }
+    const THistoryDay* Day(TDayNumber D) const {
+        for (const THistoryDay& Row : View.Days())
+            if (Row.Day == D) return &Row;
+        return nullptr;
+    }
+};
+
+// Waits until the folder holds what Holds looks for and the window on the
+// screen shows exactly that.
+bool ShowsSoon(const std::string& Folder, TDayNumber Today, std::initializer_list<THistoryKey> Keys,
+               const std::function<bool(const TExpectedWindow&)>& Holds,
+               std::chrono::seconds Limit) {
+    int Differ = -1;
+    std::string Seen;
+    const bool Shown = test::WaitUntil(
+        [&] {
+            const TExpectedWindow Expected(Folder, Today, Keys);
+            Seen = std::to_string(Expected.View.Days().size()) + " days, last " +
+                   (Expected.View.Days().empty()
+                        ? std::string("none")
+                        : FormatDate(Expected.View.Days().back().Day) + " with " +
+                              std::to_string(Expected.View.Days().back().Chars));
+            if (!Holds(Expected)) return false;
+            const QImage Shot = CanvasOnScreen(test::Screenshot());
+            Differ = DifferentPixels(Shot, Expected.Canvas);
+            return Differ == 0;
+        },
+        Limit);
+    if (!Shown)
+        ADD_FAILURE() << Differ
+                      << " pixels differ (-1: the files never held it); the files: " << Seen;
+    return Shown;
+}
+
+TEST(HistoryWindowProgram, TheOpenWindowShowsAMinuteJustRecordedASyncedFileAndOneThatBroke) {
+    test::TTempDir Data, Work;
+    const std::string Folder = Data / "clackwise";
+    std::filesystem::create_directories(Folder);
+    test::WriteFile(history::ChoiceFileIn(Folder, history::ThisMachine()).string(),
+                    "[History]\nRecord=1\n");
+    // The program's clock 20 s before a local minute ends, far from midnight.
+    const TDayNumber Today = DayNumber(2026, 3, 18);
+    const int64_t Start = test::LocalNoon(Today) - 20;
+    test::SetWallClock(Start);
+    setenv("CLACKWISE_TEST_WALL_CLOCK", std::to_string(Start).c_str(), 1);
+    setenv("XDG_DATA_HOME", Data.Path().c_str(), 1);
+
+    test::TTrayer Tray;
+    std::optional<test::TChildProcess> Program;
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheTray(Tray, Program, Work.Path()));
+    // No history yet: the window says the days come with typing.
+    ASSERT_TRUE(ShowsSoon(
+        Folder, Today, {}, [](const auto& E) { return E.View.ShowsSentence(); }, 10s));
+
+    // Typed while the window is open (its canvas ignores letters; the menu's
+    // keys count too); the minute is written when it ends on the program's
+    // clock, and shown without a reopen.
+    test::TXTestKeyboard Keyboard(test::CurrentDisplay().toStdString());
+    for (int I = 0; I < 6; ++I) Keyboard.Tap({test::keys::kA, test::keys::kB});
+    Keyboard.Sync();
+    ASSERT_TRUE(ShowsSoon(
+        Folder, Today, {}, [&](const auto& E) { return E.Day(Today) && E.Day(Today)->Chars >= 12; },
+        90s));
+
+    // The user moves to a day a week back; another machine's file comes in
+    // by sync, written by another process, and the window shows it there.
+    test::Tool(QStringLiteral("xdotool"), {"key", "Left", "Up"});
+    const std::initializer_list<THistoryKey> Keys = {THistoryKey::Left, THistoryKey::Up};
+    std::string Error;
+    ASSERT_GT(WriteSyntheticHistory(Folder, "laptop", Today - 10, Today - 1, 2, 200, Error), 0)
+        << Error;
+    ASSERT_TRUE(ShowsSoon(
+        Folder, Today, Keys,
+        [&](const auto& E) { return E.Day(Today - 8) && E.View.SelectedDay() == Today - 8; }, 30s));
+
+    // That file breaks: every figure leaves it out, and the window names it.
+    const std::string Laptop = history::HistoryFileIn(Folder, "laptop").string();
+    test::WriteFile(Laptop, std::string(std::filesystem::file_size(Laptop), 'x'));
+    ASSERT_TRUE(ShowsSoon(
+        Folder, Today, Keys,
+        [&](const auto& E) {
+            return !E.Day(Today - 8) && E.View.ProblemsText().find("laptop") != std::string::npos;
+        },
+        30s));
+
+    Program->Stop();
 }
 
 }  // namespace

@@ -2,17 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "history/HistoryFiles.h"
 #include "platform/win32/Text.h"
 #include "tests/history-window/HistoryFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/MemoryHistorySource.h"
 #include "tests/support/SyntheticHistory.h"
+#include "tests/support/SyntheticHistoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 #include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowView.h"
 #include "ui/win32/HistoryWindowWin32.h"
 
@@ -222,6 +227,44 @@ TEST_F(HistoryWindowWin32, TheCanvasShowsTheViewsPixels) {
     DeleteObject(Bitmap);
     DeleteDC(Memory);
     ReleaseDC(Canvas, Screen);
+}
+
+// Runs the thread's messages until Done holds, for at most ten seconds.
+template <typename F>
+bool PumpUntil(F Done) {
+    const DWORD Until = GetTickCount() + 10000;
+    while (!Done()) {
+        if (static_cast<LONG>(GetTickCount() - Until) > 0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG Message;
+        while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&Message);
+            DispatchMessageW(&Message);
+        }
+    }
+    return true;
+}
+
+TEST_F(HistoryWindowWin32, TheOpenWindowShowsAFileSyncedInAndLeavesItOutOnceItBreaks) {
+    test::TTempDir Dir;
+    THistoryReaderSource Source(Dir.Path());
+    THistoryWindowWin32 Window(Source, {"", {}, {}, Dir.Path()});
+    Window.Open();
+    ASSERT_TRUE(PumpUntil([&] { return !Window.View().Waiting(); }));
+    EXPECT_TRUE(Window.View().Days().empty());
+
+    const TDayNumber Today = test::FixtureToday();
+    std::string Error;
+    ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "laptop", Today - 5, Today, 1, 50, Error), 0)
+        << Error;
+    ASSERT_TRUE(PumpUntil([&] { return !Window.View().Days().empty(); }));
+
+    const std::string File = history::HistoryFileIn(Dir.Path(), "laptop").string();
+    test::WriteFile(File, std::string(std::filesystem::file_size(File), 'x'));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Window.View().Days().empty() && !Window.View().ProblemsText().empty(); }));
+    EXPECT_NE(Window.View().ProblemsText().find("history-laptop"), std::string::npos)
+        << Window.View().ProblemsText();
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ struct THistoryReaderSource::TFlight {
     bool Ended = false;
     history::TWorkEnd End = history::TWorkEnd::Done;
     std::any Answer;
-    std::string Failure;    // the read threw
-    std::string Abandoned;  // the file it was on when it was left behind
+    std::string Failure;             // the read threw
+    std::string Abandoned;           // the file it was on when it was left behind
+    std::vector<std::string> Broke;  // the reader's problems that came up during the read
 };
 
 THistoryReaderSource::THistoryReaderSource(std::filesystem::path Folder,
@@ -66,6 +67,7 @@ void THistoryReaderSource::Start(const std::string& Key, const std::string& Mach
     history::TReadOptions Options;
     Options.OnlyMachine = Machine;
     Options.LeaveOut = LeftBehind_;
+    for (const auto& [File, Why] : Broken_) Options.LeaveOut.push_back(File);
     Options.Opening = [Flight = Flight.get()](const std::string& Path) {
         const std::lock_guard Hold(Flight->Lock);
         Flight->Opening = Path;
@@ -91,9 +93,13 @@ void THistoryReaderSource::Start(const std::string& Key, const std::string& Mach
                         const std::lock_guard Hold(Flight->Lock);
                         Reader = Flight->Reader = Opened;
                     }
+                    const size_t Before = Reader->Reader->Problems().size();
                     std::any Answer = Work(*Reader->Reader);
+                    const std::vector<std::string>& After = Reader->Reader->Problems();
                     const std::lock_guard Hold(Flight->Lock);
                     Flight->Answer = std::move(Answer);
+                    Flight->Broke.assign(After.begin() + static_cast<ptrdiff_t>(Before),
+                                         After.end());
                 },
                 Limit);
         } catch (const std::exception& E) {
@@ -138,6 +144,21 @@ void THistoryReaderSource::Settle() {
         return;
     }
     if (F->Generation != Generation_) return;
+    if (!F->Broke.empty()) {
+        // A file failed in the middle: what was read before still counted
+        // it. Everything is read again without it, so no figure mixes the two.
+        const std::string Prefix = history::Utf8(Folder_);
+        for (const std::string& Line : F->Broke) {
+            const size_t Colon = Line.find(": ", Prefix.size());
+            Broken_[history::FromUtf8(Line.substr(0, Colon))] = Line;
+        }
+        GatherProblems();
+        Readers_.clear();
+        Answers_.clear();
+        Failures_.clear();
+        ++Revision_;
+        return;
+    }
     if (!F->Failure.empty()) {
         Failures_[F->Key] = F->Failure;
         return;
@@ -155,19 +176,43 @@ std::any THistoryReaderSource::Ask(const std::string& Key, const std::string& Ma
 }
 
 void THistoryReaderSource::GatherProblems() {
-    // A file left behind is named once, by why it was.
+    // A file left behind or broken is named once, by why it was.
     Problems_.clear();
+    const auto LeftOut = [](const std::string& P, const std::filesystem::path& File) {
+        return P.rfind(history::Utf8(File) + ": did not answer", 0) == 0;
+    };
     for (const std::string& P : ReaderProblems_)
-        if (std::none_of(LeftBehind_.begin(), LeftBehind_.end(), [&](const auto& File) {
-                return P.rfind(history::Utf8(File) + ": did not answer", 0) == 0;
-            }))
+        if (std::none_of(LeftBehind_.begin(), LeftBehind_.end(),
+                         [&](const auto& File) { return LeftOut(P, File); }) &&
+            std::none_of(Broken_.begin(), Broken_.end(),
+                         [&](const auto& B) { return LeftOut(P, B.first); }))
             Problems_.push_back(P);
+    for (const auto& [File, Why] : Broken_)
+        if (std::find(Problems_.begin(), Problems_.end(), Why) == Problems_.end())
+            Problems_.push_back(Why);
     Problems_.insert(Problems_.end(), Abandoned_.begin(), Abandoned_.end());
 }
 
 uint64_t THistoryReaderSource::Revision() {
     Settle();
     return Revision_;
+}
+
+bool THistoryReaderSource::Concerns(std::string_view Name) {
+    // The log is where a writer's minutes are until they are checkpointed;
+    // the shared memory changes with every read, ours too, and says nothing.
+    constexpr std::string_view Log = "-wal";
+    if (Name.size() > Log.size() && Name.substr(Name.size() - Log.size()) == Log)
+        Name.remove_suffix(Log.size());
+    return history::ClassifyFileName(Name).Kind != history::TFileNameKind::Unrelated;
+}
+
+void THistoryReaderSource::Changed() {
+    // A broken file may have been mended (synced again): it is tried again.
+    Broken_.clear();
+    Release();
+    GatherProblems();
+    ++Revision_;
 }
 
 void THistoryReaderSource::Release() {

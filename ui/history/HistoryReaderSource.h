@@ -10,7 +10,9 @@
 // limit (ReadLimit unless told) is abandoned with its reader: its file is
 // named in Problems() and left out until the source is made again, and the
 // answers so far are dropped, so that what is asked next comes from the
-// other files alone.
+// other files alone. A file that fails in the middle of a read (it broke
+// while the window was open) is named and left out the same way, until the
+// files change again: every figure is then read from the others alone.
 #pragma once
 
 #include <any>
@@ -20,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/history/HistorySource.h"
@@ -45,6 +48,10 @@ class THistoryReaderSource final : public THistorySource {
     void Release() override;
     void SetReadEnd(std::function<void()> ReadEnd) override;
     uint64_t Revision() override;
+    void Changed() override;
+    // Whether a change to the file of that name in the folder (UTF-8, no
+    // folder) may change an answer: a history file, its log, a sync conflict.
+    static bool Concerns(std::string_view Name);
 
     // The files left out ("<file>: <why>"): the reader's, from the last
     // Machines(), and every file abandoned since the source was made.
@@ -70,13 +77,15 @@ class THistoryReaderSource final : public THistorySource {
     std::shared_ptr<TReadEnd> ReadEnd_;  // shared with the workers
     std::shared_ptr<TFlight> Flight_;    // the read running, if any
     uint64_t Generation_ = 0;            // counts Release(): older answers are dropped
-    uint64_t Revision_ = 0;              // counts the files left out
+    uint64_t Revision_ = 0;              // counts the files left out and the changes
     bool MachinesTaken_ = false;
     std::map<std::string, TReader> Readers_;
     std::map<std::string, std::any> Answers_;
     std::map<std::string, std::string> Failures_;
     std::vector<std::filesystem::path> LeftBehind_;
     std::vector<std::string> ReaderProblems_, Abandoned_, Problems_;
+    // Files that failed mid-read, with why, left out until the next change.
+    std::map<std::filesystem::path, std::string> Broken_;
 };
 
 }  // namespace clackwise

@@ -80,6 +80,9 @@ class THistorySource {
     // Counts the times answers given before were taken back (a file left
     // out since): whoever holds them asks for everything again.
     virtual uint64_t Revision() { return 0; }
+    // The files may have changed (written, synced, replaced, broken): every
+    // answer is taken back, which Revision() counts, and read afresh.
+    virtual void Changed() {}
     // The files left out, one line each ("<file>: <why>"), as far as known.
     virtual std::vector<std::string> Problems() const { return {}; }
 };

@@ -12,6 +12,9 @@ struct THistoryWindowHooks {
     // Whether recording is on, and turning it on from the empty state.
     std::function<bool()> RecordingOn;
     std::function<void()> TurnRecordingOn;
+    // The history folder (UTF-8), watched while the window is open so that
+    // it shows what is written meanwhile; "" for none.
+    std::string Folder = {};
 };
 
 }  // namespace clackwise

@@ -24,6 +24,7 @@
 
 #include "i18n/Translate.h"
 #include "platform/CanvasFont.h"
+#include "platform/FolderWatch.h"
 #include "platform/Guard.h"
 #include "ui/MainForm.h"
 #include "ui/history/HistoryDates.h"
@@ -233,6 +234,9 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     connect(Record_, &QPushButton::clicked, this, [this] {
         Guarded([&] {
             if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
+            // Turning it on may have made the folder only now.
+            Watch_.reset();
+            WatchFolder();
             Reload();
         });
     });
@@ -286,6 +290,7 @@ void THistoryWindowQt::resizeEvent(QResizeEvent*) {
 }
 
 THistoryWindowQt::~THistoryWindowQt() {
+    Watch_.reset();
     Source_.SetReadEnd(nullptr);
     // The canvas speaks to the view: it goes first, before the view and font.
     delete Canvas_;
@@ -301,7 +306,8 @@ THistoryWindowQt* THistoryWindowQt::MakeForProgram(const std::string& Folder, TM
                               [&Form, Parent] {
                                   if (!Form.GetHistory().Recording())
                                       Form.MRecordHistoryClick(Parent);
-                              }};
+                              },
+                              Folder};
     auto* Window = new THistoryWindowQt(*Source, std::move(Hooks), Parent);
     Window->OwnedSource_ = std::move(Source);
     return Window;
@@ -312,6 +318,7 @@ QWidget* THistoryWindowQt::Canvas() const {
 }
 
 void THistoryWindowQt::Open() {
+    WatchFolder();
     Reload();
     if (!Placed_) {
         Placed_ = true;
@@ -330,6 +337,17 @@ void THistoryWindowQt::Open() {
     activateWindow();
     Canvas_->setFocus(Qt::OtherFocusReason);
     ScheduleReads();
+}
+
+void THistoryWindowQt::WatchFolder() {
+    // Made on opening and dropped on closing: a closed window watches nothing.
+    if (Watch_ || Hooks_.Folder.empty()) return;
+    const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
+    Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
+        // Read afresh; the view keeps the year, range and day the user is on.
+        Source_.Changed();
+        ReadEnded();
+    });
 }
 
 void THistoryWindowQt::Reload() {
@@ -384,6 +402,7 @@ void THistoryWindowQt::keyPressEvent(QKeyEvent* Event) {
 
 void THistoryWindowQt::closeEvent(QCloseEvent* Event) {
     Reads_->stop();
+    Watch_.reset();
     SavePlacement();
     Source_.Release();
     Event->accept();

@@ -3,7 +3,9 @@
 // one canvas widget. It only hosts
 // THistoryWindowView: input goes to the view, the view's pixels come back. It
 // never waits on a read: the source's read-end comes back queued to this
-// thread and the view asks again. While it is closed nothing of it runs. One window: Open() shows
+// thread and the view asks again. While it is open it watches the history
+// folder and shows what is written meanwhile, where the user is. While it
+// is closed nothing of it runs. One window: Open() shows
 // and raises the one that exists.
 #pragma once
 
@@ -24,6 +26,7 @@ class QTimer;
 namespace clackwise {
 
 class TCanvasFont;
+class TFolderWatch;
 class TMainForm;
 class THistoryCanvasQt;
 class THistoryWindowView;
@@ -57,6 +60,7 @@ class THistoryWindowQt : public QWidget {
   private:
     QWidget* ControlOf(THistoryControl Control) const;
     void Reload();
+    void WatchFolder();
     void ReadEnded();
     void UpdateControls();
     void ScheduleReads();
@@ -75,6 +79,7 @@ class THistoryWindowQt : public QWidget {
     QPushButton* Record_ = nullptr;
     QPushButton* Close_ = nullptr;
     QTimer* Reads_ = nullptr;
+    std::unique_ptr<TFolderWatch> Watch_;  // while open
     bool Placed_ = false;
     bool MachinesWaiting_ = false;
     uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed

@@ -8,6 +8,7 @@
 
 #include "i18n/Translate.h"
 #include "platform/CanvasFont.h"
+#include "platform/FolderWatch.h"
 #include "platform/Guard.h"
 #include "platform/win32/Text.h"
 #include "ui/MainForm.h"
@@ -152,6 +153,7 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
 }
 
 THistoryWindowWin32::~THistoryWindowWin32() {
+    Watch_.reset();
     Source_.SetReadEnd(nullptr);
     if (Window_) {
         SetWindowLongPtrW(Window_, GWLP_USERDATA, 0);
@@ -171,7 +173,8 @@ std::unique_ptr<THistoryWindowWin32> THistoryWindowWin32::MakeForProgram(const s
                               [&Form] {
                                   if (!Form.GetHistory().Recording())
                                       Form.MRecordHistoryClick(nullptr);
-                              }};
+                              },
+                              Folder};
     auto Window = std::make_unique<THistoryWindowWin32>(*Source, std::move(Hooks));
     Window->OwnedSource_ = std::move(Source);
     return Window;
@@ -198,6 +201,7 @@ void THistoryWindowWin32::Layout() {
 }
 
 void THistoryWindowWin32::Open() {
+    WatchFolder();
     Reload();
     if (!Placed_) {
         Placed_ = true;
@@ -213,12 +217,24 @@ void THistoryWindowWin32::Open() {
     ScheduleReads();
 }
 
+void THistoryWindowWin32::WatchFolder() {
+    // Made on opening and dropped on closing: a closed window watches nothing.
+    if (Watch_ || Hooks_.Folder.empty()) return;
+    const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
+    Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
+        // Read afresh; the view keeps the year, range and day the user is on.
+        Source_.Changed();
+        ReadEnded();
+    });
+}
+
 void THistoryWindowWin32::Close() {
     RECT R{};
     if (IsWindowVisible(Window_) && !IsIconic(Window_) && GetWindowRect(Window_, &R))
         WriteHistoryPlacement(Hooks_.PlacementFile,
                               {true, R.left, R.top, R.right - R.left, R.bottom - R.top});
     ShowWindow(Window_, SW_HIDE);
+    Watch_.reset();
     Source_.Release();
 }
 
@@ -359,6 +375,9 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
                 Close();
             } else if (Id == IdOf(THistoryControl::BRecord) && Code == BN_CLICKED) {
                 if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
+                // Turning it on may have made the folder only now.
+                Watch_.reset();
+                WatchFolder();
                 Reload();
                 SetFocus(Control(THistoryControl::PHistory));
             } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {

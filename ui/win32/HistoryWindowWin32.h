@@ -1,7 +1,9 @@
 // The "Verlauf" window in Win32 controls, built from its design table: the
 // machine and range choices, the recording button, and a canvas control
 // that shows the history view's pixels and hands it the keys, the mouse and
-// the focus. It has no timer; while it is hidden nothing of it runs. One
+// the focus. While it is shown it watches the history folder and shows what
+// is written meanwhile, where the user is; while it is hidden nothing of it
+// runs. One
 // window: Open() shows and raises the one that exists; closing hides it.
 #pragma once
 
@@ -20,6 +22,7 @@
 namespace clackwise {
 
 class TCanvasFont;
+class TFolderWatch;
 class THistoryWindowView;
 class TMainForm;
 
@@ -53,6 +56,7 @@ class THistoryWindowWin32 {
     LRESULT OnCanvas(HWND Canvas, UINT Msg, WPARAM wParam, LPARAM lParam);
     void Layout();
     void Reload();
+    void WatchFolder();
     void ShowMachines(const std::vector<std::string>& Machines);
     void ReadEnded();
     void UpdateControls();
@@ -67,6 +71,7 @@ class THistoryWindowWin32 {
     std::unique_ptr<TCanvasFont> Font_;
     std::unique_ptr<THistoryWindowView> View_;
     TCanvas Canvas_;
+    std::unique_ptr<TFolderWatch> Watch_;  // while open
     HWND Window_ = nullptr;
     std::vector<HWND> Controls_;  // in the design's order
     HFONT ControlFont_ = nullptr;
