@@ -72,21 +72,30 @@ void AddInto(TDayRecord& Into, const TDayRecord& Day);
 constexpr int64_t FloorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
+// Its remainder, with the sign of b.
+constexpr int64_t FloorMod(int64_t a, int64_t b) {
+    return a - FloorDiv(a, b) * b;
+}
 
 // The local day of a UTC time at the given offset.
 constexpr int32_t LocalDay(int64_t UnixSeconds, int32_t UtcOffsetMinutes) {
     return static_cast<int32_t>(FloorDiv(UnixSeconds + int64_t{UtcOffsetMinutes} * 60, 86400));
 }
 
+// The one calendar of the program, the history window's too: the proleptic
+// Gregorian calendar on day numbers (days since 1970-01-01).
 struct TCivilDate {
-    int32_t Year;
-    int32_t Month;  // 1..12
-    int32_t Day;    // 1..31
+    int32_t Year = 1970;
+    int32_t Month = 1;  // 1..12
+    int32_t Day = 1;    // 1..31
 };
 TCivilDate CivilFromDays(int32_t Days);
 int32_t DaysFromCivil(int32_t Year, int32_t Month, int32_t Day);
 // 0 Sunday .. 6 Saturday.
 int32_t Weekday(int32_t Days);
+constexpr bool IsLeapYear(int32_t Year) {
+    return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+}
 
 // "2026-12-22"
 std::string IsoDate(int32_t Days);

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "tests/support/SyntheticHistoryFile.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/SyntheticHistoryFile.h"
 
 namespace clackwise {
 

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "i18n/Translate.h"
+#include "tests/support/MemoryHistorySource.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistorySource.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/MemoryHistorySource.h"
 
 namespace clackwise::test {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "tests/history-window/HistoryFixture.h"
+#include "tests/support/MemoryHistorySource.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryLayout.h"
-#include "ui/history/MemoryHistorySource.h"
 
 namespace clackwise {
 namespace {

@@ -5,11 +5,11 @@
 #include "history/HistoryStore.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/Files.h"
+#include "tests/support/MemoryHistorySource.h"
+#include "tests/support/SyntheticHistoryFile.h"
 #include "tests/support/TempDir.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryReaderSource.h"
-#include "ui/history/MemoryHistorySource.h"
-#include "ui/history/SyntheticHistoryFile.h"
 
 namespace clackwise {
 namespace {

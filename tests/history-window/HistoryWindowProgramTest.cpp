@@ -15,6 +15,7 @@
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/Files.h"
 #include "tests/support/ProgramDriver.h"
+#include "tests/support/SyntheticHistoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/Trayer.h"
@@ -26,7 +27,6 @@
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowDesign.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/SyntheticHistoryFile.h"
 
 namespace clackwise {
 namespace {

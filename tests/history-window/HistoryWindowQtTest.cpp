@@ -16,15 +16,15 @@
 #include "history/HistoryStore.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/Child.h"
+#include "tests/support/MemoryHistorySource.h"
+#include "tests/support/SyntheticHistory.h"
+#include "tests/support/SyntheticHistoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/Wait.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/MemoryHistorySource.h"
-#include "ui/history/SyntheticHistory.h"
-#include "ui/history/SyntheticHistoryFile.h"
 #include "ui/qt/HistoryWindowQt.h"
 
 namespace clackwise {

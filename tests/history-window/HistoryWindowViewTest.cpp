@@ -6,11 +6,11 @@
 #include "platform/Canvas.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/BlockFont.h"
+#include "tests/support/MemoryHistorySource.h"
 #include "tests/support/RecordingFont.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/MemoryHistorySource.h"
 
 namespace clackwise {
 namespace {

@@ -11,14 +11,14 @@
 #include "platform/win32/Text.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/Files.h"
+#include "tests/support/MemoryHistorySource.h"
+#include "tests/support/SyntheticHistory.h"
+#include "tests/support/SyntheticHistoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/MemoryHistorySource.h"
-#include "ui/history/SyntheticHistory.h"
-#include "ui/history/SyntheticHistoryFile.h"
 #include "ui/win32/HistoryWindowWin32.h"
 
 namespace clackwise {

@@ -28,6 +28,8 @@
 #include "platform/CanvasFont.h"
 #include "platform/qt/ApplicationQt.h"
 #include "tests/history-window/HistoryFixture.h"
+#include "tests/support/MemoryHistorySource.h"
+#include "tests/support/SyntheticHistory.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/Wait.h"
@@ -35,8 +37,6 @@
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryWindowView.h"
-#include "ui/history/MemoryHistorySource.h"
-#include "ui/history/SyntheticHistory.h"
 #include "ui/qt/HistoryWindowQt.h"
 #include "ui/qt/MainWindowQt.h"
 

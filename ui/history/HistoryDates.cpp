@@ -1,6 +1,5 @@
 #include "ui/history/HistoryDates.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "i18n/Translate.h"
@@ -8,44 +7,13 @@
 
 namespace clackwise {
 
-namespace chr = std::chrono;
-
-TDayNumber DayNumber(int Year, int Month, int Day) {
-    const chr::sys_days Days{chr::year{Year} / chr::month{static_cast<unsigned>(Month)} /
-                             chr::day{static_cast<unsigned>(Day)}};
-    return static_cast<TDayNumber>(Days.time_since_epoch().count());
-}
-
-TCivilDate CivilDate(TDayNumber Day) {
-    const chr::year_month_day Ymd{chr::sys_days{chr::days{Day}}};
-    return {static_cast<int>(Ymd.year()), static_cast<int>(static_cast<unsigned>(Ymd.month())),
-            static_cast<int>(static_cast<unsigned>(Ymd.day()))};
-}
-
-int WeekdayOf(TDayNumber Day) {
-    return static_cast<int>(chr::weekday{chr::sys_days{chr::days{Day}}}.iso_encoding()) - 1;
-}
-
-bool IsLeapYear(int Year) {
-    return chr::year{Year}.is_leap();
-}
-
 TDayNumber LocalToday() {
     const int64_t Now = FloorDiv(WallClockMs(), 1000);
-    return static_cast<TDayNumber>(FloorDiv(Now + int64_t{LocalUtcOffsetMinutes(Now)} * 60, 86400));
+    return history::LocalDay(Now, LocalUtcOffsetMinutes(Now));
 }
 
 int32_t LocalUtcOffset(TUtcMinute Minute) {
     return LocalUtcOffsetMinutes(Minute * 60);
-}
-
-int64_t FloorDiv(int64_t A, int64_t B) {
-    const int64_t Q = A / B;
-    return (A % B != 0 && ((A < 0) != (B < 0))) ? Q - 1 : Q;
-}
-
-int64_t FloorMod(int64_t A, int64_t B) {
-    return A - FloorDiv(A, B) * B;
 }
 
 namespace {

@@ -7,29 +7,30 @@
 #include <string>
 #include <string_view>
 
+#include "history/HistoryRecord.h"
 #include "ui/history/HistorySource.h"
 
 namespace clackwise {
 
-struct TCivilDate {
-    int Year = 1970;
-    int Month = 1;  // 1..12
-    int Day = 1;    // 1..31
-};
-
-TDayNumber DayNumber(int Year, int Month, int Day);
-TCivilDate CivilDate(TDayNumber Day);
-// Monday 0 .. Sunday 6.
-int WeekdayOf(TDayNumber Day);
-bool IsLeapYear(int Year);
+// The store's calendar (history/HistoryRecord.h), under the window's names.
+using history::FloorDiv;
+using history::FloorMod;
+using history::IsLeapYear;
+using history::TCivilDate;
+inline TDayNumber DayNumber(int Year, int Month, int Day) {
+    return history::DaysFromCivil(Year, Month, Day);
+}
+inline TCivilDate CivilDate(TDayNumber Day) {
+    return history::CivilFromDays(Day);
+}
+// Monday 0 .. Sunday 6: the rows of the window's heatmaps.
+inline int WeekdayOf(TDayNumber Day) {
+    return (history::Weekday(Day) + 6) % 7;
+}
 // The local date now by the program's wall clock, and the UTC offset
 // (minutes east) at a UTC minute, by the system's time zone.
 TDayNumber LocalToday();
 int32_t LocalUtcOffset(TUtcMinute Minute);
-
-// Floor division and its remainder, for negative minutes and offsets.
-int64_t FloorDiv(int64_t A, int64_t B);
-int64_t FloorMod(int64_t A, int64_t B);
 
 // "1.234.567"; the group separator is the one of the translation of the
 // sample "1.234.567" ("1,234,567" in English).

@@ -12,26 +12,26 @@
 // source says a read ended.
 #pragma once
 
-#include <map>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "ui/history/BestsPanel.h"
+#include "ui/history/CalendarPanel.h"
+#include "ui/history/DayPanel.h"
 #include "ui/history/HistoryLayout.h"
+#include "ui/history/HistoryPanel.h"
 #include "ui/history/HistorySource.h"
+#include "ui/history/HistoryViewState.h"
+#include "ui/history/HoursPanel.h"
+#include "ui/history/SpeedPanel.h"
+#include "ui/history/TotalsPanel.h"
 
 namespace clackwise {
 
 class TCanvasFont;
-
-enum class THistoryKey { Left, Right, Up, Down, PageUp, PageDown, Home, End, Enter, Tab, BackTab };
-enum class THistoryPanel { Calendar, Hours, Totals, Speed, Day };
-
-struct TViewRect {
-    int X = 0, Y = 0, W = 0, H = 0;
-    bool Contains(int Px, int Py) const { return Px >= X && Px < X + W && Py >= Y && Py < Y + H; }
-};
 
 class THistoryWindowView {
   public:
@@ -40,6 +40,8 @@ class THistoryWindowView {
     static constexpr int PreferredHeight = 730;
 
     THistoryWindowView(THistorySource& Source, const TCanvasFont& Font);
+    THistoryWindowView(const THistoryWindowView&) = delete;
+    THistoryWindowView& operator=(const THistoryWindowView&) = delete;
 
     // Reads the day rows and the range's hour sums again; Today is the local
     // date now. Keeps the year and selection where they still make sense.
@@ -54,20 +56,20 @@ class THistoryWindowView {
     // Whether hour sums of the range are still to be read; the host then
     // calls ContinueReading() from its event loop, one slice a call, while
     // the window is open. It returns whether the view changed.
-    bool ReadsPending() const;
+    bool ReadsPending() const { return S_.ReadsPending(); }
     bool ContinueReading();
     // Whether the view waits for its source to read something; Resume()
     // asks again (everything, when the source took answers back), keeping
     // the year, range, selection and opened day.
-    bool Waiting() const { return WaitsLoad_ || WaitsHours_ || WaitsDay_; }
+    bool Waiting() const { return S_.WaitsLoad || S_.WaitsHours || S_.WaitsDay; }
     bool Resume();
     // A year's hour rows are one small read; a file of the previous schema
     // sums a year of minute rows in a few hundred milliseconds.
     static constexpr int HourSliceDays = 366;
-    THistoryRange Range() const { return Range_; }
+    THistoryRange Range() const { return S_.Range; }
     // Whether recording is on: with no history the view then says that it
     // is waiting for typing, else that recording has to be turned on.
-    void SetRecording(bool On) { Recording_ = On; }
+    void SetRecording(bool On) { S_.Recording = On; }
 
     // Lays the view out for a canvas of that size (Paint does it too).
     void Resize(int Width, int Height);
@@ -91,120 +93,85 @@ class THistoryWindowView {
     // what the keys do.
     std::string StatusText() const;
     // With no history (or after a read failed) the view is one sentence.
-    bool ShowsSentence() const { return Days_.empty() || !Error_.empty() || WaitsLoad_; }
+    bool ShowsSentence() const { return S_.ShowsSentence(); }
     std::string Sentence() const;
     // The files that could not be read, each by name with its cause, as the
     // line above the status line says them ("" when every file was read).
     std::string ProblemsText() const;
-    bool OffersRecording() const { return !Recording_ && Error_.empty() && !WaitsLoad_; }
+    bool OffersRecording() const { return !S_.Recording && S_.Error.empty() && !S_.WaitsLoad; }
 
     // The calendar year shown, or, with the 12 months ending today, today's.
-    int Year() const { return Year_; }
-    bool ShowsCalendarYear() const { return YearMode_; }
-    THistoryPanel FocusPanel() const { return Panel_; }
-    bool HasFocus() const { return HasFocus_; }
-    TDayNumber SelectedDay() const { return SelectedDay_; }
-    std::optional<TDayNumber> OpenDay() const { return OpenDay_; }
-    const TPersonalBests& Bests() const { return Bests_; }
-    const std::vector<THistoryDay>& Days() const { return Days_; }
+    int Year() const { return S_.Year; }
+    bool ShowsCalendarYear() const { return S_.YearMode; }
+    THistoryPanel FocusPanel() const { return S_.Panel; }
+    bool HasFocus() const { return S_.HasFocus; }
+    TDayNumber SelectedDay() const { return S_.SelectedDay; }
+    std::optional<TDayNumber> OpenDay() const { return S_.OpenDay; }
+    const TPersonalBests& Bests() const { return S_.Bests; }
+    const std::vector<THistoryDay>& Days() const { return S_.Days; }
     // Where things lie in the current layout (tests, hosts' tooltips).
     TViewRect PanelRect(THistoryPanel Panel) const;
-    TViewRect CalendarCellRect(TDayNumber Day) const;
-    TViewRect HourCellRect(int Weekday, int Hour) const;
+    TViewRect CalendarCellRect(TDayNumber Day) const { return Calendar_.CellRect(Day); }
+    TViewRect HourCellRect(int Weekday, int Hour) const { return Hours_.CellRect(Weekday, Hour); }
     // The status line's box, where StatusText() is drawn.
     TViewRect StatusRect() const { return L_.Status; }
 
   private:
     struct TLayout {
         int Width = 0, Height = 0, Line = 0;
-        TViewRect Header, Calendar, CalendarLegend, HoursTitle, Hours, HoursLegend, Bests,
-            TotalsTitle, Totals, SpeedTitle, Speed, DayTitle, Day, Problems, Status;
-        int CalLeft = 0, CalTop = 0, CalPitch = 13, CalCell = 11;
-        int HourLeft = 0, HourTop = 0, HourPitchX = 14, HourPitchY = 12;
-        int Gutter = 0;
+        TViewRect Problems, Status;
         // Whether the opened day's plot has its room (else the plots above
         // share it, and the day's line only says how to open one).
         bool DayPlot = false;
     };
     struct THit {
         THistoryPanel Panel = THistoryPanel::Calendar;
-        int64_t Item = 0;  // day number, weekday*24+hour, or minute index
+        int64_t Item = 0;
+    };
+    // How a panel is placed: below the ones before, beside the one before
+    // (sharing its top), or below with a share of the height the panels
+    // above and the status lines leave.
+    enum class TPlace { Below, Beside, Share };
+    struct TPlacement {
+        THistoryPanelView* Panel;
+        TPlace Place;
     };
 
     void ReadRange();
     bool ReadHourSlice();
     void ReadHours();
     void SelectBusiestMinute();
-    std::string HoursRangeName() const;
     void OpenSelectedDay(TDayNumber Day);
     void ReadDay(TDayNumber Day);
-    void Select(TDayNumber Day);
-    void ShowYear(int Year);
-    void ShowLast12Months();
-    // Page Up (Direction -1) and Down: from the 12 months to the calendar
-    // years, a year back or on, and from this year to the 12 months again.
-    bool StepYear(int Direction);
-    // Whether the opened day's clock shows that hour twice (the day the
-    // clocks go back).
-    bool HourRepeats(int LocalHour) const;
-    bool WantsDayPlot() const { return OpenDay_ && !DayMinutes_.empty(); }
+    bool Apply(const TPanelMove& Move);
     std::optional<THit> HitAt(int X, int Y) const;
-    std::string ItemText(const THit& Hit) const;
-    std::vector<THistoryPanel> Panels() const;
-    const THistoryDay* DayRow(TDayNumber Day) const;
-
+    // The panels Tab stops at, in order.
+    std::vector<THistoryPanelView*> TabOrder() const;
+    THistoryPanelView* PanelOf(THistoryPanel Panel) const;
     void PaintSentence(TCanvas& Canvas) const;
-    void PaintCalendar(TCanvas& Canvas) const;
-    void PaintHours(TCanvas& Canvas) const;
-    void PaintBests(TCanvas& Canvas) const;
-    void PaintTotals(TCanvas& Canvas) const;
-    void PaintSpeed(TCanvas& Canvas) const;
-    void PaintDay(TCanvas& Canvas) const;
-    void PaintRangeAxis(TCanvas& Canvas, const TViewRect& Plot) const;
-    void PaintFocus(TCanvas& Canvas, THistoryPanel Panel, const TViewRect& Rect) const;
-    // "weniger", the heat steps, "mehr", then the scale, from X on the box's
-    // first line; the scale on the second where it does not fit beside. It
-    // returns where the legend ends.
-    int PaintHeatLegend(TCanvas& Canvas, const TViewRect& Box, int X,
-                        const std::string& Scale) const;
-    int HeatLegendWidth() const;
 
     THistorySource& Source_;
-    const TCanvasFont& Font_;
+    THistoryViewState S_;
     TLayout L_;
-
     std::string Machine_;
-    THistoryRange Range_ = THistoryRange::FourWeeks;
-    bool Recording_ = true;
-    std::string Error_;
-    // What waits for the source: the day rows (the whole view), the range's
-    // hour sums, the opened day's minutes.
-    bool WaitsLoad_ = false, WaitsHours_ = false, WaitsDay_ = false;
     uint64_t Revision_ = 0;  // the source's, when the day rows were asked for
     std::vector<std::string> Problems_;
-
-    TDayNumber Today_ = 0;
-    std::vector<THistoryDay> Days_;
-    TPersonalBests Bests_;
-    TDayRange RangeDays_;
-    TDailySeries Series_;
-    THourSums Hours_;
-    TDayNumber HoursFrom_ = 0;  // Hours_ holds the days from here to the range's end
-    std::optional<TDayNumber> OpenDay_;
-    std::vector<THistoryMinute> DayMinutes_;
-    TDayAxis DayAxis_;
-    std::vector<THourTick> DayTicks_;
-
-    int Year_ = 1970;
-    bool YearMode_ = false;
-    TCalendarYear Calendar_;
-    THistoryPanel Panel_ = THistoryPanel::Calendar;
-    bool HasFocus_ = false;
-    TDayNumber SelectedDay_ = 0;
-    int HourCell_ = 0;
-    TDayNumber RangeDay_ = 0;
-    int MinuteIndex_ = 0;
     std::optional<THit> Hover_;
+
+    TCalendarPanel Calendar_{S_};
+    THoursPanel Hours_{S_};
+    TBestsPanel Bests_{S_};
+    TTotalsPanel Totals_{S_};
+    TSpeedPanel Speed_{S_};
+    TDayPanel Day_{S_};
+    // The panels in the order they are laid out, drawn, pointed at and
+    // tabbed through.
+    const std::array<TPlacement, 6> Placements_{{{&Calendar_, TPlace::Below},
+                                                 {&Hours_, TPlace::Below},
+                                                 {&Bests_, TPlace::Beside},
+                                                 {&Totals_, TPlace::Share},
+                                                 {&Speed_, TPlace::Share},
+                                                 {&Day_, TPlace::Share}}};
 };
 
 }  // namespace clackwise

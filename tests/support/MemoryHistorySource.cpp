@@ -1,4 +1,4 @@
-#include "ui/history/MemoryHistorySource.h"
+#include "tests/support/MemoryHistorySource.h"
 
 #include <algorithm>
 

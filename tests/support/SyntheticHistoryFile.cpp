@@ -1,10 +1,10 @@
-#include "ui/history/SyntheticHistoryFile.h"
+#include "tests/support/SyntheticHistoryFile.h"
 
 #include <vector>
 
 #include "history/HistoryStore.h"
 #include "platform/WallClock.h"
-#include "ui/history/SyntheticHistory.h"
+#include "tests/support/SyntheticHistory.h"
 
 namespace clackwise {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/SyntheticHistoryFile.h"
 #include "ui/history/HistoryDates.h"
-#include "ui/history/SyntheticHistoryFile.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 5) {

@@ -1,4 +1,4 @@
-#include "ui/history/SyntheticHistory.h"
+#include "tests/support/SyntheticHistory.h"
 
 #include <algorithm>
 #include <random>

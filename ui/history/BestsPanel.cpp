@@ -1,0 +1,62 @@
+#include "ui/history/BestsPanel.h"
+
+#include <algorithm>
+
+#include "i18n/Translate.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+#include "ui/history/HistoryPanelPaint.h"
+
+namespace clackwise {
+namespace {
+
+std::string PeakText(const THistoryPeak& Peak, TDayNumber Day) {
+    if (Peak.Rate <= 0) return Tr("noch keiner");
+    const std::string Rate = std::to_string(Peak.Rate);
+    if (Peak.At < 0) return TrFormat("%s Zeichen/min am %s", {Rate, FormatDate(Day)});
+    return TrFormat("%s Zeichen/min am %s um %s",
+                    {Rate, FormatDate(Day), FormatClock(Peak.At, Peak.UtcOffset)});
+}
+
+}  // namespace
+
+int TBestsPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
+    Line_ = M.Line;
+    Box_ = {Room.X, Room.Y, std::max(Room.W, 0), M.Line * 7 + 4};
+    return Box_.H;
+}
+
+void TBestsPanel::Paint(TCanvas& C) const {
+    const TPersonalBests& B = S.Bests;
+    const int X = Box_.X, Step = Line_ + 1;
+    int Y = Box_.Y;
+    Text(C, X, Y, Tr("Persönliche Bestwerte"), palette::Text);
+    Y += Step + 2;
+    Text(C, X, Y, "1 s: " + PeakText(B.Best01, B.Best01Day), palette::Text);
+    Y += Step;
+    Text(C, X, Y, "10 s: " + PeakText(B.Best10, B.Best10Day), palette::Text);
+    Y += Step;
+    Text(C, X, Y, "1 min: " + PeakText(B.Best60, B.Best60Day), palette::Text);
+    Y += Step;
+    Text(C, X, Y,
+         TrFormat("Meiste Zeichen: %s am %s",
+                  {FormatCount(B.MostChars), FormatDate(B.MostCharsDay)}),
+         palette::Text);
+    Y += Step;
+    const TStreak& Streak = B.Longest;
+    const std::string Length = std::to_string(Streak.Length);
+    Text(C, X, Y,
+         Streak.Length > 1 ? TrFormat("Längste Serie: %s Tage (%s bis %s)",
+                                      {Length, FormatDate(Streak.First), FormatDate(Streak.Last)})
+         : Streak.Length == 1
+             ? TrFormat("Längste Serie: %s Tag (%s)", {Length, FormatDate(Streak.First)})
+             : TrFormat("Längste Serie: %s Tage", Length),
+         palette::Text);
+    Y += Step;
+    Text(C, X, Y,
+         TrFormat("Heute: %s Zeichen, 30-Tage-Mittel: %s",
+                  {FormatCount(B.TodayChars), FormatCount(B.Last30Average)}),
+         palette::Text);
+}
+
+}  // namespace clackwise

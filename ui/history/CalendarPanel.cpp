@@ -1,0 +1,187 @@
+#include "ui/history/CalendarPanel.h"
+
+#include <algorithm>
+
+#include "i18n/Translate.h"
+#include "platform/CanvasFont.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+#include "ui/history/HistoryPanelPaint.h"
+
+namespace clackwise {
+namespace {
+
+constexpr TPanelKey CalendarKeys[] = {
+    {THistoryKey::Up, TPanelAction::Step, -1},
+    {THistoryKey::Down, TPanelAction::Step, 1},
+    {THistoryKey::Left, TPanelAction::Step, -7},
+    {THistoryKey::Right, TPanelAction::Step, 7},
+    {THistoryKey::PageUp, TPanelAction::StepYear, -1},
+    {THistoryKey::PageDown, TPanelAction::StepYear, 1},
+    {THistoryKey::Home, TPanelAction::First},
+    {THistoryKey::End, TPanelAction::Last},
+    {THistoryKey::Enter, TPanelAction::Open},
+};
+
+}  // namespace
+
+int TCalendarPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
+    Line_ = M.Line;
+    int Y = Room.Y;
+    // The span's total above; weekday names on the left, month names above,
+    // 54 columns at most. Its cells grow with the window: as wide as the
+    // columns allow and up to about a fifth of the height for the seven rows.
+    Header_ = {Room.X, Y, Room.W, M.Line};
+    Y += M.Line + 4;
+    const int ByWidth = (Room.W - M.DayLabel) / 54, ByHeight = (M.Height / 5 - 2 * M.Line) / 7;
+    Pitch_ = std::clamp(std::min(ByWidth, ByHeight), 5, 32);
+    Cell_ = Pitch_ - std::max(2, Pitch_ / 8);
+    Left_ = Room.X + M.DayLabel;
+    Top_ = Y + M.Line + FrameOut;
+    Box_ = {Room.X, Y, Room.W, M.Line + FrameOut + 7 * Pitch_};
+    // Its legend below, clear of the panel's focus frame.
+    Legend_ = {Room.X, Box_.Y + Box_.H + FrameOut + 2, Room.W, M.Line};
+    return Legend_.Y + Legend_.H - Room.Y;
+}
+
+TViewRect TCalendarPanel::CellRect(TDayNumber Day) const {
+    const TCalendarCell Cell = CalendarCellOf(S.Calendar, Day);
+    return {Left_ + Cell.Column * Pitch_, Top_ + Cell.Row * Pitch_, Cell_, Cell_};
+}
+
+void TCalendarPanel::Paint(TCanvas& C) const {
+    // Days after today are not shown, nor counted: a row dated later comes
+    // from a wrong clock or a damaged file.
+    int64_t SpanChars = 0, Highest = 0;
+    int Typed = 0, Later = 0;
+    const TDayNumber End = std::min(S.Calendar.LastDay(), S.Today) + 1;
+    for (auto It = std::lower_bound(S.Days.begin(), S.Days.end(), S.Calendar.FirstDay,
+                                    [](const THistoryDay&D, TDayNumber V) { return D.Day < V; });
+         It != S.Days.end() && It->Day < End; ++It) {
+        SpanChars += It->Chars;
+        Highest = std::max(Highest, It->Chars);
+        Typed += It->Chars > 0;
+    }
+    for (auto It = S.Days.rbegin(); It != S.Days.rend() && It->Day > S.Today; ++It)
+        Later += It->Chars != 0;
+    const std::string Name = S.YearMode ? std::to_string(S.Year) : Tr("Letzte 12 Monate"),
+                      Chars = FormatCount(SpanChars), Count = std::to_string(Typed);
+    std::string Head = Typed == 1 ? TrFormat("%s: %s Zeichen an %s Tag", {Name, Chars, Count})
+                                  : TrFormat("%s: %s Zeichen an %s Tagen", {Name, Chars, Count});
+    if (!S.Recording) Head += std::string("   ") + Tr("(Aufzeichnung aus)");
+    if (Later > 0)
+        Head += std::string("   ") + (Later == 1 ? Tr("(1 Tag nach heute nicht gezählt)")
+                                                 : TrFormat("(%s Tage nach heute nicht gezählt)",
+                                                            std::to_string(Later)));
+    Text(C, Header_.X, Header_.Y, Head, palette::Text);
+
+    // Month names over the columns of their 1st; the month the 12 months
+    // begin in over the first column, where it leaves room for the next.
+    std::vector<TCalendarMonth> Months = CalendarMonths(S.Calendar);
+    const TCivilDate First = CivilDate(S.Calendar.FirstDay);
+    if (First.Day != 1) {
+        const int Next = Months.empty() ? S.Calendar.Columns : Months.front().Column;
+        if (S.Font.Width(MonthShortName(First.Month)) + 4 <= Next * Pitch_)
+            Months.insert(Months.begin(), {First.Month, 0});
+    }
+    const int Right = Box_.X + Box_.W;
+    int LastEnd = -1000;
+    for (const TCalendarMonth& M : Months) {
+        const char* Label = MonthShortName(M.Month);
+        const int Width = S.Font.Width(Label);
+        const int X = std::min(Left_ + M.Column * Pitch_, Right - Width);
+        if (X < LastEnd) continue;
+        Text(C, X, Box_.Y, Label, palette::DimText);
+        LastEnd = X + Width + 4;
+    }
+    for (int Row : {0, 2, 4})
+        Text(C, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2, WeekdayShortName(Row),
+             palette::DimText);
+
+    for (TDayNumber Day = S.Calendar.FirstDay; Day < End; ++Day) {
+        const TViewRect R = CellRect(Day);
+        const THistoryDay* Row = S.DayRow(Day);
+        const int Level = Row ? HeatLevel(Row->Chars, Highest) : 0;
+        if (Level > 0)
+            C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
+        else
+            Frame(C, R, 1, palette::EmptyCell);
+        if (Day == S.Today) Frame(C, {R.X - 1, R.Y - 1, R.W + 2, R.H + 2}, 1, palette::Today);
+    }
+    if (S.Focused(Id_) && S.SelectedDay >= S.Calendar.FirstDay && S.SelectedDay < End) {
+        // Outside today's frame, so that both show on the same day.
+        const TViewRect R = CellRect(S.SelectedDay);
+        Frame(C, {R.X - FrameOut, R.Y - FrameOut, R.W + 2 * FrameOut, R.H + 2 * FrameOut}, 2,
+              palette::Selection);
+    }
+    PaintFocus(C, S, Id_, Box_);
+
+    // The legend under the cells; at the right, the key to the other view.
+    const int LegendEnd = PaintHeatLegend(
+        C, S.Font, Line_, Legend_, Left_,
+        Highest > 0 ? TrFormat("0 – %s Zeichen am Tag", FormatCount(Highest)) : std::string());
+    const std::string Hint = !S.YearMode ? Tr("Bild auf: Kalenderjahre")
+                             : S.Year >= CivilDate(S.Today).Year
+                                 ? Tr("Bild ab: letzte 12 Monate")
+                                 : Tr("Bild auf/ab: ein Jahr zurück/vor");
+    const int HintX = Legend_.X + Legend_.W - S.Font.Width(Hint);
+    if (HintX >= LegendEnd + 12) Text(C, HintX, Legend_.Y, Hint, palette::DimText);
+}
+
+std::optional<int64_t> TCalendarPanel::HitAt(int X, int Y) const {
+    if (!Box_.Contains(X, Y) || X < Left_ || Y < Top_) return std::nullopt;
+    const TCalendarCell Cell{(X - Left_) / Pitch_, (Y - Top_) / Pitch_};
+    if (auto Day = CalendarDayAt(S.Calendar, Cell); Day && *Day <= S.Today) return *Day;
+    return std::nullopt;
+}
+
+std::string TCalendarPanel::ItemText(int64_t Item) const {
+    const TDayNumber Day = static_cast<TDayNumber>(Item);
+    const THistoryDay* D = S.DayRow(Day);
+    const std::string Date = FormatLongDate(Day);
+    if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
+    return TrFormat("%s: %s Zeichen in %s, Spitzen 1 s / 10 s / 1 min: %s",
+                    {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
+                     Rates(D->Best01.Rate, D->Best10.Rate, D->Best60.Rate)});
+}
+
+std::span<const TPanelKey> TCalendarPanel::Keys() const {
+    return CalendarKeys;
+}
+
+TPanelMove TCalendarPanel::Act(TPanelAction Action, int Amount) {
+    TDayNumber D = S.SelectedDay;
+    switch (Action) {
+        case TPanelAction::Step:
+            D += Amount;
+            break;
+        case TPanelAction::StepYear:
+            return {S.StepYear(Amount), std::nullopt};
+        case TPanelAction::First:
+            D = S.Calendar.FirstDay;
+            break;
+        case TPanelAction::Last:
+            D = S.Calendar.LastDay();
+            break;
+        case TPanelAction::Open:
+            return {true, D};
+        case TPanelAction::StepRow:
+            return {};
+    }
+    S.Select(D);
+    return {true, std::nullopt};
+}
+
+TPanelMove TCalendarPanel::Choose(int64_t Item) {
+    S.Select(static_cast<TDayNumber>(Item));
+    return {true, S.SelectedDay};
+}
+
+bool TCalendarPanel::Wheel(int Steps) {
+    bool Changed = false;
+    for (int I = 0; I < (Steps > 0 ? Steps : -Steps); ++I)
+        Changed |= S.StepYear(Steps > 0 ? -1 : 1);
+    return Changed;
+}
+
+}  // namespace clackwise

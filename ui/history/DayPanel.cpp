@@ -1,0 +1,202 @@
+#include "ui/history/DayPanel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "i18n/Translate.h"
+#include "platform/CanvasFont.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+
+namespace clackwise {
+namespace {
+
+constexpr TPanelKey DayKeys[] = {
+    {THistoryKey::Left, TPanelAction::Step, -1},    {THistoryKey::Right, TPanelAction::Step, 1},
+    {THistoryKey::PageUp, TPanelAction::Step, -10}, {THistoryKey::PageDown, TPanelAction::Step, 10},
+    {THistoryKey::Home, TPanelAction::First},       {THistoryKey::End, TPanelAction::Last},
+};
+
+// "UTC+2", "UTC+5:30", "UTC-3": what tells the two passes of an hour apart
+// on the day the clocks go back.
+std::string UtcOffsetName(int32_t Offset) {
+    const int32_t Abs = Offset < 0 ? -Offset : Offset;
+    std::string S = std::string("UTC") + (Offset < 0 ? "-" : "+") + std::to_string(Abs / 60);
+    if (Abs % 60 != 0) {
+        char Minutes[8];
+        std::snprintf(Minutes, sizeof Minutes, ":%02d", static_cast<int>(Abs % 60));
+        S += Minutes;
+    }
+    return S;
+}
+
+}  // namespace
+
+TPanelHeight TDayPanel::Height(const TPanelMetrics& M) const {
+    if (S.WantsDayPlot()) return TPlotPanel::Height(M);
+    return {M.Line, false};
+}
+
+int TDayPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
+    if (S.WantsDayPlot()) return TPlotPanel::Layout(M, Room);
+    Line_ = M.Line;
+    Title_ = {Room.X, Room.Y, Room.W, M.Line};
+    Plot_ = {Room.X + M.Gutter, Room.Y, std::max(Room.W - M.Gutter, 1), 0};
+    return M.Line;
+}
+
+bool TDayPanel::HourRepeats(int LocalHour) const {
+    int Seen = 0;
+    for (const THourTick& T : S.DayTicks) Seen += T.LocalHour == LocalHour;
+    return Seen > 1;
+}
+
+void TDayPanel::Paint(TCanvas& C) const {
+    const TViewRect& P = Plot_;
+    if (!S.OpenDay) {
+        Text(C, Title_.X, Title_.Y,
+             Tr("Ein Tag: klicken Sie auf einen Tag, oder wählen Sie ihn und drücken Sie die "
+                "Eingabetaste."),
+             palette::DimText);
+        return;
+    }
+    if (S.WaitsDay) {
+        Text(C, Title_.X, Title_.Y, TrFormat("%s: wird gelesen …", {FormatLongDate(*S.OpenDay)}),
+             palette::DimText);
+        return;
+    }
+    if (S.DayMinutes.empty()) {  // a day without typing has no axes to show
+        Text(C, Title_.X, Title_.Y, TrFormat("%s: nichts getippt", FormatLongDate(*S.OpenDay)),
+             palette::Text);
+        return;
+    }
+    const TDayAxis& Axis = S.DayAxis;
+    const std::string Title =
+        Axis.Length == 1440
+            ? TrFormat("%s: jede Minute", FormatLongDate(*S.OpenDay))
+            : TrFormat("%s: jede Minute (%s Stunden)",
+                       {FormatLongDate(*S.OpenDay), std::to_string(Axis.Length / 60)});
+    Text(C, Title_.X, Title_.Y, Title, palette::Text);
+    Legend(C, Title_,
+           {{palette::Bars, Tr("Zeichen")},
+            {palette::Rate01, "1 s"},
+            {palette::Rate10, "10 s"},
+            {palette::Rate60, "1 min"}},
+           Line_);
+    int64_t Highest = 0;
+    for (const THistoryMinute& M : S.DayMinutes)
+        Highest = std::max<int64_t>({Highest, M.Chars, M.Best01, M.Best10, M.Best60});
+    const int64_t Scale = RateCeiling(Highest);
+    // The main graph's grid: a line every 100 chars/min, while they stay apart.
+    const int64_t Step = Scale / 100 <= P.H / 4 ? 100 : Scale / 4;
+    for (int64_t V = Step; V <= Scale; V += Step) {
+        const int Y = PlotY(P, V, Scale);
+        Line(C, P.X, Y, P.X + P.W, Y, palette::Grid);
+    }
+    const std::string Top = FormatCount(Scale);
+    Text(C, P.X - 4 - S.Font.Width(Top), P.Y - Line_ / 2, Top, palette::DimText);
+    const auto XOf = [&](TUtcMinute Minute) {
+        return P.X + static_cast<int>((Minute - Axis.Start) * P.W / Axis.Length);
+    };
+    const int MinuteW = std::max(P.W / Axis.Length, 1);
+    for (const THistoryMinute& M : S.DayMinutes) {
+        const int Y = PlotY(P, M.Chars, Scale);
+        C.FillRect(XOf(M.Minute), Y, MinuteW, P.Y + P.H - Y, palette::Bars);
+    }
+    for (auto [Colour, Field] : {std::pair{palette::Rate60, &THistoryMinute::Best60},
+                                 std::pair{palette::Rate10, &THistoryMinute::Best10},
+                                 std::pair{palette::Rate01, &THistoryMinute::Best01}}) {
+        C.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
+                      static_cast<uint8_t>(Colour));
+        TUtcMinute Previous = -2;
+        for (const THistoryMinute& M : S.DayMinutes) {
+            const int X = XOf(M.Minute), Y = PlotY(P, M.*Field, Scale);
+            if (M.Minute == Previous + 1) {
+                C.LineTo(X, Y);
+            } else {
+                C.FillRect(X, Y, 1, 1, Colour);
+                C.MoveTo(X, Y);
+            }
+            Previous = M.Minute;
+        }
+    }
+    // Hour ticks every three elapsed hours, with the clock's hour then, and
+    // both passes of an hour the clock shows twice.
+    Line(C, P.X, P.Y + P.H, P.X + P.W, P.Y + P.H, palette::Axis);
+    int Free = P.X;
+    for (const THourTick& T : S.DayTicks) {
+        if (T.Elapsed % 180 != 0 && !HourRepeats(T.LocalHour)) continue;
+        const int X = P.X + static_cast<int>(int64_t{T.Elapsed} * P.W / Axis.Length);
+        char Hour[8];
+        std::snprintf(Hour, sizeof Hour, "%02d", T.LocalHour);
+        const int Width = S.Font.Width(Hour);
+        const std::optional<int> At = AxisLabelX(X, Width, P.X, P.X + P.W, Free);
+        if (!At) continue;
+        Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
+        Text(C, *At, P.Y + P.H + FrameOut, Hour, palette::DimText);
+        Free = *At + Width + AxisLabelGap;
+    }
+    if (S.Focused(Id_) && !S.DayMinutes.empty()) {
+        const int X = XOf(S.DayMinutes[static_cast<size_t>(S.MinuteIndex)].Minute);
+        Frame(C, {X - 1, P.Y, MinuteW + 2, P.H}, 1, palette::Selection);
+    }
+    PaintFocus(C, S, Id_, P);
+}
+
+std::optional<int64_t> TDayPanel::HitAt(int X, int Y) const {
+    if (!S.OpenDay || !Plot_.Contains(X, Y) || S.DayMinutes.empty()) return std::nullopt;
+    // The nearest minute row to the pointer.
+    const std::vector<THistoryMinute>& Minutes = S.DayMinutes;
+    const TUtcMinute At = S.DayAxis.Start + int64_t{X - Plot_.X} * S.DayAxis.Length / Plot_.W;
+    auto It = std::lower_bound(Minutes.begin(), Minutes.end(), At,
+                               [](const THistoryMinute& M, TUtcMinute V) { return M.Minute < V; });
+    if (It == Minutes.end() || (It != Minutes.begin() && At - (It - 1)->Minute < It->Minute - At))
+        --It;
+    return It - Minutes.begin();
+}
+
+std::string TDayPanel::ItemText(int64_t Item) const {
+    if (Item < 0 || static_cast<size_t>(Item) >= S.DayMinutes.size()) return {};
+    const THistoryMinute& M = S.DayMinutes[static_cast<size_t>(Item)];
+    // An hour the clock shows twice: each minute of it with its offset.
+    std::string Clock = FormatClock(M.Minute, M.UtcOffset);
+    if (HourRepeats(static_cast<int>(FloorMod(M.Minute + M.UtcOffset, 1440) / 60)))
+        Clock += " (" + UtcOffsetName(M.UtcOffset) + ")";
+    return TrFormat("%s %s: %s Zeichen, Spitzen 1 s / 10 s / 1 min: %s",
+                    {FormatDate(*S.OpenDay), Clock, std::to_string(M.Chars),
+                     Rates(M.Best01, M.Best10, M.Best60)});
+}
+
+std::span<const TPanelKey> TDayPanel::Keys() const {
+    return DayKeys;
+}
+
+TPanelMove TDayPanel::Act(TPanelAction Action, int Amount) {
+    const int Last = static_cast<int>(S.DayMinutes.size()) - 1;
+    int I = S.MinuteIndex;
+    switch (Action) {
+        case TPanelAction::Step:
+            I += Amount;
+            break;
+        case TPanelAction::First:
+            I = 0;
+            break;
+        case TPanelAction::Last:
+            I = Last;
+            break;
+        case TPanelAction::StepRow:
+        case TPanelAction::StepYear:
+        case TPanelAction::Open:
+            return {};
+    }
+    S.MinuteIndex = std::clamp(I, 0, std::max(Last, 0));
+    return {true, std::nullopt};
+}
+
+TPanelMove TDayPanel::Choose(int64_t Item) {
+    S.MinuteIndex = static_cast<int>(Item);
+    return {true, std::nullopt};
+}
+
+}  // namespace clackwise

@@ -1,0 +1,59 @@
+// What the history window's panels draw with alike: frames, texts and lines
+// in the palette's colours, a plot's scale, legend and time axis, and the
+// margins and gaps they keep. Plain functions on the canvas.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "platform/Canvas.h"
+#include "ui/history/HistoryPanel.h"
+
+namespace clackwise {
+
+class TCanvasFont;
+
+constexpr int Margin = 10;
+constexpr int SectionGap = 12;
+// The least room between two labels of a time axis.
+constexpr int AxisLabelGap = 6;
+// How far a focused panel's frame, and a selected calendar cell's, lie
+// outside it: the texts around keep clear of them.
+constexpr int FrameOut = 3;
+// Between a panel and the one placed beside it.
+constexpr int BesideGap = 24;
+
+void Frame(TCanvas& C, const TViewRect& R, int Thickness, TColor Colour);
+void Text(TCanvas& C, int X, int Y, const std::string& S, TColor Colour);
+void Line(TCanvas& C, int X0, int Y0, int X1, int Y1, TColor Colour);
+// The focused panel's frame around its box.
+void PaintFocus(TCanvas& C, const THistoryViewState& S, THistoryPanel Panel, const TViewRect& R);
+
+// The y of a value on a plot whose top stands for Scale.
+int PlotY(const TViewRect& Plot, int64_t Value, int64_t Scale);
+// A plot's title line above it, and its labels below. A scale's top value
+// stands half a line above its plot: the title stays clear of it.
+int PlotHead(int LineHeight);
+int PlotFoot(int LineHeight);
+// Grid lines at half and full scale, with their values in the gutter.
+void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight);
+// A legend of coloured squares with their names, right-aligned on a title line.
+void Legend(TCanvas& C, const TViewRect& Title,
+            std::initializer_list<std::pair<TColor, const char*>> Items, int LineHeight);
+// The range's days under a plot: weeks, months or years, as they fit.
+void PaintRangeAxis(TCanvas& C, const THistoryViewState& S, const TViewRect& Plot);
+
+// A heatmap's legend: "weniger", an empty cell and the five heats, "mehr",
+// then the scale, from X on the box's first line; the scale on the second
+// where it does not fit beside. It returns where the legend ends; nothing
+// is drawn where the steps do not fit.
+int HeatLegendWidth(const TCanvasFont& Font);
+int PaintHeatLegend(TCanvas& C, const TCanvasFont& Font, int LineHeight, const TViewRect& Box,
+                    int X, const std::string& Scale);
+
+// "1 / 2 / 3 Zeichen/min"
+std::string Rates(int32_t R01, int32_t R10, int32_t R60);
+
+}  // namespace clackwise

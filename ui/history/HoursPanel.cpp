@@ -1,0 +1,129 @@
+#include "ui/history/HoursPanel.h"
+
+#include <algorithm>
+
+#include "i18n/Translate.h"
+#include "platform/CanvasFont.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+#include "ui/history/HistoryPanelPaint.h"
+
+namespace clackwise {
+namespace {
+
+constexpr TPanelKey HoursKeys[] = {
+    {THistoryKey::Up, TPanelAction::StepRow, -1}, {THistoryKey::Down, TPanelAction::StepRow, 1},
+    {THistoryKey::Left, TPanelAction::Step, -1},  {THistoryKey::Right, TPanelAction::Step, 1},
+    {THistoryKey::Home, TPanelAction::First},     {THistoryKey::End, TPanelAction::Last},
+};
+
+}  // namespace
+
+int THoursPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
+    Line_ = M.Line;
+    Title_ = {Room.X, Room.Y, Room.W, M.Line};
+    const int Y = Room.Y + M.Line + FrameOut + 1;
+    PitchX_ = std::clamp((Room.W / 2 - M.DayLabel) / 24, 6, 40);
+    PitchY_ = std::clamp(M.Height / 60, 12, std::max(12, PitchX_));
+    Left_ = Room.X + M.DayLabel;
+    // Below the hours' line, clear of the selection's frame around a cell.
+    Top_ = Y + M.Line + 2;
+    Box_ = {Room.X, Y, M.DayLabel + 24 * PitchX_, M.Line + 2 + 7 * PitchY_};
+    // The legend's scale goes on a line of its own where it would not fit
+    // beside the steps (its number is at most eight digits).
+    const std::string WidestScale = TrFormat("0 – %s Zeichen", FormatCount(99999999));
+    const int LegendLines =
+        M.DayLabel + HeatLegendWidth(S.Font) + 12 + S.Font.Width(WidestScale) <= Box_.W ? 1 : 2;
+    Legend_ = {Room.X, Box_.Y + Box_.H + FrameOut + 2, Box_.W,
+               LegendLines * M.Line + (LegendLines - 1) * 2};
+    // What stands beside the grid shares the title's line.
+    Title_.W = std::max(Box_.W + BesideGap - 12, 0);
+    return Legend_.Y + Legend_.H - Room.Y;
+}
+
+TViewRect THoursPanel::CellRect(int Weekday, int Hour) const {
+    return {Left_ + Hour * PitchX_, Top_ + Weekday * PitchY_, PitchX_ - 2, PitchY_ - 2};
+}
+
+void THoursPanel::Paint(TCanvas& C) const {
+    // While a long range is still being counted, the title says how far; where
+    // that does not fit beside the bests, only that it is counting (the
+    // status line names the day).
+    std::string Title = TrFormat("Wann Sie tippen (%s)", S.HoursRangeName());
+    if (S.ReadsPending() && S.Font.Width(Title) > Title_.W)
+        Title = TrFormat("Wann Sie tippen (%s)", RangeName(S.Range) + " …");
+    Text(C, Title_.X, Title_.Y, Title, palette::Text);
+    int64_t Highest = 0;
+    for (int64_t V : S.Hours.Chars) Highest = std::max(Highest, V);
+    for (int Hour = 0; Hour < 24; Hour += 6)
+        Text(C, Left_ + Hour * PitchX_, Box_.Y, std::to_string(Hour), palette::DimText);
+    for (int Wd = 0; Wd < 7; ++Wd) {
+        if (Wd % 2 == 0)
+            Text(C, Box_.X, Top_ + Wd * PitchY_ + (PitchY_ - 2 - Line_) / 2, WeekdayShortName(Wd),
+                 palette::DimText);
+        for (int Hour = 0; Hour < 24; ++Hour) {
+            const TViewRect R = CellRect(Wd, Hour);
+            const int Level = HeatLevel(S.Hours.At(Wd, Hour), Highest);
+            if (Level > 0)
+                C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
+            else
+                Frame(C, R, 1, palette::EmptyCell);
+        }
+    }
+    if (S.Focused(Id_)) {
+        const TViewRect R = CellRect(S.HourCell / 24, S.HourCell % 24);
+        Frame(C, {R.X - 2, R.Y - 2, R.W + 4, R.H + 4}, 2, palette::Selection);
+    }
+    PaintFocus(C, S, Id_, Box_);
+    PaintHeatLegend(C, S.Font, Line_, Legend_, Left_,
+                    Highest > 0 ? TrFormat("0 – %s Zeichen", FormatCount(Highest)) : std::string());
+}
+
+std::optional<int64_t> THoursPanel::HitAt(int X, int Y) const {
+    if (!Box_.Contains(X, Y) || X < Left_ || Y < Top_) return std::nullopt;
+    const int H = (X - Left_) / PitchX_, Wd = (Y - Top_) / PitchY_;
+    if (H < 24 && Wd < 7) return Wd * 24 + H;
+    return std::nullopt;
+}
+
+std::string THoursPanel::ItemText(int64_t Item) const {
+    const int Wd = static_cast<int>(Item / 24), H = static_cast<int>(Item % 24);
+    // "Montags 9–10 Uhr": the weekday's name with an s is its plural.
+    return TrFormat("%ss %s–%s Uhr: %s Zeichen (%s)",
+                    {WeekdayName(Wd), std::to_string(H), std::to_string(H + 1),
+                     FormatCount(S.Hours.At(Wd, H)), S.HoursRangeName()});
+}
+
+std::span<const TPanelKey> THoursPanel::Keys() const {
+    return HoursKeys;
+}
+
+TPanelMove THoursPanel::Act(TPanelAction Action, int Amount) {
+    int Wd = S.HourCell / 24, H = S.HourCell % 24;
+    switch (Action) {
+        case TPanelAction::StepRow:
+            Wd = std::clamp(Wd + Amount, 0, 6);
+            break;
+        case TPanelAction::Step:
+            H = std::clamp(H + Amount, 0, 23);
+            break;
+        case TPanelAction::First:
+            H = 0;
+            break;
+        case TPanelAction::Last:
+            H = 23;
+            break;
+        case TPanelAction::StepYear:
+        case TPanelAction::Open:
+            return {};
+    }
+    S.HourCell = Wd * 24 + H;
+    return {true, std::nullopt};
+}
+
+TPanelMove THoursPanel::Choose(int64_t Item) {
+    S.HourCell = static_cast<int>(Item);
+    return {true, std::nullopt};
+}
+
+}  // namespace clackwise

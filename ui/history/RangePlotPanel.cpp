@@ -1,0 +1,67 @@
+#include "ui/history/RangePlotPanel.h"
+
+#include <algorithm>
+
+#include "ui/history/HistoryPalette.h"
+#include "ui/history/HistoryPanelPaint.h"
+
+namespace clackwise {
+namespace {
+
+constexpr TPanelKey RangeKeys[] = {
+    {THistoryKey::Left, TPanelAction::Step, -1},   {THistoryKey::Right, TPanelAction::Step, 1},
+    {THistoryKey::PageUp, TPanelAction::Step, -7}, {THistoryKey::PageDown, TPanelAction::Step, 7},
+    {THistoryKey::Home, TPanelAction::First},      {THistoryKey::End, TPanelAction::Last},
+    {THistoryKey::Enter, TPanelAction::Open},
+};
+
+}  // namespace
+
+std::optional<int64_t> TRangePlotPanel::HitAt(int X, int Y) const {
+    if (!Plot_.Contains(X, Y)) return std::nullopt;
+    const int I = SpreadIndexAt(X - Plot_.X, S.RangeDays.Count(), Plot_.W);
+    if (I < 0) return std::nullopt;
+    return S.RangeDays.From + I;
+}
+
+std::span<const TPanelKey> TRangePlotPanel::Keys() const {
+    return RangeKeys;
+}
+
+TPanelMove TRangePlotPanel::Act(TPanelAction Action, int Amount) {
+    TDayNumber D = S.RangeDay;
+    switch (Action) {
+        case TPanelAction::Step:
+            D += Amount;
+            break;
+        case TPanelAction::First:
+            D = S.RangeDays.From;
+            break;
+        case TPanelAction::Last:
+            D = S.RangeDays.To;
+            break;
+        case TPanelAction::Open:
+            return {true, D};
+        case TPanelAction::StepRow:
+        case TPanelAction::StepYear:
+            return {};
+    }
+    S.RangeDay = std::clamp(D, S.RangeDays.From, S.RangeDays.To);
+    return {true, std::nullopt};
+}
+
+TPanelMove TRangePlotPanel::Choose(int64_t Item) {
+    S.RangeDay = static_cast<TDayNumber>(Item);
+    return {true, S.RangeDay};
+}
+
+void TRangePlotPanel::PaintSelection(TCanvas& C) const {
+    if (!S.Focused(Id_)) return;
+    const int N = S.RangeDays.Count();
+    const int I = S.RangeDay - S.RangeDays.From;
+    const int X0 = Plot_.X + SpreadStart(I, N, Plot_.W),
+              X1 = Plot_.X + SpreadStart(I + 1, N, Plot_.W);
+    Frame(C, {X0 - 1, Plot_.Y, std::max(X1 - X0, 1) + 2, Plot_.H}, 1, palette::Selection);
+}
+
+}  // namespace clackwise
