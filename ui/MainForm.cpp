@@ -225,7 +225,7 @@ void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int
     if (Meter.KeyboardMessage(Key, lParam, Time) && History.Recording()) {
         // Dated by the wall clock, as long ago as the message is old.
         const uint32_t Age = std::min<uint32_t>(GetTickCount() - Time, 60000);
-        History.Keystroke(WallClockMs() - Age);
+        History.Keystroke(WallClockMs() - Age, IsCorrection(lParam));
     }
 }
 

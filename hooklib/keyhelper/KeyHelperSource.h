@@ -10,6 +10,7 @@
 // it, and a held key's repeats from the times they were due.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,7 +58,9 @@ class TKeyHelperSource {
     std::function<void(bool Serving)> OnServingChanged;
 
   private:
-    void Deliver(uint8_t Class, TKeyTransition Transition, TTimePoint At, TTimePoint Now);
+    static uint8_t TrackerId(const KeyHelperRecord& Record);
+    // Id: the tracker's (class and slot).
+    void Deliver(uint8_t Id, TKeyTransition Transition, TTimePoint At, TTimePoint Now);
     void ReleaseAll(TTimePoint Now);
     void Handle(const KeyHelperRecord& Record, TTimePoint Now);
     bool Greet();
@@ -68,6 +71,7 @@ class TKeyHelperSource {
     TLoginMonitor Login_;
     TKeySink& Sink_;
     TKeyTracker Tracker_;
+    std::bitset<KEYHELPER_MAX_SLOTS> EraseSlots_;  // the slots an erase key holds
     bool Serving_ = false;
 };
 
