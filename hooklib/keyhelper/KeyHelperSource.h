@@ -1,8 +1,9 @@
 // The key helper's input source, for a Wayland session: the helper's records
 // become keystrokes by class (Shift, Ctrl, Alt as their codes, every other
-// key one code that names no key), with repeats at the X server's delay and
+// key one code that names no key, an erase key that code with
+// PLONQKHLIB_KF_ERASE), with repeats at the X server's delay and
 // interval (the kernel's own repeats are dropped) and only for the "other"
-// class, as the X server repeats no modifier. It runs inside the hook
+// and erase classes, as the X server repeats no modifier. It runs inside the hook
 // thread's watch loop, connects while the helper is away (at once when its
 // own session becomes active again), and says when it starts and stops
 // serving keys. Records carry no time and come in the helper's batches
