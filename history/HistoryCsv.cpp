@@ -105,18 +105,18 @@ void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& 
     int32_t First = 0, Last = 0;
     const bool Any = Reader.Span(First, Last);
     if (Kind == TCsvKind::Minutes) {
-        Out << "start,minutes,chars,active_seconds,peak_1s,peak_10s,peak_1min\r\n";
+        Out << "start,minutes,chars,active_seconds,peak_1s,peak_10s,peak_1min,corrections\r\n";
         if (!Any) return;
         for (const TMinuteRecord& m : Reader.Minutes(First, Last)) {
             Out << IsoLocalTime(m.Start, m.UtcOffset) << ',' << m.Span << ',' << m.Chars << ','
-                << m.ActiveSeconds << ',' << m.Peak01 << ',' << m.Peak10 << ',' << m.Peak60
-                << "\r\n";
+                << m.ActiveSeconds << ',' << m.Peak01 << ',' << m.Peak10 << ',' << m.Peak60 << ','
+                << m.Corrections << "\r\n";
             if (Stopped(Stop)) return;
         }
         return;
     }
     Out << "date,chars,active_seconds,peak_1s,peak_1s_at,peak_10s,peak_10s_at,peak_1min,"
-           "peak_1min_at\r\n";
+           "peak_1min_at,corrections\r\n";
     if (!Any) return;
     // Read a year at a time, so ten years never sit in memory as minutes.
     // The reader's days are in range, and the count is in 64 bits, so the
@@ -130,7 +130,8 @@ void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& 
             Out << IsoDate(d.Day) << ',' << d.Chars << ',' << d.ActiveSeconds << ',' << d.Peak01
                 << ',' << IsoLocalTime(d.Peak01At, OffsetAt(Offsets, d.Peak01At)) << ',' << d.Peak10
                 << ',' << IsoLocalTime(d.Peak10At, OffsetAt(Offsets, d.Peak10At)) << ',' << d.Peak60
-                << ',' << IsoLocalTime(d.Peak60At, OffsetAt(Offsets, d.Peak60At)) << "\r\n";
+                << ',' << IsoLocalTime(d.Peak60At, OffsetAt(Offsets, d.Peak60At)) << ','
+                << d.Corrections << "\r\n";
         }
     }
 }

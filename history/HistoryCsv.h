@@ -3,13 +3,15 @@
 // from every machine's file as the reader combines them.
 //
 // Days: date,chars,active_seconds,peak_1s,peak_1s_at,peak_10s,peak_10s_at,
-//       peak_1min,peak_1min_at
+//       peak_1min,peak_1min_at,corrections
 //   date is the local date ("2026-12-22"); the *_at times are the start of
 //   the minute the peak was seen in, in local time with its offset.
-// Minutes: start,minutes,chars,active_seconds,peak_1s,peak_10s,peak_1min
+// Minutes: start,minutes,chars,active_seconds,peak_1s,peak_10s,peak_1min,
+//          corrections
 //   start in local time with its offset ("2026-12-22T14:03:00+01:00");
 //   minutes is 1, or 60 for an hour folded from its minutes.
-// Rates are characters per minute.
+// Rates are characters per minute; corrections are the erase presses
+// (Backspace, Delete) among the chars, last so older columns keep their place.
 #pragma once
 
 #include <atomic>

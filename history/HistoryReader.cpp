@@ -20,8 +20,9 @@ struct THistoryReader::TFiles {
         std::string Machine;
         std::string Path;
         TDatabase Db;
-        // Version 2 and later: the hour table is there and was checked.
-        bool Hourly = false;
+        // Version 2 and later: the hour table and the corrections columns
+        // are there and were checked.
+        bool Current = false;
         bool Failed = false;
     };
     std::vector<TFile> Files;
@@ -104,12 +105,13 @@ std::string Refusal(const fs::path& File) {
 // Rows out of range are a problem of their file, said once at open; the
 // queries leave them out. The day rows are few; of the minute rows only the
 // start is checked here, by the primary key.
-std::string OutOfRange(TDatabase& Db, bool Hourly) {
-    const int64_t Days =
-        Db.QueryInt(std::string("SELECT count(*) FROM day WHERE (") + PlausibleDay + ") IS NOT 1") +
-        (Hourly ? Db.QueryInt(std::string("SELECT count(*) FROM hour WHERE (") + PlausibleHour +
-                              ") IS NOT 1")
-                : 0);
+std::string OutOfRange(TDatabase& Db, bool Current) {
+    const std::string Corrections = Current ? std::string(" AND ") + PlausibleCorrections : "";
+    const int64_t Days = Db.QueryInt(std::string("SELECT count(*) FROM day WHERE (") +
+                                     PlausibleDay + Corrections + ") IS NOT 1") +
+                         (Current ? Db.QueryInt(std::string("SELECT count(*) FROM hour WHERE (") +
+                                                PlausibleHour + Corrections + ") IS NOT 1")
+                                  : 0);
     const int64_t Minutes =
         Db.QueryInt("SELECT count(*) FROM minute WHERE start < 0 OR start > 32503679940");
     if (Days == 0 && Minutes == 0) return {};
@@ -128,6 +130,7 @@ TDayRecord DayRow(const TStatement& Row) {
     d.Peak10At = Row.Int(6);
     d.Peak60 = static_cast<int32_t>(Row.Int(7));
     d.Peak60At = Row.Int(8);
+    d.Corrections = Row.Int(9);
     return d;
 }
 
@@ -141,11 +144,20 @@ TMinuteRecord MinuteRow(const TStatement& Row) {
     m.Peak01 = static_cast<int32_t>(Row.Int(5));
     m.Peak10 = static_cast<int32_t>(Row.Int(6));
     m.Peak60 = static_cast<int32_t>(Row.Int(7));
+    m.Corrections = Row.Int(8);
     return m;
 }
 
 std::string And(const char* A, const char* B) {
     return std::string("(") + A + ") AND (" + B + ")";
+}
+
+// A file of the previous version has no corrections: it reads 0 for them.
+const char* CorrectionsOf(const THistoryReader::TFiles::TFile& File) {
+    return File.Current ? "corrections" : "0";
+}
+std::string AndCorrections(const THistoryReader::TFiles::TFile& File) {
+    return File.Current ? std::string(" AND (") + PlausibleCorrections + ")" : "";
 }
 
 int32_t ClampDay(int32_t Day) {
@@ -219,10 +231,10 @@ THistoryReader THistoryReader::Open(const fs::path& Folder, const TReadOptions& 
         try {
             int64_t Version = 0;
             TDatabase Db = OpenForReading(Path, Options, Version);
-            const bool Hourly = Version >= 2;
-            if (const std::string Rows = OutOfRange(Db, Hourly); !Rows.empty())
+            const bool Current = Version >= 2;
+            if (const std::string Rows = OutOfRange(Db, Current); !Rows.empty())
                 Files->Problems.push_back(Path + ": " + Rows);
-            Files->Files.push_back({Names[i], Path, std::move(Db), Hourly});
+            Files->Files.push_back({Names[i], Path, std::move(Db), Current});
         } catch (const ESqliteError& Failure) {
             Files->Problems.push_back(Path + ": " + TFiles::Why(Failure));
         }
@@ -280,8 +292,10 @@ std::vector<TDayRecord> THistoryReader::Days(int32_t FirstDay, int32_t LastDay) 
         [&](TFiles::TFile& File, std::vector<TDayRecord>& Rows) {
             TStatement Query(File.Db,
                              std::string("SELECT day, chars, active_seconds, peak01, peak01_at, "
-                                         "peak10, peak10_at, peak60, peak60_at FROM day WHERE ") +
-                                 And("day BETWEEN ?1 AND ?2", PlausibleDay) + " ORDER BY day");
+                                         "peak10, peak10_at, peak60, peak60_at, ") +
+                                 CorrectionsOf(File) + " FROM day WHERE " +
+                                 And("day BETWEEN ?1 AND ?2", PlausibleDay) + AndCorrections(File) +
+                                 " ORDER BY day");
             Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
             while (Query.Step()) Rows.push_back(DayRow(Query));
         },
@@ -305,13 +319,14 @@ TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const 
             // version, which only its own writer may migrate, is summed from
             // its minutes: slower, the same sums.
             const std::string Sums =
-                File.Hourly ? std::string(
-                                  "SELECT (day % 7 + 11) % 7, hour, sum(chars), "
-                                  "sum(active_seconds) FROM hour WHERE ") +
-                                  And("day BETWEEN ?1 AND ?2", PlausibleHour) + " GROUP BY 1, 2"
-                            : std::string("SELECT (day % 7 + 11) % 7, ") + LocalHourOfMinute +
-                                  ", sum(chars), sum(active_seconds) FROM minute WHERE " +
-                                  And(MinutesOfDays, PlausibleMinute) + " GROUP BY 1, 2";
+                File.Current ? std::string(
+                                   "SELECT (day % 7 + 11) % 7, hour, sum(chars), "
+                                   "sum(active_seconds), sum(corrections) FROM hour WHERE ") +
+                                   And("day BETWEEN ?1 AND ?2", PlausibleHour) +
+                                   AndCorrections(File) + " GROUP BY 1, 2"
+                             : std::string("SELECT (day % 7 + 11) % 7, ") + LocalHourOfMinute +
+                                   ", sum(chars), sum(active_seconds), 0 FROM minute WHERE " +
+                                   And(MinutesOfDays, PlausibleMinute) + " GROUP BY 1, 2";
             TStatement Query(File.Db, Sums);
             Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
             while (Query.Step()) {
@@ -319,6 +334,7 @@ TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const 
                     Week[static_cast<size_t>(Query.Int(0))][static_cast<size_t>(Query.Int(1))];
                 Cell.Chars += Query.Int(2);
                 Cell.ActiveSeconds += Query.Int(3);
+                Cell.Corrections += Query.Int(4);
             }
         },
         [&](const TWeekByHour& Week) {
@@ -326,6 +342,7 @@ TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const 
                 for (size_t h = 0; h < 24; ++h) {
                     Table[d][h].Chars += Week[d][h].Chars;
                     Table[d][h].ActiveSeconds += Week[d][h].ActiveSeconds;
+                    Table[d][h].Corrections += Week[d][h].Corrections;
                 }
         });
     return Table;
@@ -340,9 +357,11 @@ std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t FirstDay, int32_t Las
     Files_->ForEach<std::vector<TMinuteRecord>>(
         [&](TFiles::TFile& File, std::vector<TMinuteRecord>& Rows) {
             TStatement Query(File.Db,
-                             "SELECT start, utc_offset, span, chars, active_seconds, peak01, "
-                             "peak10, peak60 FROM minute WHERE " +
-                                 And(MinutesOfDays, PlausibleMinute) + " ORDER BY start");
+                             std::string("SELECT start, utc_offset, span, chars, active_seconds, "
+                                         "peak01, peak10, peak60, ") +
+                                 CorrectionsOf(File) + " FROM minute WHERE " +
+                                 And(MinutesOfDays, PlausibleMinute) + AndCorrections(File) +
+                                 " ORDER BY start");
             Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
             while (Query.Step()) Rows.push_back(MinuteRow(Query));
         },

@@ -8,7 +8,8 @@
 //     extensions, and a budget of work for every statement;
 //   - its tables checked before any query: "minute", "day" and "hour" as
 //     this version writes them (a file of the previous version: "minute"
-//     and "day" as that one did), or it is "not a Clackwise history";
+//     and "day" as that one did, read with 0 corrections), or it is "not a
+//     Clackwise history";
 //   - rows outside the days a person can type in (HistoryRecord.h) left
 //     out and counted as a problem.
 // A file being written by another Clackwise is read as of its last
@@ -51,6 +52,7 @@ namespace clackwise::history {
 struct THourSum {
     int64_t Chars = 0;
     int64_t ActiveSeconds = 0;
+    int64_t Corrections = 0;
 };
 // [weekday 0 Sunday .. 6 Saturday][local hour 0 .. 23]
 using TWeekByHour = std::array<std::array<THourSum, 24>, 7>;

@@ -12,11 +12,12 @@ bool IsPlausible(const TMinuteRecord& m) {
            m.Chars >= 0 && m.Chars <= MaxHistoryRate * m.Span && m.ActiveSeconds >= 0 &&
            m.ActiveSeconds <= int64_t{m.Span} * 60 && m.Peak01 >= 0 && m.Peak01 <= MaxHistoryRate &&
            m.Peak10 >= 0 && m.Peak10 <= MaxHistoryRate && m.Peak60 >= 0 &&
-           m.Peak60 <= MaxHistoryRate;
+           m.Peak60 <= MaxHistoryRate && m.Corrections >= 0 && m.Corrections <= m.Chars;
 }
 
 void AddInto(TMinuteRecord& Into, const TMinuteRecord& Minute) {
     Into.Chars += Minute.Chars;
+    Into.Corrections += Minute.Corrections;
     Into.Span = std::max(Into.Span, Minute.Span);
     Into.ActiveSeconds =
         std::min<int64_t>(int64_t{Into.Span} * 60, Into.ActiveSeconds + Minute.ActiveSeconds);
@@ -27,6 +28,7 @@ void AddInto(TMinuteRecord& Into, const TMinuteRecord& Minute) {
 
 void AddInto(TDayRecord& Into, const TDayRecord& Day) {
     Into.Chars += Day.Chars;
+    Into.Corrections += Day.Corrections;
     Into.ActiveSeconds += Day.ActiveSeconds;
     const auto Peak = [](int32_t& Rate, int64_t& At, int32_t OtherRate, int64_t OtherAt) {
         if (OtherRate > Rate || (OtherRate == Rate && OtherAt < At)) {

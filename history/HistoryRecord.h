@@ -10,8 +10,8 @@ namespace clackwise::history {
 
 // The schema version written to the file's user_version; a file with a
 // higher one is from a newer Clackwise and is never written. Version 2 added
-// the hour table; a file of version 1 is migrated by its writer and read by
-// a reader as it is.
+// the hour table and the corrections columns; a file of version 1 is
+// migrated by its writer and read by a reader as it is (no corrections).
 inline constexpr int64_t SchemaVersion = 2;
 inline constexpr int64_t PreviousSchemaVersion = 1;
 
@@ -25,6 +25,9 @@ struct TMinuteRecord {
     int32_t Peak01 = 0;         // highest 1-second rate the sampler saw in it
     int32_t Peak10 = 0;
     int32_t Peak60 = 0;
+    // Of Chars, the presses of an erase key (Backspace, Delete): a count,
+    // never which key or what it erased.
+    int64_t Corrections = 0;
 
     bool operator==(const TMinuteRecord&) const = default;
 };
@@ -41,6 +44,7 @@ struct TDayRecord {
     int64_t Peak10At = 0;
     int32_t Peak60 = 0;
     int64_t Peak60At = 0;
+    int64_t Corrections = 0;
 
     bool operator==(const TDayRecord&) const = default;
 };
@@ -59,7 +63,7 @@ inline constexpr int64_t MaxHistoryRate = 1000000;
 // Whether a minute row (as read or about to be written) is one the history
 // could have written: a minute start in range, one or sixty minutes, an
 // offset of at most a day, no negative count, no more active seconds than
-// its minutes have.
+// its minutes have, no more corrections than characters.
 bool IsPlausible(const TMinuteRecord& Minute);
 
 // The one rule for combining two rows of the same minute or day (several

@@ -27,9 +27,10 @@ void THistoryRecorder::MoveTo(int64_t MinuteStart) {
     Seconds_.reset();
 }
 
-void THistoryRecorder::Keystroke(int64_t WallMs) {
+void THistoryRecorder::Keystroke(int64_t WallMs, bool Erase) {
     MoveTo(MinuteOf(WallMs));
     ++Current_.Chars;
+    if (Erase) ++Current_.Corrections;
     Seconds_.set(static_cast<size_t>(FloorDiv(WallMs, 1000) - Current_.Start));
     Current_.ActiveSeconds = static_cast<int64_t>(Seconds_.count());
 }

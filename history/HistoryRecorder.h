@@ -34,7 +34,8 @@ class THistoryRecorder {
 
     THistoryRecorder(TWriter Writer, TOffsetAt OffsetAt);
 
-    void Keystroke(int64_t WallMs);
+    // Erase: the key was Backspace or Delete, a correction as well.
+    void Keystroke(int64_t WallMs, bool Erase = false);
     void Sample(int64_t WallMs, int32_t Rate01, int32_t Rate10, int32_t Rate60);
     // Ends the minute in memory now (quit, session end) and writes the queue.
     void Flush();

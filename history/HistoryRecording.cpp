@@ -203,10 +203,10 @@ void THistoryRecording::SetRecording(bool On, int64_t NowMs) {
     if (On) OpenStore();
 }
 
-void THistoryRecording::Keystroke(int64_t WallMs) {
+void THistoryRecording::Keystroke(int64_t WallMs, bool Erase) {
     if (!Recording()) return;
     NowMs_ = WallMs;
-    Recorder_.Keystroke(WallMs);
+    Recorder_.Keystroke(WallMs, Erase);
 }
 
 void THistoryRecording::Sample(int64_t WallMs, int32_t Rate01, int32_t Rate10, int32_t Rate60) {

@@ -61,7 +61,8 @@ class THistoryRecording {
     // Keeps the choice; turning it off writes the minute in memory first.
     void SetRecording(bool On, int64_t NowMs);
 
-    void Keystroke(int64_t WallMs);
+    // Erase: Backspace or Delete, counted as a correction too.
+    void Keystroke(int64_t WallMs, bool Erase = false);
     void Sample(int64_t WallMs, int32_t Rate01, int32_t Rate10, int32_t Rate60);
 
     // Deletes this machine's history (file and backups); the choice stays.

@@ -38,17 +38,25 @@ CREATE TABLE day (
 PRAGMA user_version = 1;
 )";
 
-// Characters and active seconds by local day and local hour, for the
-// weekday-by-hour sums: a range is a read of its days' hour rows. A local
-// hour that passes twice (the day the clocks go back) is one row.
+// Version 2's additions to the previous tables: the erase presses of each
+// minute and day (0 for the minutes the previous version recorded).
+const char* const CorrectionsColumnsSql = R"(
+ALTER TABLE minute ADD COLUMN corrections INTEGER NOT NULL DEFAULT 0 CHECK (corrections >= 0);
+ALTER TABLE day ADD COLUMN corrections INTEGER NOT NULL DEFAULT 0 CHECK (corrections >= 0);
+)";
+
+// Characters, active seconds and corrections by local day and local hour,
+// for the weekday-by-hour sums: a range is a read of its days' hour rows. A
+// local hour that passes twice (the day the clocks go back) is one row.
 const char* const HourTableSql = R"(
 CREATE TABLE hour (
   day INTEGER NOT NULL,
   hour INTEGER NOT NULL,
   chars INTEGER NOT NULL,
   active_seconds INTEGER NOT NULL,
+  corrections INTEGER NOT NULL,
   PRIMARY KEY (day, hour),
-  CHECK (hour BETWEEN 0 AND 23 AND chars >= 0 AND active_seconds >= 0)
+  CHECK (hour BETWEEN 0 AND 23 AND chars >= 0 AND active_seconds >= 0 AND corrections >= 0)
 ) STRICT, WITHOUT ROWID;
 )";
 
@@ -67,6 +75,9 @@ const char* const PlausibleMinute =
     "AND chars BETWEEN 0 AND 1000000 * span AND active_seconds BETWEEN 0 AND span * 60 "
     "AND peak01 BETWEEN 0 AND 1000000 AND peak10 BETWEEN 0 AND 1000000 "
     "AND peak60 BETWEEN 0 AND 1000000";
+
+// Every correction is one of the row's characters too.
+const char* const PlausibleCorrections = "corrections BETWEEN 0 AND chars";
 
 // A local day lasts up to 25 hours, and a traveller may type it twice.
 const char* const PlausibleDay =
@@ -87,8 +98,10 @@ void RebuildHours(TDatabase& Db, int64_t FirstDay, int64_t LastDay) {
     TStatement Forget(Db, "DELETE FROM hour WHERE day BETWEEN ?1 AND ?2");
     Forget.Bind(1, FirstDay).Bind(2, LastDay).Run();
     TStatement Sum(Db, std::string("INSERT INTO hour SELECT day, ") + LocalHourOfMinute +
-                           ", sum(chars), sum(active_seconds) FROM minute WHERE (" + MinutesOfDays +
-                           ") AND (" + PlausibleMinute + ") GROUP BY 1, 2");
+                           ", sum(chars), sum(active_seconds), sum(corrections) FROM minute "
+                           "WHERE (" +
+                           MinutesOfDays + ") AND (" + PlausibleMinute + ") AND (" +
+                           PlausibleCorrections + ") GROUP BY 1, 2");
     Sum.Bind(1, FirstDay).Bind(2, LastDay).Run();
 }
 
@@ -97,25 +110,47 @@ static_assert(FirstHistorySecond == 0 && EndHistorySecond - 60 == 32503679940 &&
 
 namespace {
 
+struct TColumn {
+    std::string_view Name;
+    int64_t Since = 1;  // the schema version that added it
+};
+
 struct TTable {
     const char* Name;
     int64_t Since;  // the schema version that added it
-    std::array<std::string_view, 9> Columns;
+    std::array<TColumn, 10> Columns;
     size_t Count;
 };
 
+// Columns a version added come last: ALTER TABLE appends them.
 constexpr TTable Tables[] = {
     {"minute",
      1,
-     {"start", "day", "utc_offset", "span", "chars", "active_seconds", "peak01", "peak10",
-      "peak60"},
-     9},
+     {{{"start"},
+       {"day"},
+       {"utc_offset"},
+       {"span"},
+       {"chars"},
+       {"active_seconds"},
+       {"peak01"},
+       {"peak10"},
+       {"peak60"},
+       {"corrections", 2}}},
+     10},
     {"day",
      1,
-     {"day", "chars", "active_seconds", "peak01", "peak01_at", "peak10", "peak10_at", "peak60",
-      "peak60_at"},
-     9},
-    {"hour", 2, {"day", "hour", "chars", "active_seconds"}, 4},
+     {{{"day"},
+       {"chars"},
+       {"active_seconds"},
+       {"peak01"},
+       {"peak01_at"},
+       {"peak10"},
+       {"peak10_at"},
+       {"peak60"},
+       {"peak60_at"},
+       {"corrections", 2}}},
+     10},
+    {"hour", 2, {{{"day"}, {"hour"}, {"chars"}, {"active_seconds"}, {"corrections", 2}}}, 5},
 };
 
 }  // namespace
@@ -123,6 +158,7 @@ constexpr TTable Tables[] = {
 void MigrateHistorySchema(TDatabase& Db, int64_t FromVersion) {
     if (FromVersion == 0) Db.Exec(PreviousSchemaSql);
     if (FromVersion <= PreviousSchemaVersion) {
+        Db.Exec(CorrectionsColumnsSql);
         Db.Exec(HourTableSql);
         RebuildHours(Db, FirstHistoryDay, LastHistoryDay);
         Db.Exec("PRAGMA user_version = " + std::to_string(SchemaVersion));
@@ -145,15 +181,17 @@ void CheckHistorySchema(TDatabase& Db, int64_t Version) {
         // The columns: name, type, hidden (generated), in order.
         TStatement Columns(Db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1)");
         Columns.Bind(1, Name);
+        size_t Expected = 0;
+        while (Expected < Table.Count && Table.Columns[Expected].Since <= Version) ++Expected;
         size_t Count = 0;
         while (Columns.Step()) {
-            if (Count == Table.Count || Columns.Text(0) != Table.Columns[Count] ||
+            if (Count == Expected || Columns.Text(0) != Table.Columns[Count].Name ||
                 Columns.Text(1) != "INTEGER" || Columns.Int(2) != 0)
                 throw ESqliteError::NotAHistory("not a Clackwise history: the columns of " + Name +
                                                 " are not those Clackwise writes");
             ++Count;
         }
-        if (Count != Table.Count)
+        if (Count != Expected)
             throw ESqliteError::NotAHistory("not a Clackwise history: " + Name + " lacks a column");
     }
 }

@@ -17,14 +17,16 @@ extern const char* const PreviousSchemaSql;
 
 // Brings a file of version 0 (empty) or PreviousSchemaVersion to this one,
 // in the caller's write transaction: the previous tables first if missing,
-// then the "hour" table, filled once from the minutes. Does nothing to a
-// file of this version.
+// then the "corrections" columns of "minute" and "day" (0 in the rows
+// already there), then the "hour" table, filled once from the minutes. Does
+// nothing to a file of this version. A new file takes the same steps, so
+// its tables are exactly those of a migrated one.
 void MigrateHistorySchema(TDatabase& Db, int64_t FromVersion);
 
 // Throws ESqliteError::NotAHistory unless the tables of schema Version
-// ("minute" and "day"; from version 2 "hour" too) are tables (no view, no
-// virtual table) with exactly that version's columns, in order, all
-// INTEGER, none generated.
+// ("minute" and "day"; from version 2 "hour" too, and "corrections" last in
+// each) are tables (no view, no virtual table) with exactly that version's
+// columns, in order, all INTEGER, none generated.
 void CheckHistorySchema(TDatabase& Db, int64_t Version);
 
 // The hour rows of the local days FirstDay to LastDay made again from their
@@ -42,6 +44,8 @@ extern const char* const PlausibleMinute;
 extern const char* const PlausibleDay;
 // An hour row in range, with plausible counts.
 extern const char* const PlausibleHour;
+// A row's corrections (version 2 on; any of the three tables) are plausible.
+extern const char* const PlausibleCorrections;
 // The local hour (0 .. 23) of a minute row.
 extern const char* const LocalHourOfMinute;
 

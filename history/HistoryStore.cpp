@@ -16,10 +16,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* UpsertMinute = R"(
-INSERT INTO minute (start, day, utc_offset, span, chars, active_seconds, peak01, peak10, peak60)
-VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8)
+INSERT INTO minute (start, day, utc_offset, span, chars, active_seconds, peak01, peak10, peak60,
+                    corrections)
+VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8, ?9)
 ON CONFLICT (start) DO UPDATE SET
   chars = chars + excluded.chars,
+  corrections = corrections + excluded.corrections,
   active_seconds = min(span * 60, active_seconds + excluded.active_seconds),
   peak01 = max(peak01, excluded.peak01),
   peak10 = max(peak10, excluded.peak10),
@@ -32,9 +34,11 @@ std::string RebuildDay() {
     const auto PeakAt = [&](const char* Peak) {
         return "(SELECT start " + Minutes + " ORDER BY " + Peak + " DESC, start LIMIT 1)";
     };
-    return "INSERT OR REPLACE INTO day SELECT ?1, sum(chars), sum(active_seconds), max(peak01), " +
+    return "INSERT OR REPLACE INTO day (day, chars, active_seconds, peak01, peak01_at, peak10, "
+           "peak10_at, peak60, peak60_at, corrections) SELECT ?1, sum(chars), "
+           "sum(active_seconds), max(peak01), " +
            PeakAt("peak01") + ", max(peak10), " + PeakAt("peak10") + ", max(peak60), " +
-           PeakAt("peak60") + " " + Minutes;
+           PeakAt("peak60") + ", sum(corrections) " + Minutes;
 }
 
 fs::path WithSuffix(const fs::path& File, const std::string& Suffix) {
@@ -211,7 +215,8 @@ void THistoryStore::WriteTransaction(const std::vector<TMinuteRecord>& Minutes) 
                 .Bind(5, m.ActiveSeconds)
                 .Bind(6, m.Peak01)
                 .Bind(7, m.Peak10)
-                .Bind(8, m.Peak60);
+                .Bind(8, m.Peak60)
+                .Bind(9, m.Corrections);
             if (Upsert.Step()) Days.insert(Upsert.Int(0));
             Upsert.Run();
             Upsert.Reset();
@@ -311,7 +316,8 @@ int64_t THistoryStore::FoldMinutesBefore(int64_t BeforeSeconds, const std::atomi
 CREATE TEMP TABLE fold AS
 SELECT min(start) AS start, day, utc_offset, sum(chars) AS chars,
        min(3600, sum(active_seconds)) AS active_seconds,
-       max(peak01) AS peak01, max(peak10) AS peak10, max(peak60) AS peak60
+       max(peak01) AS peak01, max(peak10) AS peak10, max(peak60) AS peak60,
+       sum(corrections) AS corrections
 FROM minute WHERE span = 1 AND start < ?1
 GROUP BY day, utc_offset, (start + utc_offset * 60) / 3600)");
         Hours.Bind(1, BeforeSeconds).Run();
@@ -319,8 +325,10 @@ GROUP BY day, utc_offset, (start + utc_offset * 60) / 3600)");
         Remove.Bind(1, BeforeSeconds).Run();
         const int64_t Removed = Db_.Changes();
         Db_.Exec(R"(
-INSERT INTO minute (start, day, utc_offset, span, chars, active_seconds, peak01, peak10, peak60)
-SELECT start, day, utc_offset, 60, chars, active_seconds, peak01, peak10, peak60 FROM temp.fold;
+INSERT INTO minute (start, day, utc_offset, span, chars, active_seconds, peak01, peak10, peak60,
+                    corrections)
+SELECT start, day, utc_offset, 60, chars, active_seconds, peak01, peak10, peak60, corrections
+FROM temp.fold;
 DROP TABLE temp.fold;)");
         const int64_t Added = Db_.Changes();
         // The last moment to stop with nothing changed.

@@ -2,19 +2,20 @@
 //
 // The file holds three STRICT tables of integers only:
 //   minute(start PRIMARY KEY, day, utc_offset, span, chars, active_seconds,
-//          peak01, peak10, peak60)
+//          peak01, peak10, peak60, corrections)
 //   day(day PRIMARY KEY, chars, active_seconds, peak01, peak01_at, peak10,
-//       peak10_at, peak60, peak60_at)
-//   hour(day, hour, chars, active_seconds, PRIMARY KEY (day, hour))
+//       peak10_at, peak60, peak60_at, corrections)
+//   hour(day, hour, chars, active_seconds, corrections, PRIMARY KEY (day, hour))
 // A day row is always the sum (peaks: the highest, with the start of the
 // minute it was seen in) of the minute rows of its local day, and an hour
 // row the sum of those of its local day and local hour: all are written in
-// one transaction. A file of the previous version (no hour table) is
-// migrated at open, in one transaction, its hour rows made once from its
-// minutes. Writing a minute that the file has already
-// (a second writer, a restart within the minute, a clock set back) adds to
-// it: counts add, active seconds add up to the span's length at most, peaks
-// take the higher.
+// one transaction. A file of the previous version (no hour table, no
+// corrections) is migrated at open, in one transaction: its rows get 0
+// corrections and its hour rows are made once from its minutes; killed
+// midway, the file is still the previous version's, whole. Writing a
+// minute that the file has already (a second writer, a restart within the
+// minute, a clock set back) adds to it: counts (corrections too) add,
+// active seconds add up to the span's length at most, peaks take the higher.
 //
 // The file runs in WAL mode with synchronous=FULL: every committed minute is
 // on the disk before the write returns, so neither a crash of the program

@@ -17,6 +17,9 @@ uint8_t ClassOfKey(unsigned Code) {
         case KEY_LEFTALT:
         case KEY_RIGHTALT:  // AltGr
             return KEYHELPER_CLASS_ALT;
+        case KEY_BACKSPACE:
+        case KEY_DELETE:
+            return KEYHELPER_CLASS_ERASE;
         default:
             return KEYHELPER_CLASS_OTHER;
     }

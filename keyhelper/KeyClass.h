@@ -1,6 +1,7 @@
 // What a kernel key code may say about itself on the wire: its class
-// (Shift, Ctrl, Alt or any other key), and whether it is a key at all
-// rather than a button of a mouse, pad or joystick on the same device.
+// (Shift, Ctrl, Alt, erase: Backspace or Delete, or any other key), and
+// whether it is a key at all rather than a button of a mouse, pad or
+// joystick on the same device.
 #pragma once
 
 #include <cstdint>

@@ -232,7 +232,7 @@ void TMainForm::KeyNotifyKeyboardMessage(TPlonqKeyboardNotify*, int32_t Key, int
         // Dated by the wall clock, as long ago as the message is old.
         const uint32_t Age = std::min<uint32_t>(GetTickCount() - Time, 60000);
         const int64_t WallMs = WallClockMs() - Age;
-        if (History.Recording()) History.Keystroke(WallMs);
+        if (History.Recording()) History.Keystroke(WallMs, IsCorrection(lParam));
         Breaks.Keystroke(WallMs);
     }
 }

@@ -2,7 +2,7 @@
 // Wayland session: it connects (again, with growing pauses, while the helper
 // is away), reads the helper's fixed-size records and hands each to the
 // source. It never learns which key was pressed: only its kind, class
-// (Shift, Ctrl, Alt, other) and slot.
+// (Shift, Ctrl, Alt, erase, other) and slot.
 #pragma once
 
 #include <chrono>

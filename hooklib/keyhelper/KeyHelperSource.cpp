@@ -17,7 +17,7 @@ constexpr uint8_t KeyId(uint8_t Class, uint8_t Slot) {
 }
 
 // Shift, Ctrl and Alt are told apart, every other key is one code that
-// names no key.
+// names no key; an erase key is such a key with PLONQKHLIB_KF_ERASE.
 constexpr uint32_t kOtherKey = 0xFF;
 uint32_t VirtualKey(uint8_t Class) {
     switch (Class) {
@@ -49,28 +49,38 @@ int32_t TKeyHelperSource::Coverage() const {
     return Feed_.Keyboards() == 0 ? PLONQKHLIB_COVERAGE_NO_KEYBOARD : PLONQKHLIB_COVERAGE_ALL;
 }
 
-void TKeyHelperSource::Deliver(uint8_t Class, TKeyTransition Transition, TTimePoint At,
+uint8_t TKeyHelperSource::TrackerId(const KeyHelperRecord& Record) {
+    // An erase key is tracked (and repeats) as any other key, its slot
+    // remembered as an erase key's while it is down: the tracker's ids hold
+    // four classes of 64 slots.
+    if (Record.key_class != KEYHELPER_CLASS_ERASE) return KeyId(Record.key_class, Record.slot);
+    return KeyId(KEYHELPER_CLASS_OTHER, Record.slot);
+}
+
+void TKeyHelperSource::Deliver(uint8_t Id, TKeyTransition Transition, TTimePoint At,
                                TTimePoint Now) {
-    Sink_.Deliver({VirtualKey(Class), 0, Transition, 0, At}, Now);
+    const uint8_t Class = static_cast<uint8_t>(Id / KEYHELPER_MAX_SLOTS);
+    const bool Erase = Class == KEYHELPER_CLASS_OTHER && EraseSlots_.test(Id % KEYHELPER_MAX_SLOTS);
+    Sink_.Deliver({VirtualKey(Class), 0, Transition, Erase ? PLONQKHLIB_KF_ERASE : 0u, At}, Now);
 }
 
 // Every key the helper had down is up: it went away, or its session did.
 void TKeyHelperSource::ReleaseAll(TTimePoint Now) {
     const std::bitset<256> down = Tracker_.ReleaseAll();
     for (size_t id = 0; id < down.size(); ++id)
-        if (down.test(id))
-            Deliver(static_cast<uint8_t>(id / KEYHELPER_MAX_SLOTS), TKeyTransition::Release, Now,
-                    Now);
+        if (down.test(id)) Deliver(static_cast<uint8_t>(id), TKeyTransition::Release, Now, Now);
 }
 
 void TKeyHelperSource::Handle(const KeyHelperRecord& Record, TTimePoint Now) {
-    const uint8_t id = KeyId(Record.key_class, Record.slot);
+    const uint8_t id = TrackerId(Record);
     switch (Record.kind) {
         case KEYHELPER_KIND_PRESS:
-            Deliver(Record.key_class, Tracker_.Press(id, Now), Now, Now);
+            if (!Tracker_.IsDown(id))
+                EraseSlots_.set(Record.slot, Record.key_class == KEYHELPER_CLASS_ERASE);
+            Deliver(id, Tracker_.Press(id, Now), Now, Now);
             break;
         case KEYHELPER_KIND_RELEASE:
-            if (Tracker_.Release(id)) Deliver(Record.key_class, TKeyTransition::Release, Now, Now);
+            if (Tracker_.Release(id)) Deliver(id, TKeyTransition::Release, Now, Now);
             break;
         case KEYHELPER_KIND_STATUS:
             if (!(Record.detail & KEYHELPER_STATUS_ACTIVE)) ReleaseAll(Now);
@@ -129,8 +139,7 @@ void TKeyHelperSource::Prepare(TTimePoint Now, TWatchLoop::TTurn& Turn) {
     if (!Serving_ && Feed_.RetryTimeout(Now) == 0) TryConnect(Now);
     if (Serving_) {
         while (const auto repeat = Tracker_.TakeRepeat(Now))
-            Deliver(static_cast<uint8_t>(repeat->Key / KEYHELPER_MAX_SLOTS), TKeyTransition::Repeat,
-                    repeat->Time, Now);
+            Deliver(repeat->Key, TKeyTransition::Repeat, repeat->Time, Now);
         if (const auto next = Tracker_.NextRepeat()) Turn.DueBy(*next);
     } else {
         Turn.DueBy(Now + std::chrono::milliseconds(Feed_.RetryTimeout(Now)));

@@ -1,8 +1,9 @@
 // The key helper's input source, for a Wayland session: the helper's records
 // become keystrokes by class (Shift, Ctrl, Alt as their codes, every other
-// key one code that names no key), with repeats at the X server's delay and
+// key one code that names no key, an erase key that code with
+// PLONQKHLIB_KF_ERASE), with repeats at the X server's delay and
 // interval (the kernel's own repeats are dropped) and only for the "other"
-// class, as the X server repeats no modifier. It runs inside the hook
+// and erase classes, as the X server repeats no modifier. It runs inside the hook
 // thread's watch loop, connects while the helper is away (at once when its
 // own session becomes active again), and says when it starts and stops
 // serving keys. Records carry no time and come in the helper's batches
@@ -10,6 +11,7 @@
 // it, and a held key's repeats from the times they were due.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,7 +59,9 @@ class TKeyHelperSource {
     std::function<void(bool Serving)> OnServingChanged;
 
   private:
-    void Deliver(uint8_t Class, TKeyTransition Transition, TTimePoint At, TTimePoint Now);
+    static uint8_t TrackerId(const KeyHelperRecord& Record);
+    // Id: the tracker's (class and slot).
+    void Deliver(uint8_t Id, TKeyTransition Transition, TTimePoint At, TTimePoint Now);
     void ReleaseAll(TTimePoint Now);
     void Handle(const KeyHelperRecord& Record, TTimePoint Now);
     bool Greet();
@@ -68,6 +72,7 @@ class TKeyHelperSource {
     TLoginMonitor Login_;
     TKeySink& Sink_;
     TKeyTracker Tracker_;
+    std::bitset<KEYHELPER_MAX_SLOTS> EraseSlots_;  // the slots an erase key holds
     bool Serving_ = false;
 };
 

@@ -19,6 +19,7 @@
 
 #include "capture/PlonqKbdNtfy.h"
 #include "capture/plonqkhlib.h"
+#include "meter/KeyCodes.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
@@ -240,6 +241,26 @@ TEST_P(HookLibraryTest, CodesFollowTheKeyboardLayout) {
                                                Key('Y', 0x2C, kPress), Key('Y', 0x2C, kRelease)));
     EXPECT_THAT(listener.Until(Keyboard),
                 ::testing::ElementsAre(Key('Y', 0x15, kPress), Key('Y', 0x15, kRelease)));
+}
+
+TEST_P(HookLibraryTest, BackspaceAndDeleteCarryTheEraseFlagOnEveryLayoutAndNoOtherKeyDoes) {
+    Listener listener;
+    constexpr uint32_t Erase = PLONQKHLIB_KF_ERASE;
+    static_assert(IsCorrection(static_cast<int32_t>(Erase)) && !IsCorrection(kPress));
+    // Layouts whose letters move about; the erase keys keep their symbols.
+    for (const char* Layout : {"us", "de", "fr", "us -variant dvorak", "ru"}) {
+        SCOPED_TRACE(Layout);
+        ASSERT_EQ(Shell(std::string("setxkbmap ") + Layout), 0);
+        Keyboard.Tap({kBackSpace, kDelete, kX, kSpace});
+        const std::vector<Message> got = listener.Until(Keyboard);
+        ASSERT_EQ(got.size(), 8u);
+        EXPECT_EQ(got[0], Key(0x08, 0x0E, kPress | Erase));
+        EXPECT_EQ(got[1], Key(0x08, 0x0E, kRelease | Erase));
+        EXPECT_EQ(got[2], Key(0x2E, 0x53, kPress | Erase));
+        EXPECT_EQ(got[3], Key(0x2E, 0x53, kRelease | Erase));
+        for (size_t i = 4; i < got.size(); ++i) EXPECT_EQ(got[i].Flags & Erase, 0u) << got[i];
+    }
+    ASSERT_EQ(Shell("setxkbmap us"), 0);
 }
 
 TEST_P(HookLibraryTest, DisablingStopsDeliveryToThatWindowOnly) {

@@ -149,6 +149,27 @@ TEST_F(KeyHelperSourcePartsTest, RecordsBecomeKeystrokesByClassAndOnlyKeysThatAr
                             Message{18, kPress}, Message{18, kRelease}));
 }
 
+TEST_F(KeyHelperSourcePartsTest, AnEraseKeyIsAnUnnamedKeyWithTheEraseFlagAndRepeatsWithIt) {
+    ASSERT_TRUE(Connect());
+    constexpr uint32_t E = PLONQKHLIB_KF_ERASE;
+    const TTimePoint now = TTimePoint{} + 1h;
+    Send({Press(KEYHELPER_CLASS_ERASE)});
+    Wake(now);
+    RunUntil(now + 750ms);  // repeats at 660 and 700 and 740 ms
+    // Released, its slot goes to a letter, which is no correction; the
+    // session ending releases an erase key held with the flag too.
+    Send({Release(KEYHELPER_CLASS_ERASE), Press(KEYHELPER_CLASS_OTHER),
+          Release(KEYHELPER_CLASS_OTHER), Press(KEYHELPER_CLASS_ERASE, 1),
+          Record(KEYHELPER_KIND_STATUS, 0, 0, 0)});
+    Wake(now + 750ms);
+    EXPECT_THAT(Poster.Messages,
+                ElementsAre(Message{kOther, kPress | E}, Message{kOther, kRepeat | E},
+                            Message{kOther, kRepeat | E}, Message{kOther, kRepeat | E},
+                            Message{kOther, kRelease | E}, Message{kOther, kPress},
+                            Message{kOther, kRelease}, Message{kOther, kPress | E},
+                            Message{kOther, kRelease | E}));
+}
+
 TEST_F(KeyHelperSourcePartsTest, KeysDownAreReleasedWhenTheSessionGoesOrTheHelperDoes) {
     ASSERT_TRUE(Connect());
     const TTimePoint now = TTimePoint{} + 1h;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -74,6 +75,78 @@ TEST(Kill, AWriterKilledAnywhereLeavesAWholeFileLosingAtMostTheMinuteInProgress)
         Kept += static_cast<int64_t>(Found.size());
     }
     RecordProperty("MinutesKept", std::to_string(Kept));
+}
+
+TEST(Kill, AMigrationKilledAnywhereLeavesTheOldFileWholeOrTheNewOneWhole) {
+    TTempDir Dir;
+    // Enough minutes (a year of all-day typing) that the migration takes a
+    // while to be killed in.
+    const std::string Template = Dir / "version-1.sqlite";
+    WritePreviousVersionFile(Template, 250000);
+    const std::string Sums = RowSums(Template);
+    const auto Fresh = [&](const std::string& Folder) {
+        std::filesystem::create_directories(Folder);
+        const std::string File = history::HistoryFileIn(Folder, "probe").string();
+        std::filesystem::copy_file(Template, File);
+        return File;
+    };
+    // How long one whole migration takes here: the kills fall within it.
+    const std::string Timed = Dir / "timed";
+    const std::string TimedFile = Fresh(Timed);
+    const auto Begin = std::chrono::steady_clock::now();
+    TChild Whole({Probe, "--open", Timed}, TChildOptions{.CaptureStdout = true});
+    EXPECT_NE(Whole.ReadAll(60s).find("opened"), std::string::npos);
+    ASSERT_EQ(Whole.Wait(30s), 0);
+    const auto Span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - Begin);
+    EXPECT_EQ(Query(TimedFile, "PRAGMA user_version"), "2");
+    EXPECT_EQ(RowSums(TimedFile), Sums);
+
+    std::mt19937 Random(20270104);
+    std::uniform_int_distribution<int64_t> Delay(0, Span.count());
+    std::map<std::string, int> Ends;
+    for (int Round = 0; Round < 12; ++Round) {
+        SCOPED_TRACE(Round);
+        const std::string Folder = Dir / ("round-" + std::to_string(Round));
+        const std::string File = Fresh(Folder);
+        TChild Writer({Probe, "--open", Folder}, TChildOptions{.CaptureStdout = true});
+        ASSERT_TRUE(Writer.Started());
+        std::this_thread::sleep_for(std::chrono::microseconds(Delay(Random)));
+        Writer.Signal(SIGKILL);
+        Writer.Wait(5s);
+
+        // No state between the two: version 1 with its tables as they were,
+        // or version 2 with every column and hour row.
+        ASSERT_EQ(IntegrityCheck(File), "ok");
+        const std::string Version = Query(File, "PRAGMA user_version");
+        const std::string Tables =
+            Query(File,
+                  "SELECT group_concat(t, ' ') FROM (SELECT m.name || ':' || count(*) AS t "
+                  "FROM sqlite_schema m JOIN pragma_table_info(m.name) WHERE m.type = 'table' "
+                  "GROUP BY m.name ORDER BY m.name)");
+        if (Version == "1") {
+            EXPECT_EQ(Tables, "day:9 minute:9");
+        } else {
+            EXPECT_EQ(Version, "2");
+            EXPECT_EQ(Tables, "day:10 hour:5 minute:10");
+            EXPECT_EQ(HoursThatDisagreeWithTheirMinutes(File), "");
+        }
+        EXPECT_EQ(RowSums(File), Sums);
+        ++Ends[Version];
+        // Either way the next writer opens it and, if need be, migrates it.
+        history::THistoryStore Store(history::HistoryFileIn(Folder, "probe"));
+        ASSERT_TRUE(Store.Open(Utc(2027, 1, 4))) << Store.TakeNotice();
+        Store.Close();
+        EXPECT_EQ(Query(File, "PRAGMA user_version"), "2");
+        EXPECT_EQ(Query(File, "SELECT sum(corrections) FROM minute"), "0");
+        EXPECT_EQ(DaysThatDisagreeWithTheirMinutes(File), "");
+    }
+    std::printf(
+        "migration of 250000 minutes: %lld us; killed before its commit %d times, "
+        "after it %d\n",
+        static_cast<long long>(Span.count()), Ends["1"], Ends["2"]);
+    RecordProperty("KilledBeforeCommit", std::to_string(Ends["1"]));
+    RecordProperty("KilledAfterCommit", std::to_string(Ends["2"]));
 }
 
 TEST(Kill, TwoWriterProcessesOfOneFileKeepEveryMinuteOnce) {

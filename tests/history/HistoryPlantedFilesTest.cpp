@@ -78,8 +78,8 @@ TEST(PlantedFiles, EachIsReadOrRefusedByNameWithoutBlockingOrCountingTwice) {
          [](const fs::path& File, const fs::path&) {
              WriteHistory(File, 5);
              TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
-             Db.Exec("INSERT INTO day VALUES (2147483600, 1, 1, 1, 1, 1, 1, 1, 1)");
-             Db.Exec("INSERT INTO minute VALUES (-60, -1, 0, 1, 1, 1, 1, 1, 1)");
+             Db.Exec("INSERT INTO day VALUES (2147483600, 1, 1, 1, 1, 1, 1, 1, 1, 0)");
+             Db.Exec("INSERT INTO minute VALUES (-60, -1, 0, 1, 1, 1, 1, 1, 1, 0)");
          },
          "2 rows outside the years 1970 to 2999", 12},
         {"Syncthing's copy of a conflict",
@@ -108,9 +108,25 @@ TEST(PlantedFiles, EachIsReadOrRefusedByNameWithoutBlockingOrCountingTwice) {
          [](const fs::path& File, const fs::path&) {
              WriteHistory(File, 5);
              TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
-             Db.Exec("DROP TABLE hour; PRAGMA user_version = 1;");
+             Db.Exec(
+                 "DROP TABLE hour; ALTER TABLE minute DROP COLUMN corrections; "
+                 "ALTER TABLE day DROP COLUMN corrections; PRAGMA user_version = 1;");
          },
          "", 12},
+        {"a file of this version whose minutes lack the corrections", "history-x.sqlite",
+         [](const fs::path& File, const fs::path&) {
+             WriteHistory(File, 5);
+             TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
+             Db.Exec("ALTER TABLE minute DROP COLUMN corrections");
+         },
+         "not a Clackwise history", 7},
+        {"a day with more corrections than characters", "history-x.sqlite",
+         [](const fs::path& File, const fs::path&) {
+             WriteHistory(File, 5);
+             TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
+             Db.Exec("UPDATE day SET corrections = chars + 1");
+         },
+         "1 rows outside the years 1970 to 2999", 7},
         {"a view where the hour table belongs", "history-x.sqlite",
          [](const fs::path& File, const fs::path&) {
              WriteHistory(File, 5);

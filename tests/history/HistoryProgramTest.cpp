@@ -9,6 +9,9 @@
 #include <QDir>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "history/HistoryStore.h"
 #include "platform/DataFolder.h"
@@ -17,6 +20,7 @@
 #include "tests/support/ProgramDriver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
+#include "tests/support/XTestKeyboard.h"
 
 namespace clackwise::test {
 namespace {
@@ -90,6 +94,78 @@ TEST(HistoryProgram, TwoMinutesTypedAreTwoRowsInTheFileAfterQuitting) {
     EXPECT_EQ(test::Run({"sqlite3", "-readonly", File, "SELECT day, chars FROM day"}),
               std::to_string(history::DaysFromCivil(2026, 3, 2)) + "|26\n");
     EXPECT_EQ(test::Run({"sqlite3", "-readonly", File, "PRAGMA integrity_check"}), "ok\n");
+}
+
+TEST(HistoryProgram, ThreeHundredKeysWithThirtyErasesInAMinuteAreThirtyCorrectionsInItsRow) {
+    TTempDir Work;
+    TTempDir DataHome;
+    const fs::path Folder = fs::path(DataHome.Path()) / "clackwise";
+    fs::create_directories(Folder);
+    WriteFile(history::ChoiceFileIn(Folder, history::ThisMachine()).string(),
+              "[History]\nRecord=1\n");
+    // The clock starts early in its minute: all the typing falls in it.
+    const int64_t Start = Utc(2026, 3, 2, 10, 0, 2);
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(DataHome.Path()));
+    qputenv("CLACKWISE_TEST_WALL_CLOCK", QByteArray::number(static_cast<qlonglong>(Start)));
+
+    const QString Dir = QString::fromStdString(Work.Path());
+    TChildProcess Program(QCoreApplication::applicationDirPath() + "/clackwise", {}, Dir);
+    ASSERT_TRUE(
+        WaitUntil([] { return VisibleWindow(QStringLiteral("Clackwise")).has_value(); }, 20s));
+    TChildProcess Terminal(QStringLiteral("xterm"),
+                           {QStringLiteral("-geometry"), QStringLiteral("60x10+600+500")}, Dir);
+    std::optional<QString> TerminalWindow;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (TerminalWindow = VisibleWindowOfClass(QStringLiteral("xterm"))).has_value();
+        },
+        20s));
+    Tool(QStringLiteral("xdotool"),
+         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), *TerminalWindow});
+    const QImage Idle = Screenshot();
+    // 30 rounds of nine letters and an erase, Backspace and Delete in turn.
+    TXTestKeyboard Keyboard;
+    using namespace keys;
+    for (int Round = 0; Round < 30; ++Round) {
+        Keyboard.Tap({kH, kI, kX, kY, kZ, kA, kB, kC, k1});
+        Keyboard.Tap({Round % 2 == 0 ? kBackSpace : kDelete});
+        Keyboard.Sync();
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QImage Now = Screenshot();
+            return !Now.isNull() && Differences(Idle, Now, MainWindowOnScreen::RateLabel(1)) != 0;
+        },
+        15s));
+    // The library holds keys back for 55 ms at most before the program has them.
+    std::this_thread::sleep_for(1s);
+    Tool(QStringLiteral("xdotool"),
+         {QStringLiteral("mousemove"), QString::number(MainWindowOnScreen::CloseButtonCentre.x()),
+          QString::number(MainWindowOnScreen::CloseButtonCentre.y()), QStringLiteral("click"),
+          QStringLiteral("1")});
+    ASSERT_EQ(Program.Finish(), 0) << Program.Stderr();
+
+    const std::string File = history::HistoryFileIn(Folder, history::ThisMachine()).string();
+    EXPECT_EQ(test::Run({"sqlite3", "-readonly", File,
+                         "SELECT start, chars, corrections FROM minute ORDER BY start"}),
+              std::to_string(Utc(2026, 3, 2, 10)) + "|300|30\n");
+    EXPECT_EQ(test::Run({"sqlite3", "-readonly", File, "SELECT chars, corrections FROM day"}),
+              "300|30\n");
+    // And the export says so, in its last column.
+    const std::string Csv = Work / "minutes.csv";
+    test::Run({(QCoreApplication::applicationDirPath() + "/clackwise").toStdString(),
+               "--export-history=" + Csv, "--minutes"});
+    const std::string Exported = ReadFile(Csv);
+    const std::string Header =
+        "start,minutes,chars,active_seconds,peak_1s,peak_10s,peak_1min,corrections\r\n";
+    ASSERT_EQ(Exported.substr(0, Header.size()), Header);
+    std::vector<std::string> Fields;
+    std::istringstream Row(Exported.substr(Header.size()));
+    for (std::string Field; std::getline(Row, Field, ',');) Fields.push_back(Field);
+    ASSERT_EQ(Fields.size(), 8u) << Exported;
+    EXPECT_EQ(Fields[1], "1");
+    EXPECT_EQ(Fields[2], "300");
+    EXPECT_EQ(Fields[7], "30\r\n");
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ struct TRecordedFile {
 };
 
 TMinuteRecord Row(int64_t Start, int32_t Offset, int64_t Chars, int64_t Active, int32_t P01,
-                  int32_t P10, int32_t P60) {
-    return {Start, Offset, 1, Chars, Active, P01, P10, P60};
+                  int32_t P10, int32_t P60, int64_t Corrections = 0) {
+    return {Start, Offset, 1, Chars, Active, P01, P10, P60, Corrections};
 }
 
 TEST(Store, AScriptedDayGivesOneRowPerTypedMinuteAndADayRowEqualToThem) {
@@ -206,12 +206,12 @@ TEST(Store, TheFileHoldsIntegersOnlyInStrictTables) {
         ++Count;
         EXPECT_EQ(Columns.Text(2), "INTEGER") << Columns.Text(0) << "." << Columns.Text(1);
     }
-    EXPECT_EQ(Count, 22);
+    EXPECT_EQ(Count, 25);
     EXPECT_EQ(Db.QueryInt("PRAGMA user_version"), SchemaVersion);
     EXPECT_EQ(Db.QueryText("PRAGMA journal_mode"), "wal");
     // STRICT refuses text where an integer belongs.
     TDatabase Writable(FileUri(File.Path()), SQLITE_OPEN_READWRITE);
-    EXPECT_THROW(Writable.Exec("INSERT INTO minute VALUES (60, 0, 0, 1, 'abc', 0, 0, 0, 0)"),
+    EXPECT_THROW(Writable.Exec("INSERT INTO minute VALUES (60, 0, 0, 1, 'abc', 0, 0, 0, 0, 0)"),
                  ESqliteError);
 }
 
@@ -221,13 +221,13 @@ void WriteTwoMachines(const fs::path& Folder) {
     THistoryStore Laptop(HistoryFileIn(Folder, "laptop"));
     const int64_t Now = Utc(2026, 3, 4);
     const int64_t Monday = Utc(2026, 3, 2, 8);  // 09:00 in Berlin
-    ASSERT_TRUE(Desk.Write(
-        {Row(Monday, Cet, 100, 40, 300, 180, 100), Row(Monday + 60, Cet, 50, 20, 240, 200, 150),
-         Row(Utc(2026, 3, 3, 16), Cet, 10, 5, 120, 60, 10)},
-        Now));
+    ASSERT_TRUE(Desk.Write({Row(Monday, Cet, 100, 40, 300, 180, 100, 9),
+                            Row(Monday + 60, Cet, 50, 20, 240, 200, 150, 3),
+                            Row(Utc(2026, 3, 3, 16), Cet, 10, 5, 120, 60, 10)},
+                           Now));
     // The laptop in New York typed in the same UTC minute, and on a day of its own.
-    ASSERT_TRUE(Laptop.Write({Row(Monday + 60, -300, 70, 30, 420, 190, 90),
-                              Row(Utc(2026, 3, 2, 3, 30), -300, 20, 10, 60, 12, 20)},
+    ASSERT_TRUE(Laptop.Write({Row(Monday + 60, -300, 70, 30, 420, 190, 90, 4),
+                              Row(Utc(2026, 3, 2, 3, 30), -300, 20, 10, 60, 12, 20, 2)},
                              Now));
 }
 
@@ -252,7 +252,7 @@ TEST(Reader, MachinesCombineCountsAddAndPeaksTakeTheHighest) {
     ASSERT_EQ(Days.size(), 3u);
     const int64_t Nine = Utc(2026, 3, 2, 8);
     EXPECT_EQ(Days[1],
-              (TDayRecord{Monday, 220, 90, 420, Nine + 60, 200, Nine + 60, 150, Nine + 60}));
+              (TDayRecord{Monday, 220, 90, 420, Nine + 60, 200, Nine + 60, 150, Nine + 60, 16}));
     EXPECT_EQ(Reader.Days(Tuesday, Tuesday).size(), 1u);
 
     const std::vector<TMinuteRecord> Minutes = Reader.Minutes(Monday);
@@ -589,8 +589,16 @@ TEST(Store, AFileOfThePreviousVersionIsMigratedOnceInPlaceAndReadTheSameBeforeAn
     // Once: the next open finds this version and the writes go on.
     Store.Close();
     ASSERT_TRUE(Store.Open(Utc(2026, 11, 1)));
-    ASSERT_TRUE(Store.Write({Row(Utc(2026, 3, 2, 8), Cet, 3, 10, 60, 6, 1)}, Utc(2026, 11, 1)));
+    ASSERT_TRUE(Store.Write({Row(Utc(2026, 3, 2, 8), Cet, 3, 10, 60, 6, 1, 2)}, Utc(2026, 11, 1)));
     EXPECT_EQ(HoursThatDisagreeWithTheirMinutes(File.string()), "");
+    EXPECT_EQ(DaysThatDisagreeWithTheirMinutes(File.string()), "");
+    // The minutes of before have none; the new one's are in its minute, day and hour.
+    EXPECT_EQ(Query(File.string(),
+                    "SELECT group_concat(start || ':' || corrections) FROM minute "
+                    "WHERE corrections > 0"),
+              std::to_string(Utc(2026, 3, 2, 8)) + ":2");
+    EXPECT_EQ(Query(File.string(), "SELECT sum(corrections) FROM day"), "2");
+    EXPECT_EQ(Query(File.string(), "SELECT sum(corrections) FROM hour"), "2");
 }
 
 TEST(Recording, IsOffUntilTurnedOnAndTheChoiceIsKeptPerMachine) {

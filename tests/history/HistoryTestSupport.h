@@ -36,6 +36,14 @@ std::string DaysThatDisagreeWithTheirMinutes(const std::string& File);
 // "" when the hour rows are the sums of the minute rows of their local day
 // and local hour; else the first "day:hour" that is not.
 std::string HoursThatDisagreeWithTheirMinutes(const std::string& File);
+// A file as the previous version (schema 1) wrote it, with Minutes typed
+// minutes from 2020-01-01 00:00 UTC on (offset 0, minute i with i % 50 + 1
+// characters) and their day rows.
+void WritePreviousVersionFile(const std::string& File, int64_t Minutes);
+// The counts of every minute and day row, in one line: equal before and
+// after a migration, which only adds columns and the hour rows.
+std::string RowSums(const std::string& File);
+
 // One SQL query's first column of its first row, as text.
 std::string Query(const std::string& File, const std::string& Sql);
 

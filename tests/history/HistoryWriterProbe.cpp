@@ -6,6 +6,9 @@
 //     writes COUNT minutes (COUNT 0: until killed), minute i with i % 50 + 1
 //     keystrokes, starting at FIRST_MINUTE (Unix seconds / 60), as machine
 //     "probe"; prints "written <start> <chars>" after each commit.
+//   probe --open FOLDER
+//     opens the file of machine "probe" for writing (migrating a file of
+//     the previous version) and prints "opened".
 //   probe --fill FOLDER
 //     writes minutes into a small file system until the disk is full, goes
 //     on measuring, then frees the space it had filled and prints what
@@ -67,8 +70,19 @@ int Fill(const std::filesystem::path& Folder) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--fill") return Fill(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--open") {
+        THistoryStore Store(HistoryFileIn(argv[2], "probe"));
+        if (!Store.Open(1772400000)) {
+            std::printf("failed: %s\n", Store.TakeNotice().c_str());
+            return 1;
+        }
+        std::printf("opened\n");
+        return 0;
+    }
     if (argc != 4) {
-        std::fputs("usage: probe FOLDER FIRST_MINUTE COUNT | probe --fill FOLDER\n", stderr);
+        std::fputs(
+            "usage: probe FOLDER FIRST_MINUTE COUNT | probe --fill FOLDER | probe --open FOLDER\n",
+            stderr);
         return 2;
     }
     THistoryStore Store(HistoryFileIn(argv[1], "probe"));

@@ -27,6 +27,7 @@ constexpr uint8_t Other = KEYHELPER_CLASS_OTHER;
 constexpr uint8_t Shift = KEYHELPER_CLASS_SHIFT;
 constexpr uint8_t Ctrl = KEYHELPER_CLASS_CTRL;
 constexpr uint8_t Alt = KEYHELPER_CLASS_ALT;
+constexpr uint8_t Erase = KEYHELPER_CLASS_ERASE;
 
 TSeatState OpenFor(uid_t User) {
     return {User, true};
@@ -91,14 +92,15 @@ TEST_F(KeyHelperTest, NoKeyCodeReachesTheSocket) {
         uint8_t Class;
         std::vector<unsigned> Keys;
     } Table[] = {
-        {Other,
-         {KEY_ESC,     KEY_1,     KEY_0,        KEY_Q,         KEY_A,      KEY_Z,
-          KEY_M,       KEY_SPACE, KEY_ENTER,    KEY_BACKSPACE, KEY_TAB,    KEY_CAPSLOCK,
-          KEY_F1,      KEY_F12,   KEY_KP7,      KEY_UP,        KEY_DELETE, KEY_LEFTMETA,
-          KEY_COMPOSE, KEY_102ND, KEY_VOLUMEUP, KEY_OK,        KEY_F24,    KEY_BRIGHTNESSUP}},
+        {Other, {KEY_ESC,     KEY_1,     KEY_0,        KEY_Q,   KEY_A,      KEY_Z,
+                 KEY_M,       KEY_SPACE, KEY_ENTER,    KEY_TAB, KEY_KPDOT,  KEY_CAPSLOCK,
+                 KEY_F1,      KEY_F12,   KEY_KP7,      KEY_UP,  KEY_INSERT, KEY_LEFTMETA,
+                 KEY_COMPOSE, KEY_102ND, KEY_VOLUMEUP, KEY_OK,  KEY_F24,    KEY_BRIGHTNESSUP}},
         {Shift, {KEY_LEFTSHIFT, KEY_RIGHTSHIFT}},
         {Ctrl, {KEY_LEFTCTRL, KEY_RIGHTCTRL}},
         {Alt, {KEY_LEFTALT, KEY_RIGHTALT}},
+        // The two erase keys are one class: a correction, never which.
+        {Erase, {KEY_BACKSPACE, KEY_DELETE}},
     };
     for (const auto& Row : Table) {
         std::string Bytes;

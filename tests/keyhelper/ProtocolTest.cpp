@@ -60,7 +60,7 @@ TEST(KeyHelperProtocolTest, BrokenRecordsAreRejected) {
         {2, 0},
         {2, 6},
         {2, 0xFF},                 // kind
-        {3, 4},                    // class
+        {3, 5},                    // class
         {4, KEYHELPER_MAX_SLOTS},  // slot
         {6, 1},                    // detail of a key record
         {7, 1},                    // reserved

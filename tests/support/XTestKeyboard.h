@@ -13,7 +13,7 @@ namespace clackwise::test {
 namespace keys {
 inline constexpr uint8_t k1 = 10, kA = 38, kB = 56, kC = 54, kH = 43, kI = 31, kX = 53, kY = 29,
                          kZ = 52, kSpace = 65, kShiftL = 50, kShiftR = 62, kControlL = 37,
-                         kAltL = 64, kReturn = 36, kLeft = 113;
+                         kAltL = 64, kReturn = 36, kLeft = 113, kBackSpace = 22, kDelete = 119;
 }
 
 class TXTestKeyboard {

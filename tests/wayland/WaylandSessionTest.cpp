@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include "history/HistoryFiles.h"
+#include "history/HistoryRecord.h"
 #include "settings/Settings.h"
 #include "tests/keyhelper/KeyHelperTestSupport.h"
 #include "tests/support/Child.h"
@@ -353,6 +355,37 @@ TEST_F(WaylandSessionTest, TheHelpersKeysReachTheSettingsAndXTestIsNotCountedToo
     EXPECT_GT(Saved.Max01, 0);
     EXPECT_LE(Saved.Max01, 60 * Counted);
     EXPECT_THAT(Errors, Not(HasSubstr(kNotice)));
+}
+
+TEST_F(WaylandSessionTest, TheHelpersEraseKeysAreCorrectionsInTheHistory) {
+    TWeston Weston(Dir.Path(), "[core]\nidle-time=0\n");
+    ASSERT_TRUE(Weston.Ready()) << Weston.Log();
+    const std::filesystem::path Folder = Dir.Path() + "/data/clackwise";
+    std::filesystem::create_directories(Folder);
+    WriteFile(history::ChoiceFileIn(Folder, history::ThisMachine()).string(),
+              "[History]\nRecord=1\n");
+    setenv("XDG_DATA_HOME", (Dir.Path() + "/data").c_str(), 1);
+    // 10:00:02 on a day of its own: the typing falls in one minute.
+    const int64_t Start = int64_t{history::DaysFromCivil(2026, 3, 2)} * 86400 + 36002;
+    setenv("CLACKWISE_TEST_WALL_CLOCK", std::to_string(Start).c_str(), 1);
+    // Seven keys, three of them erase keys (Backspace, Delete, Backspace).
+    const std::vector<TScriptKey> Script =
+        Taps(3.0, {KEY_A, KEY_B, KEY_BACKSPACE, KEY_C, KEY_DELETE, KEY_BACKSPACE, KEY_D});
+    THelper Helper(HelperDir("helper"), HelperSocket, Script);
+    ASSERT_TRUE(Helper.Up());
+    auto Program = StartProgram(Weston);
+    ASSERT_TRUE(Helper.WaitForClient()) << "the program never connected to the key helper";
+    Helper.WaitForTheScript();
+    const TSettings Saved = Close(*Program);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("CLACKWISE_TEST_WALL_CLOCK");
+    EXPECT_EQ(Saved.Max60, 7);
+    const std::string File = history::HistoryFileIn(Folder, history::ThisMachine()).string();
+    EXPECT_EQ(test::Run({"sqlite3", "-readonly", File,
+                         "SELECT start, chars, corrections FROM minute; "
+                         "SELECT chars, corrections FROM day"}),
+              std::to_string(Start - 2) + "|7|3\n7|3\n")
+        << Errors;
 }
 
 TEST_F(WaylandSessionTest, WithoutTheHelperXTestCountsAndWhenItComesBackItsKeysCountOnce) {

@@ -115,6 +115,31 @@ TEST_F(HookLibraryTest, ReportsPressRepeatReleaseWithTheFlagWord) {
     EXPECT_EQ(Received.size(), Expected.size());
 }
 
+TEST_F(HookLibraryTest, BackspaceAndDeleteCarryTheEraseFlagAndNoOtherKeyDoes) {
+    ASSERT_EQ(Install(Handle(), PLONQKHLIB_WM_KBDNOTIFY), 0);
+    const struct {
+        WORD Key, Scan;
+        DWORD Extended;
+        bool Erase;
+    } Keys[] = {
+        {VK_BACK, 0x0E, 0, true},   {VK_DELETE, 0x53, KEYEVENTF_EXTENDEDKEY, true},
+        {'X', 0x2D, 0, false},      {VK_INSERT, 0x52, KEYEVENTF_EXTENDEDKEY, false},
+        {VK_SPACE, 0x39, 0, false}, {VK_OEM_PERIOD, 0x34, 0, false},
+    };
+    for (const auto& Key : Keys) {
+        Send(Key.Key, Key.Scan, Key.Extended);
+        Send(Key.Key, Key.Scan, Key.Extended | KEYEVENTF_KEYUP);
+    }
+    WaitFor(2 * std::size(Keys));
+    ASSERT_EQ(Received.size(), 2 * std::size(Keys));
+    for (std::size_t I = 0; I < Received.size(); ++I) {
+        EXPECT_EQ(Received[I].Key, Keys[I / 2].Key) << "event " << I;
+        EXPECT_EQ((Received[I].Flags & PLONQKHLIB_KF_ERASE) != 0, Keys[I / 2].Erase)
+            << "event " << I;
+    }
+    EXPECT_EQ(Uninstall(Handle()), 0);
+}
+
 TEST_F(HookLibraryTest, RefusesWhatIsNotAWindow) {
     EXPECT_EQ(Install(0, PLONQKHLIB_WM_KBDNOTIFY), -1);
     DestroyWindow(Window);

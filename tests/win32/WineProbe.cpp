@@ -4,6 +4,7 @@
 //   probe window        the window's outer and client rectangles, and whether it is visible
 //   probe labels        the six rate labels (A01 A10 A60 M01 M10 M60)
 //   probe type N        N key presses and releases of "A", 20 ms apart
+//   probe erase N       N of Backspace and Delete in turn, 20 ms apart
 //   probe close         asks the main window to close
 //   probe tip           the text of the tooltip on the screen, lines joined by "|"
 //   probe resize W H    gives the window an outer size of W x H
@@ -304,6 +305,18 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 0;
     }
+    if (Command == L"erase") {
+        const int Count = argc > 2 ? _wtoi(argv[2]) : 1;
+        for (int I = 0; I < Count; ++I) {
+            const WORD Erase = I % 2 == 0 ? VK_BACK : VK_DELETE;
+            const WORD Scan = I % 2 == 0 ? 0x0E : 0x53;
+            const DWORD Extended = I % 2 == 0 ? 0 : KEYEVENTF_EXTENDEDKEY;
+            Key(Erase, Scan, Extended);
+            Key(Erase, Scan, Extended | KEYEVENTF_KEYUP);
+            Sleep(20);
+        }
+        return 0;
+    }
     if (Command == L"tip") return PrintTooltip();
     if (Command == L"messagebox") return PrintMessageBox();
     HWND Window = MainWindow();
@@ -371,8 +384,9 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(Window, WM_CLOSE, 0, 0);
     } else {
         std::fputs(
-            "usage: probe window|labels|type N|close|tip|resize W H|controls|zoom|endsession|"
-            "focus|messagebox|menukey C|menuitem N|extents|texts|shortcut LNK|folder NAME\n",
+            "usage: probe window|labels|type N|erase N|close|tip|resize W H|controls|zoom|"
+            "endsession|focus|messagebox|menukey C|menuitem N|extents|texts|shortcut LNK|"
+            "folder NAME\n",
             stderr);
         return 2;
     }

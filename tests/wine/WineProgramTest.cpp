@@ -156,8 +156,10 @@ TEST_F(WineProgram, RecordingWritesAHistoryFileThatLinuxsSqliteReads) {
     // On a day of its own, whatever the real date: 18 March 2026 at noon
     // UTC, the 18th in every zone within 11 hours of it.
     StartProgram(Program, {{"CLACKWISE_TEST_WALL_CLOCK", "1773835200"}});
+    // Ten letters and four erase presses: fourteen characters, four corrections.
     ASSERT_TRUE(Session->Run(Probe, {"type", "10"}));
-    ASSERT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[5] == 10; }, 10s));
+    ASSERT_TRUE(Session->Run(Probe, {"erase", "4"}));
+    ASSERT_TRUE(WaitUntil([&] { return Labels().size() == 6 && Labels()[5] == 14; }, 10s));
     ASSERT_EQ(Close(), 0) << Running->Errors();
 
     std::vector<fs::path> Files;
@@ -166,15 +168,17 @@ TEST_F(WineProgram, RecordingWritesAHistoryFileThatLinuxsSqliteReads) {
     ASSERT_EQ(Files.size(), 1u);
     EXPECT_EQ(Files[0].filename().string().rfind("history-", 0), 0u);
     EXPECT_EQ(test::Run({"sqlite3", "-readonly", Files[0].string(),
-                         "PRAGMA integrity_check; SELECT sum(chars) FROM minute; "
-                         "SELECT sum(chars), count(*) FROM day; PRAGMA journal_mode"}),
-              "ok\n10\n10|1\nwal\n");
+                         "PRAGMA integrity_check; SELECT sum(chars), sum(corrections) FROM minute; "
+                         "SELECT sum(chars), sum(corrections), count(*) FROM day; "
+                         "PRAGMA journal_mode"}),
+              "ok\n14|4\n14|4|1\nwal\n");
     // The Windows program exports it as the Linux one does.
     ASSERT_TRUE(Session->Run(Program,
                              {"--export-history=" + TWineSession::WindowsPath(Dir + "/days.csv")}));
     const std::string Csv = ReadBytes(Dir + "/days.csv");
     EXPECT_EQ(Csv.rfind("date,chars,active_seconds,", 0), 0u) << Csv;
-    EXPECT_NE(Csv.find("\r\n2026-03-18,10,"), std::string::npos) << Csv;
+    EXPECT_NE(Csv.find("\r\n2026-03-18,14,"), std::string::npos) << Csv;
+    EXPECT_EQ(Csv.substr(Csv.size() - 4), ",4\r\n") << Csv;
 }
 
 TEST_F(WineProgram, LoggingOffSavesTheSettings) {

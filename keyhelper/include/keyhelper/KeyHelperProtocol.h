@@ -47,6 +47,10 @@
  *     with ACTIVE ends that.
  *
  * Key codes and key names never appear: a key is only its class and slot.
+ * The classes are Shift, Ctrl, Alt (AltGr too), erase (Backspace and Delete,
+ * one class, so a correction can be counted) and every other key. A client
+ * built before the erase class takes a record of it as broken: the daemon
+ * and the hook library are installed together.
  * A record with another magic, version, kind or a non-zero reserved byte, or
  * a stream that ends inside a record, is broken: drop the connection.
  */
@@ -82,7 +86,8 @@ enum KeyHelperClass {
     KEYHELPER_CLASS_OTHER = 0,
     KEYHELPER_CLASS_SHIFT = 1,
     KEYHELPER_CLASS_CTRL = 2,
-    KEYHELPER_CLASS_ALT = 3
+    KEYHELPER_CLASS_ALT = 3,
+    KEYHELPER_CLASS_ERASE = 4 /* Backspace or Delete, told apart from neither */
 };
 
 /* Status bits. ACTIVE: the client's session is the active, unlocked session
@@ -149,7 +154,8 @@ static inline int KeyHelperParseRecord(const void* Bytes, size_t Size, KeyHelper
         case KEYHELPER_KIND_PRESS:
         case KEYHELPER_KIND_RELEASE:
         case KEYHELPER_KIND_REPEAT:
-            if (r.key_class > KEYHELPER_CLASS_ALT || r.slot >= KEYHELPER_MAX_SLOTS || r.detail != 0)
+            if (r.key_class > KEYHELPER_CLASS_ERASE || r.slot >= KEYHELPER_MAX_SLOTS ||
+                r.detail != 0)
                 return -1;
             break;
         case KEYHELPER_KIND_STATUS:
