@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "i18n/Translate.h"
+#include "platform/win32/ComScope.h"
 #include "platform/win32/Text.h"
 
 namespace clackwise {
@@ -36,19 +37,7 @@ fs::path ShortcutFile() {
     return File;
 }
 
-// COM for this thread, for as long as the shortcut is being made.
-class TComScope {
-  public:
-    TComScope() : Result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~TComScope() {
-        if (SUCCEEDED(Result_)) CoUninitialize();
-    }
-    TComScope(const TComScope&) = delete;
-    TComScope& operator=(const TComScope&) = delete;
-
-  private:
-    HRESULT Result_;
-};
+using win32::TComScope;
 
 template <class T>
 class TComPtr {

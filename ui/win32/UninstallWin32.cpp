@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/ComScope.h"
 #include "platform/win32/Text.h"
 #include "ui/win32/MainWindowWin32.h"
 
@@ -75,18 +76,7 @@ BOOL CALLBACK AskToClose(HWND Window, LPARAM Param) {
     return TRUE;
 }
 
-class TComScope {
-  public:
-    TComScope() : Result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~TComScope() {
-        if (SUCCEEDED(Result_)) CoUninitialize();
-    }
-    TComScope(const TComScope&) = delete;
-    TComScope& operator=(const TComScope&) = delete;
-
-  private:
-    HRESULT Result_;
-};
+using win32::TComScope;
 
 // The program a shortcut starts; empty when it cannot be read.
 std::wstring ShortcutTarget(const std::wstring& File) {
