@@ -251,11 +251,6 @@ TEST(HistoryLayout, PersonalBestsNameTheirDaysAndTodayIsMeasuredAgainstThirtyDay
     for (const THistoryDay& D : Days)
         if (D.Day < test::FixtureToday()) Sum += D.Chars;
     EXPECT_EQ(B.Last30Average, (Sum + 15) / 30);
-
-    // A day row that does not name its peak's minute gets it from the minutes.
-    THistoryPeak Peak{900, -1, 0};
-    PlacePeakMinute(Peak, S.Minutes(B.Best01Day, ""), &THistoryMinute::Best01);
-    EXPECT_EQ(Peak.At, B.Best01.At);
 }
 
 TEST(HistoryLayout, ScalesAndHeatSteps) {

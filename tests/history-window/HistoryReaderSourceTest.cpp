@@ -55,7 +55,12 @@ TEST_F(THistoryReaderSourceTest, TheFilesGiveWhatTheSameMinutesInMemoryGive) {
             EXPECT_EQ(Got[I].Chars, Want[I].Chars);
             EXPECT_EQ(Got[I].Best01.Rate, Want[I].Best01.Rate);
             EXPECT_EQ(Got[I].Best60.Rate, Want[I].Best60.Rate);
-            EXPECT_EQ(Got[I].Best10.At, -1);  // the view finds the minute itself
+            // Each peak with its minute and the clock then, as the day row names them.
+            for (THistoryPeak THistoryDay::*Peak :
+                 {&THistoryDay::Best01, &THistoryDay::Best10, &THistoryDay::Best60}) {
+                EXPECT_EQ((Got[I].*Peak).At, (Want[I].*Peak).At);
+                EXPECT_EQ((Got[I].*Peak).UtcOffset, (Want[I].*Peak).UtcOffset);
+            }
         }
         const TDayNumber From = DayNumber(2025, 12, 1), To = DayNumber(2026, 1, 31);
         EXPECT_EQ(test::Answered([&] { return Files.HourSums(From, To, Machine); }).Chars,
@@ -97,11 +102,12 @@ TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsK
 
 TEST_F(THistoryReaderSourceTest,
        AFileThatBreaksWhileOpenLeavesItsMachineOutOfEveryFigureAndIsNamed) {
-    // Months of minutes: more than the day rows bring into SQLite's cache.
+    // Months of long days: more than the day rows (and the minute rows of
+    // their peaks) bring into SQLite's cache.
     const TDayNumber From = DayNumber(2025, 9, 1), To = DayNumber(2025, 12, 31);
     std::string Error;
     ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "buero", From, To, 1, 100, Error), 0) << Error;
-    ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "laptop", From, To, 2, 300, Error), 0) << Error;
+    ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "laptop", From, To, 2, 1200, Error), 0) << Error;
     THistoryReaderSource Files(Dir.Path());
     test::Answered([&] { return Files.Machines(); });
     const std::vector<THistoryDay> Buero = test::Answered([&] { return Files.Days("buero"); });

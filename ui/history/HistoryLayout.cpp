@@ -160,17 +160,6 @@ TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber To
     return B;
 }
 
-void PlacePeakMinute(THistoryPeak& Peak, const std::vector<THistoryMinute>& Minutes,
-                     int32_t THistoryMinute::*Field) {
-    for (const THistoryMinute& M : Minutes) {
-        if (M.*Field >= Peak.Rate && Peak.Rate > 0) {
-            Peak.At = M.Minute;
-            Peak.UtcOffset = M.UtcOffset;
-            return;
-        }
-    }
-}
-
 TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Range) {
     TDailySeries S;
     S.Range = Range;

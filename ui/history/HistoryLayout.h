@@ -107,9 +107,6 @@ struct TPersonalBests {
 // a damaged file, and is left out); a peak's minute is as the day row names
 // it (or -1).
 TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber Today);
-// Names the minute of a peak from its day's minutes (the first that reached it).
-void PlacePeakMinute(THistoryPeak& Peak, const std::vector<THistoryMinute>& Minutes,
-                     int32_t THistoryMinute::*Field);
 
 // Characters per day over a range, with no gaps: zero where nothing was
 // typed, and the trailing 7-day mean of each day.

@@ -243,17 +243,16 @@ std::vector<THistoryDay> THistoryReaderSource::Days(const std::string& Machine) 
             int32_t First = 0, Last = 0;
             if (Reader.Span(First, Last)) Rows = Reader.Days(First, Last);
             std::vector<THistoryDay> Days;
-            for (const history::TDayRecord& R : Rows) {
-                // The day row names the peak's UTC second but not the offset
-                // then; the view finds the minute, and its clock, among the
-                // day's minutes.
-                Days.push_back({R.Day,
-                                R.Chars,
-                                R.ActiveSeconds,
-                                {R.Peak01, -1, 0},
-                                {R.Peak10, -1, 0},
-                                {R.Peak60, -1, 0}});
-            }
+            // A peak's minute is known where the reader found the minute row
+            // and with it the offset then.
+            const auto Peak = [](int32_t Rate, int64_t At, std::optional<int32_t> Offset) {
+                return Offset ? THistoryPeak{Rate, At / 60, *Offset} : THistoryPeak{Rate, -1, 0};
+            };
+            for (const history::TDayRecord& R : Rows)
+                Days.push_back({R.Day, R.Chars, R.ActiveSeconds,
+                                Peak(R.Peak01, R.Peak01At, R.Peak01Offset),
+                                Peak(R.Peak10, R.Peak10At, R.Peak10Offset),
+                                Peak(R.Peak60, R.Peak60At, R.Peak60Offset)});
             return std::any(std::move(Days));
         }));
 }

@@ -1,7 +1,6 @@
 // What the history window reads: day rows, hour sums over a range and one
 // day's minute rows, for one machine or all of them combined. The window
-// reads aggregates only; a day's minutes only when that day is opened (or
-// holds a personal best whose minute the day row does not name). Every call
+// reads aggregates only; a day's minutes only when that day is opened. Every call
 // may throw std::runtime_error (a broken or vanished file); the window then
 // shows the message instead of the view.
 //

@@ -34,18 +34,6 @@ void THistoryWindowView::Load(TDayNumber Today) {
     try {
         S_.Days = Source_.Days(Machine_);
         S_.Bests = PersonalBests(S_.Days, S_.Today);
-        // Day rows that do not name their peak's minute: read those days
-        // (at most three) for it.
-        std::map<TDayNumber, std::vector<THistoryMinute>> Read;
-        const auto Place = [&](THistoryPeak& Peak, TDayNumber Day, int32_t THistoryMinute::*Field) {
-            if (Peak.Rate <= 0 || Peak.At >= 0) return;
-            auto It = Read.find(Day);
-            if (It == Read.end()) It = Read.emplace(Day, Source_.Minutes(Day, Machine_)).first;
-            PlacePeakMinute(Peak, It->second, Field);
-        };
-        Place(S_.Bests.Best01, S_.Bests.Best01Day, &THistoryMinute::Best01);
-        Place(S_.Bests.Best10, S_.Bests.Best10Day, &THistoryMinute::Best10);
-        Place(S_.Bests.Best60, S_.Bests.Best60Day, &THistoryMinute::Best60);
         ReadRange();
         if (S_.OpenDay) {
             ReadDay(*S_.OpenDay);
