@@ -206,7 +206,7 @@ TEST(HistoryLayout, TwoMachinesMergeWithCountsAddedAndPeaksTakenFromTheHigher) {
     // Day rows merged as a store merges files agree with the merged minutes.
     EXPECT_EQ(MergeDays({S.Days("buero"), S.Days("laptop")}).size(), S.Days("").size());
     const THourSums Hours = S.HourSums(Jan5, Jan5, "");
-    EXPECT_EQ(Hours.At(0, 14), 790);  // a Monday, 14 o'clock
+    EXPECT_EQ(Hours.At(1, 14), 790);  // a Monday, 14 o'clock
 }
 
 TEST(HistoryLayout, RangesEndTodayAndEverythingStartsAtTheOldestDay) {
@@ -311,8 +311,8 @@ TEST(HistoryDates, GermanTextsOfCountsDatesAndClocks) {
     EXPECT_EQ(FormatClock(-1, 0), "23:59");
     EXPECT_EQ(FormatClock(TUtcMinute{DayNumber(2026, 1, 1)} * 1440 + 23 * 60, 60), "00:00");
     EXPECT_EQ(FormatDuration(3 * 3600 + 5 * 60), "3 h 5 min");
-    EXPECT_EQ(WeekdayOf(DayNumber(1970, 1, 1)), 3);  // a Thursday
-    EXPECT_EQ(WeekdayOf(-1), 2);
+    EXPECT_EQ(WeekdayOf(DayNumber(1970, 1, 1)), 4);  // a Thursday
+    EXPECT_EQ(WeekdayOf(-1), 3);
 }
 
 TEST(HistoryDates, EachLanguageWritesCountsAndDatesItsOwnWay) {
@@ -337,7 +337,7 @@ TEST(HistoryDates, EachLanguageWritesCountsAndDatesItsOwnWay) {
         EXPECT_EQ(FormatLongDate(Dec16), Case.LongDate);
         EXPECT_EQ(FormatShortDate(Jan5), Case.AxisDay);
         EXPECT_STREQ(MonthShortName(3), Case.March);
-        EXPECT_STREQ(WeekdayShortName(6), Case.Sunday);
+        EXPECT_STREQ(WeekdayShortName(0), Case.Sunday);
         EXPECT_EQ(FormatClock(TUtcMinute{Jan5} * 1440 + 14 * 60 + 5, 0), "14:05");
     }
 }

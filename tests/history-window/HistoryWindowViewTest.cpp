@@ -370,11 +370,12 @@ TEST_F(THistoryWindowViewTest, EverythingOverYearsIsReadASliceAtATimeNewestFirst
     Paint();
     int64_t Highest = 0;
     for (int64_t V : Whole.Chars) Highest = std::max(Highest, V);
-    for (int Wd = 0; Wd < 7; ++Wd) {
+    for (int Row = 0; Row < 7; ++Row) {
         for (int Hour = 0; Hour < 24; ++Hour) {
-            if (Whole.At(Wd, Hour) == 0) continue;
-            EXPECT_EQ(Centre(View.HourCellRect(Wd, Hour)),
-                      palette::Heat[HeatLevel(Whole.At(Wd, Hour), Highest)]);
+            const int64_t Chars = Whole.At(WeekdayOfRow(Row), Hour);
+            if (Chars == 0) continue;
+            EXPECT_EQ(Centre(View.HourCellRect(Row, Hour)),
+                      palette::Heat[HeatLevel(Chars, Highest)]);
         }
     }
 }

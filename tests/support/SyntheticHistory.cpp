@@ -10,7 +10,7 @@ namespace {
 
 TDayNumber LastSunday(int Year, int Month) {
     const TDayNumber Last = DayNumber(Year, Month + 1, 1) - 1;
-    return Last - (WeekdayOf(Last) + 1) % 7;
+    return Last - WeekdayOf(Last);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ void GenerateHistory(TDayNumber From, TDayNumber To, uint32_t Seed, int MinutesP
     std::uniform_real_distribution<double> Unit(0.0, 1.0);
     for (TDayNumber Day = From; Day <= To; ++Day) {
         const int Weekday = WeekdayOf(Day);
-        const bool Weekend = Weekday >= 5;
+        const bool Weekend = Weekday == 0 || Weekday == 6;
         // Days off: a few at random, more at weekends.
         if (Unit(Rng) < (Weekend ? 0.5 : 0.08)) continue;
         const double Years = (Day - From) / 365.0;

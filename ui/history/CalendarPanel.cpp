@@ -95,8 +95,8 @@ void TCalendarPanel::Paint(TCanvas& C) const {
         LastEnd = X + Width + 4;
     }
     for (int Row : {0, 2, 4})
-        Text(C, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2, WeekdayShortName(Row),
-             palette::DimText);
+        Text(C, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2,
+             WeekdayShortName(WeekdayOfRow(Row)), palette::DimText);
 
     for (TDayNumber Day = S.Calendar.FirstDay; Day < End; ++Day) {
         const TViewRect R = CellRect(Day);

@@ -12,7 +12,7 @@ TCalendarYear MakeCalendarYear(int Year) {
     Y.Year = Year;
     Y.FirstDay = DayNumber(Year, 1, 1);
     Y.DayCount = DayNumber(Year + 1, 1, 1) - Y.FirstDay;
-    Y.Lead = WeekdayOf(Y.FirstDay);
+    Y.Lead = WeekRow(WeekdayOf(Y.FirstDay));
     Y.Columns = (Y.Lead + Y.DayCount - 1) / 7 + 1;
     return Y;
 }
@@ -26,7 +26,7 @@ TCalendarYear MakeLast12Months(TDayNumber Last) {
     TCalendarYear Y;
     Y.FirstDay = SameDayIn(Last, CivilDate(Last).Year - 1) + 1;
     Y.DayCount = Last - Y.FirstDay + 1;
-    Y.Lead = WeekdayOf(Y.FirstDay);
+    Y.Lead = WeekRow(WeekdayOf(Y.FirstDay));
     Y.Columns = (Y.Lead + Y.DayCount - 1) / 7 + 1;
     return Y;
 }

@@ -21,7 +21,7 @@ struct TCalendarYear {
     int Year = 0;
     TDayNumber FirstDay = 0;  // 1 January, or the day after the same date a year before
     int DayCount = 0;         // 365 or 366
-    int Lead = 0;             // weekday of the first day: the empty rows before it
+    int Lead = 0;             // week row of the first day: the empty rows before it
     int Columns = 0;
     TDayNumber LastDay() const { return FirstDay + DayCount - 1; }
 };

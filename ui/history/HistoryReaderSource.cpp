@@ -267,9 +267,9 @@ THourSums THistoryReaderSource::HourSums(TDayNumber From, TDayNumber To,
         Ask(Key, Machine, [From, To](const history::THistoryReader& Reader) {
             const history::TWeekByHour Week = Reader.WeekByHour(From, To);
             THourSums Sums;
-            for (int Weekday = 0; Weekday < 7; ++Weekday)  // the reader's week starts on Sunday
+            for (int Weekday = 0; Weekday < 7; ++Weekday)
                 for (int Hour = 0; Hour < 24; ++Hour)
-                    Sums.At((Weekday + 6) % 7, Hour) =
+                    Sums.At(Weekday, Hour) =
                         Week[static_cast<size_t>(Weekday)][static_cast<size_t>(Hour)].Chars;
             return std::any(Sums);
         }));

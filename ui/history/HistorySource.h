@@ -48,7 +48,8 @@ struct THistoryMinute {
     int32_t Best01 = 0, Best10 = 0, Best60 = 0;
 };
 
-// Characters by local weekday (Monday 0) and local hour.
+// Characters by local weekday (0 Sunday, as the store's week by hour) and
+// local hour.
 struct THourSums {
     std::array<int64_t, 7 * 24> Chars{};
     int64_t& At(int Weekday, int Hour) { return Chars[static_cast<size_t>(Weekday * 24 + Hour)]; }

@@ -52,7 +52,7 @@ struct THistoryViewState {
     THistoryPanel Panel = THistoryPanel::Calendar;
     bool HasFocus = false;
     TDayNumber SelectedDay = 0;
-    int HourCell = 0;
+    int HourCell = 0;  // week row * 24 + hour
     TDayNumber RangeDay = 0;
     int MinuteIndex = 0;
 

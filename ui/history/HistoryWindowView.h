@@ -112,7 +112,7 @@ class THistoryWindowView {
     // Where things lie in the current layout (tests, hosts' tooltips).
     TViewRect PanelRect(THistoryPanel Panel) const;
     TViewRect CalendarCellRect(TDayNumber Day) const { return Calendar_.CellRect(Day); }
-    TViewRect HourCellRect(int Weekday, int Hour) const { return Hours_.CellRect(Weekday, Hour); }
+    TViewRect HourCellRect(int Row, int Hour) const { return Hours_.CellRect(Row, Hour); }
     // The status line's box, where StatusText() is drawn.
     TViewRect StatusRect() const { return L_.Status; }
 
