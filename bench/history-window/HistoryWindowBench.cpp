@@ -63,7 +63,7 @@ THourSums TFreshHours::HourSums(TDayNumber From, TDayNumber To, const std::strin
     return Hours_->HourSums(From, To, Machine);
 }
 
-std::vector<THistoryMinute> TFreshHours::Minutes(TDayNumber Day, const std::string& Machine) {
+std::vector<TMinuteRecord> TFreshHours::Minutes(TDayNumber Day, const std::string& Machine) {
     return Files_.Minutes(Day, Machine);
 }
 

@@ -68,7 +68,7 @@ TEST(HistoryLayout, CellsOutsideTheYearHoldNoDayAndEveryDayHasItsOwnCell) {
 
 struct TDayCase {
     const char* Name;
-    std::vector<THistoryMinute> Rows;
+    std::vector<TMinuteRecord> Rows;
     TDayNumber Day;
     int Length;
     std::vector<int> Hours;  // the tick labels, one per elapsed hour
@@ -116,8 +116,8 @@ TEST(HistoryLayout,
         const TDayAxis Axis = MakeDayAxis(C.Day, C.Rows);
         EXPECT_EQ(Axis.Length, C.Length);
         if (!C.Rows.empty()) {
-            EXPECT_EQ(C.Rows.front().Minute - Axis.Start, 30);
-            EXPECT_EQ(Axis.Start + Axis.Length - C.Rows.back().Minute, 30);
+            EXPECT_EQ(C.Rows.front().Start / 60 - Axis.Start, 30);
+            EXPECT_EQ(Axis.Start + Axis.Length - C.Rows.back().Start / 60, 30);
             std::vector<int> Hours;
             for (const THourTick& T : DayHourTicks(Axis, Berlin2026)) Hours.push_back(T.LocalHour);
             EXPECT_EQ(Hours, C.Hours);
@@ -126,17 +126,17 @@ TEST(HistoryLayout,
 }
 
 TEST(HistoryLayout, WithoutTheZoneTheRowsOffsetsNameTheHours) {
-    const std::vector<THistoryMinute> Rows = {At(2026, 3, 29, 0, 30, 60, 5),
-                                              At(2026, 3, 29, 5, 0, 120, 5)};
+    const std::vector<TMinuteRecord> Rows = {At(2026, 3, 29, 0, 30, 60, 5),
+                                             At(2026, 3, 29, 5, 0, 120, 5)};
     const TOffsetAt Offsets = RowOffsets(Rows);
-    EXPECT_EQ(Offsets(Rows[0].Minute - 100), 60);  // before the first row
-    EXPECT_EQ(Offsets(Rows[1].Minute - 1), 60);
-    EXPECT_EQ(Offsets(Rows[1].Minute), 120);
+    EXPECT_EQ(Offsets(Rows[0].Start / 60 - 100), 60);  // before the first row
+    EXPECT_EQ(Offsets(Rows[1].Start / 60 - 1), 60);
+    EXPECT_EQ(Offsets(Rows[1].Start / 60), 120);
     EXPECT_EQ(RowOffsets({})(0), 0);
     // Going back, 02:35 twice: the change falls on the full hour between them
     // (01:00 UTC), so that the hour from 02:00 is labelled twice.
-    const std::vector<THistoryMinute> Back = {At(2024, 10, 27, 2, 35, 120, 5),
-                                              At(2024, 10, 27, 2, 35, 60, 5)};
+    const std::vector<TMinuteRecord> Back = {At(2024, 10, 27, 2, 35, 120, 5),
+                                             At(2024, 10, 27, 2, 35, 60, 5)};
     const TUtcMinute Change = TUtcMinute{DayNumber(2024, 10, 27)} * 1440 + 60;
     EXPECT_EQ(RowOffsets(Back)(Change - 1), 120);
     EXPECT_EQ(RowOffsets(Back)(Change), 60);
@@ -197,11 +197,11 @@ TEST(HistoryLayout, TwoMachinesMergeWithCountsAddedAndPeaksTakenFromTheHigher) {
     EXPECT_EQ(All.Best01.Rate, 900);
     EXPECT_EQ(All.Best60.Rate, 400);
     // The minute both typed in is one row: counts add, peaks take the higher.
-    const std::vector<THistoryMinute> Minutes = S.Minutes(Jan5, "");
+    const std::vector<TMinuteRecord> Minutes = S.Minutes(Jan5, "");
     ASSERT_EQ(Minutes.size(), 2u);
     EXPECT_EQ(Minutes[0].Chars, 490);
-    EXPECT_EQ(Minutes[0].Best01, 900);
-    EXPECT_EQ(Minutes[0].Best10, 520);
+    EXPECT_EQ(Minutes[0].Peak01, 900);
+    EXPECT_EQ(Minutes[0].Peak10, 520);
     EXPECT_EQ(Minutes[0].ActiveSeconds, 60);
     // Day rows merged as a store merges files agree with the merged minutes.
     EXPECT_EQ(MergeDays({S.Days("buero"), S.Days("laptop")}).size(), S.Days("").size());

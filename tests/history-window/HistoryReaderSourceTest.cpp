@@ -25,16 +25,15 @@ struct THistoryReaderSourceTest : testing::Test {
     void WriteFixture() {
         test::AddFixture(Memory);
         for (const std::string& Machine : Memory.Machines()) {
-            std::vector<history::TMinuteRecord> Rows;
-            for (const THistoryMinute& M : MinutesOf(Machine)) Rows.push_back(MinuteRecordOf(M));
+            const std::vector<TMinuteRecord> Rows = MinutesOf(Machine);
             history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
             ASSERT_TRUE(Store.Write(Rows, WrittenAt)) << Store.TakeNotice();
         }
     }
-    std::vector<THistoryMinute> MinutesOf(const std::string& Machine) {
-        std::vector<THistoryMinute> All;
+    std::vector<TMinuteRecord> MinutesOf(const std::string& Machine) {
+        std::vector<TMinuteRecord> All;
         for (const THistoryDay& D : Memory.Days(Machine))
-            for (const THistoryMinute& M : Memory.Minutes(D.Day, Machine)) All.push_back(M);
+            for (const TMinuteRecord& M : Memory.Minutes(D.Day, Machine)) All.push_back(M);
         return All;
     }
 };
@@ -66,16 +65,10 @@ TEST_F(THistoryReaderSourceTest, TheFilesGiveWhatTheSameMinutesInMemoryGive) {
         EXPECT_EQ(test::Answered([&] { return Files.HourSums(From, To, Machine); }).Chars,
                   Memory.HourSums(From, To, Machine).Chars);
         const TDayNumber Jan5 = DayNumber(2026, 1, 5);
-        const std::vector<THistoryMinute> M =
+        const std::vector<TMinuteRecord> M =
             test::Answered([&] { return Files.Minutes(Jan5, Machine); });
-        const std::vector<THistoryMinute> W = Memory.Minutes(Jan5, Machine);
-        ASSERT_EQ(M.size(), W.size());
-        for (size_t I = 0; I < W.size(); ++I) {
-            EXPECT_EQ(M[I].Minute, W[I].Minute);
-            EXPECT_EQ(M[I].UtcOffset, W[I].UtcOffset);
-            EXPECT_EQ(M[I].Chars, W[I].Chars);
-            EXPECT_EQ(M[I].Best01, W[I].Best01);
-        }
+        const std::vector<TMinuteRecord> W = Memory.Minutes(Jan5, Machine);
+        EXPECT_EQ(M, W);
     }
     Files.Release();
     // After letting go, it reads again.
@@ -91,13 +84,13 @@ TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsK
         EXPECT_GT(Store.FoldMinutesBefore(TUtcMinute{DayNumber(2026, 1, 13)} * 86400), 0);
     }
     THistoryReaderSource Files(Dir.Path());
-    const std::vector<THistoryMinute> Day =
+    const std::vector<TMinuteRecord> Day =
         test::Answered([&] { return Files.Minutes(DayNumber(2026, 1, 12), "buero"); });
     ASSERT_EQ(Day.size(), 60u);  // 08:00 to 08:59, from one folded row
     int64_t Chars = 0;
-    for (const THistoryMinute& M : Day) Chars += M.Chars;
+    for (const TMinuteRecord& M : Day) Chars += M.Chars;
     EXPECT_EQ(Chars, 30 * 250);
-    EXPECT_EQ(Day.front().Best60, 250);
+    EXPECT_EQ(Day.front().Peak60, 250);
 }
 
 TEST_F(THistoryReaderSourceTest,

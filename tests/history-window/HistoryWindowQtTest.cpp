@@ -121,7 +121,7 @@ TEST_F(HistoryWindowQt, ItComesBackWhereItWasAndShowsTheViewsPixels) {
     TMemoryHistorySource Source;
     const TDayNumber Today = test::FixtureToday();
     GenerateHistory(Today - 500, Today, 7, 300,
-                    [&](const THistoryMinute& M) { Source.Add("buero", M); });
+                    [&](const TMinuteRecord& M) { Source.Add("buero", M); });
     {
         THistoryWindowQt Window(Source, {Placement, {}, {}});
         Window.Open();
@@ -168,8 +168,7 @@ struct THeldHistory : HistoryWindowQt {
         for (const std::string Machine : {"buero", "laptop"}) {
             std::vector<history::TMinuteRecord> Rows;
             for (const THistoryDay& D : Memory.Days(Machine))
-                for (const THistoryMinute& M : Memory.Minutes(D.Day, Machine))
-                    Rows.push_back(MinuteRecordOf(M));
+                for (const TMinuteRecord& M : Memory.Minutes(D.Day, Machine)) Rows.push_back(M);
             history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
             ASSERT_TRUE(Store.Write(Rows, int64_t{DayNumber(2026, 2, 1)} * 86400));
         }

@@ -475,7 +475,7 @@ class TBrokenSource final : public THistorySource {
         throw std::runtime_error("file is not a database");
     }
     THourSums HourSums(TDayNumber, TDayNumber, const std::string&) override { return {}; }
-    std::vector<THistoryMinute> Minutes(TDayNumber, const std::string&) override { return {}; }
+    std::vector<TMinuteRecord> Minutes(TDayNumber, const std::string&) override { return {}; }
 };
 
 TEST(HistoryWindowView, AHistoryThatCannotBeReadIsNamedInOneSentence) {

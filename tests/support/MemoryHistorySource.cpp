@@ -40,41 +40,33 @@ std::vector<THistoryDay> MergeDays(const std::vector<std::vector<THistoryDay>>& 
     return Merged;
 }
 
-std::vector<THistoryMinute> MergeMinutes(const std::vector<std::vector<THistoryMinute>>& Machines) {
-    std::vector<THistoryMinute> All;
+std::vector<TMinuteRecord> MergeMinutes(const std::vector<std::vector<TMinuteRecord>>& Machines) {
+    std::vector<TMinuteRecord> All;
     for (const auto& Minutes : Machines) All.insert(All.end(), Minutes.begin(), Minutes.end());
-    std::stable_sort(All.begin(), All.end(), [](const THistoryMinute& A, const THistoryMinute& B) {
-        return A.Minute < B.Minute;
+    std::stable_sort(All.begin(), All.end(), [](const TMinuteRecord& A, const TMinuteRecord& B) {
+        return A.Start < B.Start;
     });
-    std::vector<THistoryMinute> Merged;
-    for (const THistoryMinute& M : All) {
-        if (Merged.empty() || Merged.back().Minute != M.Minute) {
+    std::vector<TMinuteRecord> Merged;
+    for (const TMinuteRecord& M : All) {
+        if (Merged.empty() || Merged.back().Start != M.Start)
             Merged.push_back(M);
-            continue;
-        }
-        THistoryMinute& T = Merged.back();
-        T.Chars += M.Chars;
-        // Two machines in the same minute: an active second on either is one.
-        T.ActiveSeconds = std::min(60, T.ActiveSeconds + M.ActiveSeconds);
-        T.Best01 = std::max(T.Best01, M.Best01);
-        T.Best10 = std::max(T.Best10, M.Best10);
-        T.Best60 = std::max(T.Best60, M.Best60);
+        else
+            history::AddInto(Merged.back(), M);
     }
     return Merged;
 }
 
-TDayNumber LocalDayOf(const THistoryMinute& Minute) {
-    return static_cast<TDayNumber>(FloorDiv(Minute.Minute + Minute.UtcOffset, 1440));
+TDayNumber LocalDayOf(const TMinuteRecord& Minute) {
+    return history::LocalDay(Minute.Start, Minute.UtcOffset);
 }
 
-int LocalHourOf(const THistoryMinute& Minute) {
-    return static_cast<int>(FloorMod(Minute.Minute + Minute.UtcOffset, 1440) / 60);
+int LocalHourOf(const TMinuteRecord& Minute) {
+    return static_cast<int>(FloorMod(Minute.Start + int64_t{Minute.UtcOffset} * 60, 86400) / 3600);
 }
 
-void TMemoryHistorySource::Add(const std::string& Machine, const THistoryMinute& Minute) {
-    auto [It, New] = Rows_[Machine].try_emplace(Minute.Minute, Minute);
-    if (New) return;
-    It->second = MergeMinutes({{It->second}, {Minute}}).front();
+void TMemoryHistorySource::Add(const std::string& Machine, const TMinuteRecord& Minute) {
+    auto [It, New] = Rows_[Machine].try_emplace(Minute.Start, Minute);
+    if (!New) history::AddInto(It->second, Minute);
 }
 
 std::vector<std::string> TMemoryHistorySource::Machines() {
@@ -83,8 +75,8 @@ std::vector<std::string> TMemoryHistorySource::Machines() {
     return Names;
 }
 
-std::vector<THistoryMinute> TMemoryHistorySource::MinutesOf(const std::string& Machine) const {
-    std::vector<std::vector<THistoryMinute>> Each;
+std::vector<TMinuteRecord> TMemoryHistorySource::MinutesOf(const std::string& Machine) const {
+    std::vector<std::vector<TMinuteRecord>> Each;
     for (const auto& [Name, Rows] : Rows_) {
         if (!Machine.empty() && Name != Machine) continue;
         auto& Minutes = Each.emplace_back();
@@ -107,9 +99,9 @@ std::vector<THistoryDay> TMemoryHistorySource::Days(const std::string& Machine) 
             THistoryDay& D = Days.back();
             D.Chars += M.Chars;
             D.ActiveSeconds += M.ActiveSeconds;
-            TakeHigher(D.Best01, M.Best01, M.Minute, M.UtcOffset);
-            TakeHigher(D.Best10, M.Best10, M.Minute, M.UtcOffset);
-            TakeHigher(D.Best60, M.Best60, M.Minute, M.UtcOffset);
+            TakeHigher(D.Best01, M.Peak01, M.Start / 60, M.UtcOffset);
+            TakeHigher(D.Best10, M.Peak10, M.Start / 60, M.UtcOffset);
+            TakeHigher(D.Best60, M.Peak60, M.Start / 60, M.UtcOffset);
         }
     }
     return MergeDays(Each);
@@ -119,18 +111,18 @@ THourSums TMemoryHistorySource::HourSums(TDayNumber From, TDayNumber To,
                                          const std::string& Machine) {
     ++HourQueries;
     THourSums Sums;
-    for (const THistoryMinute& M : MinutesOf(Machine)) {
+    for (const TMinuteRecord& M : MinutesOf(Machine)) {
         const TDayNumber Day = LocalDayOf(M);
         if (Day >= From && Day <= To) Sums.At(WeekdayOf(Day), LocalHourOf(M)) += M.Chars;
     }
     return Sums;
 }
 
-std::vector<THistoryMinute> TMemoryHistorySource::Minutes(TDayNumber Day,
-                                                          const std::string& Machine) {
+std::vector<TMinuteRecord> TMemoryHistorySource::Minutes(TDayNumber Day,
+                                                         const std::string& Machine) {
     ++MinuteQueries;
-    std::vector<THistoryMinute> Minutes;
-    for (const THistoryMinute& M : MinutesOf(Machine))
+    std::vector<TMinuteRecord> Minutes;
+    for (const TMinuteRecord& M : MinutesOf(Machine))
         if (LocalDayOf(M) == Day) Minutes.push_back(M);
     return Minutes;
 }

@@ -15,7 +15,7 @@ class TMemoryHistorySource final : public THistorySource {
   public:
     // Adds a minute row of Machine. Rows may come in any order; a minute
     // added twice adds up.
-    void Add(const std::string& Machine, const THistoryMinute& Minute);
+    void Add(const std::string& Machine, const TMinuteRecord& Minute);
     // How many queries of each kind were answered, for tests that check
     // what the window reads.
     int DayQueries = 0, HourQueries = 0, MinuteQueries = 0, Releases = 0;
@@ -23,16 +23,16 @@ class TMemoryHistorySource final : public THistorySource {
     std::vector<std::string> Machines() override;
     std::vector<THistoryDay> Days(const std::string& Machine) override;
     THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override;
-    std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override;
+    std::vector<TMinuteRecord> Minutes(TDayNumber Day, const std::string& Machine) override;
     void Release() override { ++Releases; }
 
   private:
-    std::vector<THistoryMinute> MinutesOf(const std::string& Machine) const;
-    std::map<std::string, std::map<TUtcMinute, THistoryMinute>> Rows_;
+    std::vector<TMinuteRecord> MinutesOf(const std::string& Machine) const;
+    std::map<std::string, std::map<int64_t, TMinuteRecord>> Rows_;  // by start
 };
 
 // The local day and hour of a minute row.
-TDayNumber LocalDayOf(const THistoryMinute& Minute);
-int LocalHourOf(const THistoryMinute& Minute);
+TDayNumber LocalDayOf(const TMinuteRecord& Minute);
+int LocalHourOf(const TMinuteRecord& Minute);
 
 }  // namespace clackwise

@@ -59,7 +59,7 @@ std::vector<TCalendarMonth> CalendarMonths(const TCalendarYear& Span) {
     return Months;
 }
 
-TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes) {
+TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<TMinuteRecord>& Minutes) {
     TDayAxis Axis;
     const int32_t FirstOffset = Minutes.empty() ? 0 : Minutes.front().UtcOffset;
     const int32_t LastOffset = Minutes.empty() ? 0 : Minutes.back().UtcOffset;
@@ -68,7 +68,7 @@ TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes)
     const TUtcMinute End = (TUtcMinute{Day} + 1) * 1440 - LastOffset;
     // A row that lies outside (travel across many zones) still gets a place.
     TUtcMinute Length = End - Axis.Start;
-    if (!Minutes.empty()) Length = std::max(Length, Minutes.back().Minute - Axis.Start + 1);
+    if (!Minutes.empty()) Length = std::max(Length, Minutes.back().Start / 60 - Axis.Start + 1);
     Axis.Length = static_cast<int32_t>(std::clamp<TUtcMinute>(Length, 60, 3 * 1440));
     return Axis;
 }
@@ -82,19 +82,20 @@ std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& Offse
     return Ticks;
 }
 
-TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes) {
+TOffsetAt RowOffsets(std::vector<TMinuteRecord> Minutes) {
     return [Rows = std::move(Minutes)](TUtcMinute At) -> int32_t {
         if (Rows.empty()) return 0;
         auto It =
             std::upper_bound(Rows.begin(), Rows.end(), At,
-                             [](TUtcMinute V, const THistoryMinute& M) { return V < M.Minute; });
+                             [](TUtcMinute V, const TMinuteRecord& M) { return V < M.Start / 60; });
         if (It == Rows.begin()) return Rows.front().UtcOffset;
-        const THistoryMinute& Before = *(It - 1);
+        const TMinuteRecord& Before = *(It - 1);
         if (It == Rows.end() || It->UtcOffset == Before.UtcOffset) return Before.UtcOffset;
         // Between two rows of different offsets the change is taken to be at
         // the last full hour before the later row (clocks change on the
         // hour), but not before the earlier row.
-        const TUtcMinute Change = std::max(FloorDiv(It->Minute, 60) * 60, Before.Minute + 1);
+        const TUtcMinute Change =
+            std::max(FloorDiv(It->Start / 60, 60) * 60, Before.Start / 60 + 1);
         return At >= Change ? It->UtcOffset : Before.UtcOffset;
     };
 }

@@ -65,7 +65,7 @@ struct THourTick {
     int32_t Elapsed = 0;  // minutes since the day's midnight
     int LocalHour = 0;    // what the clock said then
 };
-TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes);
+TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<TMinuteRecord>& Minutes);
 // The UTC offset (minutes east) in force at a UTC minute.
 using TOffsetAt = std::function<int32_t(TUtcMinute)>;
 // A tick at every full elapsed hour, labelled with the local hour: on a
@@ -74,7 +74,7 @@ std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& Offse
 // The offsets as a day's rows tell them: that of the latest row at or before
 // the time, else the first row's. A change between two rows is placed at the
 // last full hour before the later one, but after the earlier one.
-TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes);
+TOffsetAt RowOffsets(std::vector<TMinuteRecord> Minutes);
 
 // The ranges of the views below the calendar.
 enum class THistoryRange { FourWeeks, ThreeMonths, Year, Everything };

@@ -275,26 +275,26 @@ THourSums THistoryReaderSource::HourSums(TDayNumber From, TDayNumber To,
         }));
 }
 
-std::vector<THistoryMinute> THistoryReaderSource::Minutes(TDayNumber Day,
-                                                          const std::string& Machine) {
+std::vector<TMinuteRecord> THistoryReaderSource::Minutes(TDayNumber Day,
+                                                         const std::string& Machine) {
     const std::string Key = "minutes\n" + Machine + "\n" + std::to_string(Day);
-    return std::any_cast<std::vector<THistoryMinute>>(
+    return std::any_cast<std::vector<TMinuteRecord>>(
         Ask(Key, Machine, [Day](const history::THistoryReader& Reader) {
-            std::vector<THistoryMinute> Minutes;
+            std::vector<TMinuteRecord> Minutes;
             for (const history::TMinuteRecord& R : Reader.Minutes(Day)) {
                 // A folded hour is spread over its minutes, its counts shared
                 // out and its peaks kept, so the day is drawn over the same axis.
                 const int32_t Span = std::clamp(R.Span, 1, 60);
+                const auto Share = [Span](int64_t Count, int32_t M) {
+                    return Count / Span + (M < Count % Span ? 1 : 0);
+                };
                 for (int32_t M = 0; M < Span; ++M) {
-                    THistoryMinute Row;
-                    Row.Minute = R.Start / 60 + M;
-                    Row.UtcOffset = R.UtcOffset;
-                    Row.Chars = static_cast<int32_t>(R.Chars / Span + (M < R.Chars % Span ? 1 : 0));
-                    Row.ActiveSeconds = static_cast<int32_t>(R.ActiveSeconds / Span +
-                                                             (M < R.ActiveSeconds % Span ? 1 : 0));
-                    Row.Best01 = R.Peak01;
-                    Row.Best10 = R.Peak10;
-                    Row.Best60 = R.Peak60;
+                    TMinuteRecord Row = R;
+                    Row.Start = R.Start + int64_t{M} * 60;
+                    Row.Span = 1;
+                    Row.Chars = Share(R.Chars, M);
+                    Row.ActiveSeconds = Share(R.ActiveSeconds, M);
+                    Row.Corrections = Share(R.Corrections, M);
                     Minutes.push_back(Row);
                 }
             }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "history/HistoryRecord.h"
+
 namespace clackwise {
 
 // Local dates are days since 1970-01-01; UTC times are minutes since then.
@@ -39,14 +41,9 @@ struct THistoryDay {
     THistoryPeak Best01, Best10, Best60;
 };
 
-// One UTC minute with something counted in it.
-struct THistoryMinute {
-    TUtcMinute Minute = 0;
-    int32_t UtcOffset = 0;  // minutes east of UTC in force then
-    int32_t Chars = 0;
-    int32_t ActiveSeconds = 0;
-    int32_t Best01 = 0, Best10 = 0, Best60 = 0;
-};
+// A day's minutes are the store's minute rows, each of one minute (a folded
+// hour spread over its minutes).
+using history::TMinuteRecord;
 
 // Characters by local weekday (0 Sunday, as the store's week by hour) and
 // local hour.
@@ -71,7 +68,7 @@ class THistorySource {
     // The characters typed on the local days From to To, both included.
     virtual THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) = 0;
     // The minutes of one local day, oldest first.
-    virtual std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) = 0;
+    virtual std::vector<TMinuteRecord> Minutes(TDayNumber Day, const std::string& Machine) = 0;
     // The window has closed: let go of open files until the next call.
     virtual void Release() {}
     // Called, on whatever thread ends a read, each time one has ended (also
@@ -96,6 +93,6 @@ class THistoryPending : public std::runtime_error {
 // Combining machines: counts add up, peaks take the highest (the earlier
 // minute on a tie). Inputs and result are sorted by day or minute.
 std::vector<THistoryDay> MergeDays(const std::vector<std::vector<THistoryDay>>& Machines);
-std::vector<THistoryMinute> MergeMinutes(const std::vector<std::vector<THistoryMinute>>& Machines);
+std::vector<TMinuteRecord> MergeMinutes(const std::vector<std::vector<TMinuteRecord>>& Machines);
 
 }  // namespace clackwise

@@ -37,7 +37,7 @@ struct THistoryViewState {
     THourSums Hours;
     TDayNumber HoursFrom = 0;  // Hours holds the days from here to the range's end
     std::optional<TDayNumber> OpenDay;
-    std::vector<THistoryMinute> DayMinutes;
+    std::vector<TMinuteRecord> DayMinutes;
     TDayAxis DayAxis;
     std::vector<THourTick> DayTicks;
 

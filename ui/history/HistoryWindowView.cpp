@@ -326,8 +326,8 @@ void THistoryWindowView::ReadDay(TDayNumber Day) {
     // rows (it knows when a change happened), else by the rows alone.
     const bool ZoneAgrees =
         !S_.DayMinutes.empty() &&
-        LocalUtcOffset(S_.DayMinutes.front().Minute) == S_.DayMinutes.front().UtcOffset &&
-        LocalUtcOffset(S_.DayMinutes.back().Minute) == S_.DayMinutes.back().UtcOffset;
+        LocalUtcOffset(S_.DayMinutes.front().Start / 60) == S_.DayMinutes.front().UtcOffset &&
+        LocalUtcOffset(S_.DayMinutes.back().Start / 60) == S_.DayMinutes.back().UtcOffset;
     S_.DayTicks = DayHourTicks(S_.DayAxis,
                                ZoneAgrees ? TOffsetAt(LocalUtcOffset) : RowOffsets(S_.DayMinutes));
 }
