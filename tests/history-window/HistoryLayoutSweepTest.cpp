@@ -59,10 +59,10 @@ class TSweepHistory final : public THistorySource {
     TDayNumber Today = 0;
 
     std::vector<std::string> Machines() override { return {"buero"}; }
-    std::vector<THistoryDay> Days(const std::string&) override {
+    std::vector<TDayRecord> Days(const std::string&) override {
         const auto End =
             std::upper_bound(Days_.begin(), Days_.end(), Today,
-                             [](TDayNumber Day, const THistoryDay& Row) { return Day < Row.Day; });
+                             [](TDayNumber Day, const TDayRecord& Row) { return Day < Row.Day; });
         return {Days_.begin(), End};
     }
     THourSums HourSums(TDayNumber From, TDayNumber To, const std::string&) override {
@@ -85,24 +85,17 @@ class TSweepHistory final : public THistorySource {
   private:
     // A day row as the store keeps it: sums, and each peak at the first
     // minute that reached it.
-    static THistoryDay DayOf(TDayNumber Day, const std::vector<TMinuteRecord>& Minutes) {
-        THistoryDay D;
+    static TDayRecord DayOf(TDayNumber Day, const std::vector<TMinuteRecord>& Minutes) {
+        TDayRecord D;
         D.Day = Day;
-        for (const TMinuteRecord& M : Minutes) {
-            D.Chars += M.Chars;
-            D.ActiveSeconds += M.ActiveSeconds;
-            for (auto [Peak, Rate] :
-                 {std::pair{&D.Best01, M.Peak01}, std::pair{&D.Best10, M.Peak10},
-                  std::pair{&D.Best60, M.Peak60}})
-                if (Rate > Peak->Rate) *Peak = {Rate, M.Start / 60, M.UtcOffset};
-        }
+        for (const TMinuteRecord& M : Minutes) history::AddInto(D, DayRecordOf(M));
         return D;
     }
 
     TDayNumber From_;
     std::vector<std::vector<TMinuteRecord>> Minutes_;  // by day from From_
     std::vector<THourSums> Running_;                   // [I]: the days before From_ + I
-    std::vector<THistoryDay> Days_;
+    std::vector<TDayRecord> Days_;
 };
 
 // What the sweep found: every kind of problem once (its numbers aside),

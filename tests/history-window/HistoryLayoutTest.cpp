@@ -169,8 +169,8 @@ TEST(HistoryLayout, TheLongestStreakRunsAcrossNewYearAndBreaksAtADayWithoutTypin
     };
     for (const TStreakCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        std::vector<THistoryDay> Days;
-        for (auto [Day, Chars] : C.Days) Days.push_back({Day, Chars, 0, {}, {}, {}});
+        std::vector<TDayRecord> Days;
+        for (auto [Day, Chars] : C.Days) Days.push_back({Day, Chars});
         const TStreak S = LongestStreak(Days);
         EXPECT_EQ(S.Length, C.Length);
         if (C.Length > 0) {
@@ -186,16 +186,16 @@ TEST(HistoryLayout, TwoMachinesMergeWithCountsAddedAndPeaksTakenFromTheHigher) {
     EXPECT_EQ(S.Machines(), (std::vector<std::string>{"buero", "laptop"}));
     const TDayNumber Jan5 = DayNumber(2026, 1, 5);
     const auto DayOf = [&](const std::string& Machine) {
-        for (const THistoryDay& D : S.Days(Machine))
+        for (const TDayRecord& D : S.Days(Machine))
             if (D.Day == Jan5) return D;
-        return THistoryDay{};
+        return TDayRecord{};
     };
-    const THistoryDay All = DayOf(""), Buero = DayOf("buero"), Laptop = DayOf("laptop");
+    const TDayRecord All = DayOf(""), Buero = DayOf("buero"), Laptop = DayOf("laptop");
     EXPECT_EQ(Buero.Chars, 400);
     EXPECT_EQ(Laptop.Chars, 390);
     EXPECT_EQ(All.Chars, 790);
-    EXPECT_EQ(All.Best01.Rate, 900);
-    EXPECT_EQ(All.Best60.Rate, 400);
+    EXPECT_EQ(All.Peak01, 900);
+    EXPECT_EQ(All.Peak60, 400);
     // The minute both typed in is one row: counts add, peaks take the higher.
     const std::vector<TMinuteRecord> Minutes = S.Minutes(Jan5, "");
     ASSERT_EQ(Minutes.size(), 2u);
@@ -211,7 +211,7 @@ TEST(HistoryLayout, TwoMachinesMergeWithCountsAddedAndPeaksTakenFromTheHigher) {
 
 TEST(HistoryLayout, RangesEndTodayAndEverythingStartsAtTheOldestDay) {
     const TDayNumber Today = test::FixtureToday();
-    const std::vector<THistoryDay> Days = {{Today - 1000, 1, 0, {}, {}, {}}};
+    const std::vector<TDayRecord> Days = {{Today - 1000, 1}};
     EXPECT_EQ(RangeDays(THistoryRange::FourWeeks, Today, Days).Count(), 28);
     EXPECT_EQ(RangeDays(THistoryRange::ThreeMonths, Today, Days).Count(), 91);
     EXPECT_EQ(RangeDays(THistoryRange::Year, Today, Days).Count(), 365);
@@ -223,8 +223,7 @@ TEST(HistoryLayout, RangesEndTodayAndEverythingStartsAtTheOldestDay) {
 TEST(HistoryLayout, DailyTotalsHaveEveryDayOfTheRangeAndATrailingSevenDayMean) {
     const TDayNumber D0 = DayNumber(2026, 1, 10);
     // 7 chars on the 4th (before the range), 70 on the 10th, 14 on the 12th.
-    const std::vector<THistoryDay> Days = {
-        {D0 - 6, 7, 0, {}, {}, {}}, {D0, 70, 0, {}, {}, {}}, {D0 + 2, 14, 0, {}, {}, {}}};
+    const std::vector<TDayRecord> Days = {{D0 - 6, 7}, {D0, 70}, {D0 + 2, 14}};
     const TDailySeries S = MakeDailySeries(Days, {D0, D0 + 7});
     EXPECT_EQ(S.Chars, (std::vector<int64_t>{70, 0, 14, 0, 0, 0, 0, 0}));
     // The mean of the 10th still holds the 4th: (7 + 70) / 7 = 11.
@@ -236,11 +235,11 @@ TEST(HistoryLayout, DailyTotalsHaveEveryDayOfTheRangeAndATrailingSevenDayMean) {
 TEST(HistoryLayout, PersonalBestsNameTheirDaysAndTodayIsMeasuredAgainstThirtyDays) {
     TMemoryHistorySource S;
     test::AddFixture(S);
-    const std::vector<THistoryDay> Days = S.Days("");
+    const std::vector<TDayRecord> Days = S.Days("");
     const TPersonalBests B = PersonalBests(Days, test::FixtureToday());
     EXPECT_EQ(B.Best01.Rate, 900);
     EXPECT_EQ(B.Best01Day, DayNumber(2026, 1, 5));
-    EXPECT_EQ(FormatClock(B.Best01.At, B.Best01.UtcOffset), "14:05");
+    EXPECT_EQ(FormatClock(B.Best01.At / 60, B.Best01.UtcOffset.value()), "14:05");
     EXPECT_EQ(B.MostChars, 7500);
     EXPECT_EQ(B.MostCharsDay, DayNumber(2026, 1, 12));
     EXPECT_EQ(B.Longest.Length, 5);
@@ -248,7 +247,7 @@ TEST(HistoryLayout, PersonalBestsNameTheirDaysAndTodayIsMeasuredAgainstThirtyDay
     EXPECT_EQ(B.TodayChars, 80);
     // 29-31 Dec 301 + 302 + 331 ... the 30 days before today, all of them.
     int64_t Sum = 0;
-    for (const THistoryDay& D : Days)
+    for (const TDayRecord& D : Days)
         if (D.Day < test::FixtureToday()) Sum += D.Chars;
     EXPECT_EQ(B.Last30Average, (Sum + 15) / 30);
 }

@@ -2,6 +2,8 @@
 // reader, against the same minutes held in memory.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "history/HistoryStore.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/Files.h"
@@ -32,7 +34,7 @@ struct THistoryReaderSourceTest : testing::Test {
     }
     std::vector<TMinuteRecord> MinutesOf(const std::string& Machine) {
         std::vector<TMinuteRecord> All;
-        for (const THistoryDay& D : Memory.Days(Machine))
+        for (const TDayRecord& D : Memory.Days(Machine))
             for (const TMinuteRecord& M : Memory.Minutes(D.Day, Machine)) All.push_back(M);
         return All;
     }
@@ -46,20 +48,19 @@ TEST_F(THistoryReaderSourceTest, TheFilesGiveWhatTheSameMinutesInMemoryGive) {
     EXPECT_EQ(test::Answered([&] { return Files.Machines(); }), Memory.Machines());
     for (const std::string Machine : {"", "buero", "laptop"}) {
         SCOPED_TRACE(Machine);
-        const std::vector<THistoryDay> Want = Memory.Days(Machine),
-                                       Got = test::Answered([&] { return Files.Days(Machine); });
+        const std::vector<TDayRecord> Want = Memory.Days(Machine),
+                                      Got = test::Answered([&] { return Files.Days(Machine); });
         ASSERT_EQ(Got.size(), Want.size());
         for (size_t I = 0; I < Want.size(); ++I) {
             EXPECT_EQ(Got[I].Day, Want[I].Day);
             EXPECT_EQ(Got[I].Chars, Want[I].Chars);
-            EXPECT_EQ(Got[I].Best01.Rate, Want[I].Best01.Rate);
-            EXPECT_EQ(Got[I].Best60.Rate, Want[I].Best60.Rate);
             // Each peak with its minute and the clock then, as the day row names them.
-            for (THistoryPeak THistoryDay::*Peak :
-                 {&THistoryDay::Best01, &THistoryDay::Best10, &THistoryDay::Best60}) {
-                EXPECT_EQ((Got[I].*Peak).At, (Want[I].*Peak).At);
-                EXPECT_EQ((Got[I].*Peak).UtcOffset, (Want[I].*Peak).UtcOffset);
-            }
+            EXPECT_EQ(std::tie(Got[I].Peak01, Got[I].Peak01At, Got[I].Peak01Offset, Got[I].Peak10,
+                               Got[I].Peak10At, Got[I].Peak10Offset, Got[I].Peak60, Got[I].Peak60At,
+                               Got[I].Peak60Offset),
+                      std::tie(Want[I].Peak01, Want[I].Peak01At, Want[I].Peak01Offset,
+                               Want[I].Peak10, Want[I].Peak10At, Want[I].Peak10Offset,
+                               Want[I].Peak60, Want[I].Peak60At, Want[I].Peak60Offset));
         }
         const TDayNumber From = DayNumber(2025, 12, 1), To = DayNumber(2026, 1, 31);
         EXPECT_EQ(test::Answered([&] { return Files.HourSums(From, To, Machine); }).Chars,
@@ -103,7 +104,7 @@ TEST_F(THistoryReaderSourceTest,
     ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "laptop", From, To, 2, 1200, Error), 0) << Error;
     THistoryReaderSource Files(Dir.Path());
     test::Answered([&] { return Files.Machines(); });
-    const std::vector<THistoryDay> Buero = test::Answered([&] { return Files.Days("buero"); });
+    const std::vector<TDayRecord> Buero = test::Answered([&] { return Files.Days("buero"); });
     const THourSums BueroHours = test::Answered([&] { return Files.HourSums(From, To, "buero"); });
     ASSERT_GT(test::Answered([&] { return Files.Days(""); })[0].Chars, Buero[0].Chars);
     const uint64_t Before = Files.Revision();
@@ -120,11 +121,11 @@ TEST_F(THistoryReaderSourceTest,
     const auto OnlyBuero = [&] {
         EXPECT_EQ(test::Answered([&] { return Files.Machines(); }),
                   std::vector<std::string>{"buero"});
-        const std::vector<THistoryDay> Days = test::Answered([&] { return Files.Days(""); });
+        const std::vector<TDayRecord> Days = test::Answered([&] { return Files.Days(""); });
         ASSERT_EQ(Days.size(), Buero.size());
         for (size_t I = 0; I < Days.size(); ++I) {
             EXPECT_EQ(Days[I].Chars, Buero[I].Chars);
-            EXPECT_EQ(Days[I].Best01.Rate, Buero[I].Best01.Rate);
+            EXPECT_EQ(Days[I].Peak01, Buero[I].Peak01);
         }
         EXPECT_EQ(test::Answered([&] { return Files.HourSums(From, To, ""); }).Chars,
                   BueroHours.Chars);

@@ -86,7 +86,7 @@ TEST_F(THistoryWindowViewTest, TheCalendarFillsTypedDaysLeavesOthersEmptyAndMark
             SCOPED_TRACE(FormatDate(Day));
             const TViewRect R = View.CalendarCellRect(Day);
             int64_t Chars = 0;
-            for (const THistoryDay& D : View.Days())
+            for (const TDayRecord& D : View.Days())
                 if (D.Day == Day) Chars = D.Chars;
             if (Chars > 0) {
                 EXPECT_EQ(Centre(R), palette::Heat[HeatLevel(Chars, 7500)]);
@@ -471,7 +471,7 @@ TEST_F(THistoryWindowViewTest, TheDayTheClocksGoBackNamesBothPassesOfItsHourWith
 class TBrokenSource final : public THistorySource {
   public:
     std::vector<std::string> Machines() override { return {"a"}; }
-    std::vector<THistoryDay> Days(const std::string&) override {
+    std::vector<TDayRecord> Days(const std::string&) override {
         throw std::runtime_error("file is not a database");
     }
     THourSums HourSums(TDayNumber, TDayNumber, const std::string&) override { return {}; }

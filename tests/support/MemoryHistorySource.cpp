@@ -5,39 +5,24 @@
 #include "ui/history/HistoryDates.h"
 
 namespace clackwise {
-namespace {
-
-void TakeHigher(THistoryPeak& Peak, int32_t Rate, TUtcMinute At, int32_t UtcOffset) {
-    if (Rate > Peak.Rate ||
-        (Rate == Peak.Rate && Rate > 0 && At >= 0 && (Peak.At < 0 || At < Peak.At)))
-        Peak = {Rate, At, UtcOffset};
-}
-
-void TakeHigher(THistoryPeak& Peak, const THistoryPeak& Other) {
-    TakeHigher(Peak, Other.Rate, Other.At, Other.UtcOffset);
-}
-
-}  // namespace
-
-std::vector<THistoryDay> MergeDays(const std::vector<std::vector<THistoryDay>>& Machines) {
-    std::vector<THistoryDay> All;
+std::vector<TDayRecord> MergeDays(const std::vector<std::vector<TDayRecord>>& Machines) {
+    std::vector<TDayRecord> All;
     for (const auto& Days : Machines) All.insert(All.end(), Days.begin(), Days.end());
     std::stable_sort(All.begin(), All.end(),
-                     [](const THistoryDay& A, const THistoryDay& B) { return A.Day < B.Day; });
-    std::vector<THistoryDay> Merged;
-    for (const THistoryDay& D : All) {
-        if (Merged.empty() || Merged.back().Day != D.Day) {
+                     [](const TDayRecord& A, const TDayRecord& B) { return A.Day < B.Day; });
+    std::vector<TDayRecord> Merged;
+    for (const TDayRecord& D : All) {
+        if (Merged.empty() || Merged.back().Day != D.Day)
             Merged.push_back(D);
-            continue;
-        }
-        THistoryDay& M = Merged.back();
-        M.Chars += D.Chars;
-        M.ActiveSeconds += D.ActiveSeconds;
-        TakeHigher(M.Best01, D.Best01);
-        TakeHigher(M.Best10, D.Best10);
-        TakeHigher(M.Best60, D.Best60);
+        else
+            history::AddInto(Merged.back(), D);
     }
     return Merged;
+}
+
+TDayRecord DayRecordOf(const TMinuteRecord& M) {
+    return {LocalDayOf(M), M.Chars, M.ActiveSeconds, M.Peak01,    M.Start,     M.Peak10,   M.Start,
+            M.Peak60,      M.Start, M.Corrections,   M.UtcOffset, M.UtcOffset, M.UtcOffset};
 }
 
 std::vector<TMinuteRecord> MergeMinutes(const std::vector<std::vector<TMinuteRecord>>& Machines) {
@@ -85,23 +70,19 @@ std::vector<TMinuteRecord> TMemoryHistorySource::MinutesOf(const std::string& Ma
     return MergeMinutes(Each);
 }
 
-std::vector<THistoryDay> TMemoryHistorySource::Days(const std::string& Machine) {
+std::vector<TDayRecord> TMemoryHistorySource::Days(const std::string& Machine) {
     ++DayQueries;
     // Each machine's day rows from its own minutes, then merged, as a store
     // that keeps day rows per file answers.
-    std::vector<std::vector<THistoryDay>> Each;
+    std::vector<std::vector<TDayRecord>> Each;
     for (const auto& [Name, Rows] : Rows_) {
         if (!Machine.empty() && Name != Machine) continue;
         auto& Days = Each.emplace_back();
         for (const auto& [At, M] : Rows) {
-            const TDayNumber Day = LocalDayOf(M);
-            if (Days.empty() || Days.back().Day != Day) Days.push_back({Day, 0, 0, {}, {}, {}});
-            THistoryDay& D = Days.back();
-            D.Chars += M.Chars;
-            D.ActiveSeconds += M.ActiveSeconds;
-            TakeHigher(D.Best01, M.Peak01, M.Start / 60, M.UtcOffset);
-            TakeHigher(D.Best10, M.Peak10, M.Start / 60, M.UtcOffset);
-            TakeHigher(D.Best60, M.Peak60, M.Start / 60, M.UtcOffset);
+            if (Days.empty() || Days.back().Day != LocalDayOf(M))
+                Days.push_back(DayRecordOf(M));
+            else
+                history::AddInto(Days.back(), DayRecordOf(M));
         }
     }
     return MergeDays(Each);

@@ -100,7 +100,7 @@ TOffsetAt RowOffsets(std::vector<TMinuteRecord> Minutes) {
     };
 }
 
-TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THistoryDay>& Days) {
+TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<TDayRecord>& Days) {
     switch (Range) {
         case THistoryRange::FourWeeks:
             return {Today - 27, Today};
@@ -115,9 +115,9 @@ TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THi
     return {First, Today};
 }
 
-TStreak LongestStreak(const std::vector<THistoryDay>& Days, TDayNumber Until) {
+TStreak LongestStreak(const std::vector<TDayRecord>& Days, TDayNumber Until) {
     TStreak Best, Run;
-    for (const THistoryDay& D : Days) {
+    for (const TDayRecord& D : Days) {
         if (D.Chars <= 0 || D.Day > Until) continue;
         if (Run.Length > 0 && D.Day == Run.Last + 1) {
             ++Run.Length;
@@ -141,14 +141,14 @@ void TakeBest(THistoryPeak& Best, TDayNumber& BestDay, const THistoryPeak& Peak,
 
 }  // namespace
 
-TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber Today) {
+TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Today) {
     TPersonalBests B;
     int64_t Last30 = 0;
-    for (const THistoryDay& D : Days) {
+    for (const TDayRecord& D : Days) {
         if (D.Day > Today) continue;
-        TakeBest(B.Best01, B.Best01Day, D.Best01, D.Day);
-        TakeBest(B.Best10, B.Best10Day, D.Best10, D.Day);
-        TakeBest(B.Best60, B.Best60Day, D.Best60, D.Day);
+        TakeBest(B.Best01, B.Best01Day, {D.Peak01, D.Peak01At, D.Peak01Offset}, D.Day);
+        TakeBest(B.Best10, B.Best10Day, {D.Peak10, D.Peak10At, D.Peak10Offset}, D.Day);
+        TakeBest(B.Best60, B.Best60Day, {D.Peak60, D.Peak60At, D.Peak60Offset}, D.Day);
         if (D.Chars > B.MostChars) {
             B.MostChars = D.Chars;
             B.MostCharsDay = D.Day;
@@ -161,7 +161,7 @@ TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber To
     return B;
 }
 
-TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Range) {
+TDailySeries MakeDailySeries(const std::vector<TDayRecord>& Days, TDayRange Range) {
     TDailySeries S;
     S.Range = Range;
     const size_t N = static_cast<size_t>(std::max(Range.Count(), 0));
@@ -169,7 +169,7 @@ TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Ran
     S.Chars.assign(N, 0);
     S.Average7.assign(N, 0);
     auto It = std::lower_bound(Days.begin(), Days.end(), Range.From - 6,
-                               [](const THistoryDay& D, TDayNumber V) { return D.Day < V; });
+                               [](const TDayRecord& D, TDayNumber V) { return D.Day < V; });
     // The six days before the range feed the first days' means.
     std::vector<int64_t> Before(6, 0);
     for (; It != Days.end() && It->Day <= Range.To; ++It) {

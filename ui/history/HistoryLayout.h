@@ -83,7 +83,7 @@ struct TDayRange {
     int Count() const { return To - From + 1; }
 };
 // The range ending today; "everything" starts at the oldest day, or today.
-TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THistoryDay>& Days);
+TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<TDayRecord>& Days);
 
 struct TStreak {
     int Length = 0;
@@ -91,7 +91,15 @@ struct TStreak {
 };
 // The longest run of consecutive days with typing (the earliest of equals),
 // of the days up to Until.
-TStreak LongestStreak(const std::vector<THistoryDay>& Days, TDayNumber Until = INT32_MAX);
+TStreak LongestStreak(const std::vector<TDayRecord>& Days, TDayNumber Until = INT32_MAX);
+
+// A best rate with the minute it happened in (UTC seconds) and the offset
+// then, where the day row knows it.
+struct THistoryPeak {
+    int32_t Rate = 0;
+    int64_t At = 0;
+    std::optional<int32_t> UtcOffset;
+};
 
 struct TPersonalBests {
     THistoryPeak Best01, Best10, Best60;
@@ -105,18 +113,18 @@ struct TPersonalBests {
 };
 // From the day rows up to today (a row dated later is from a wrong clock or
 // a damaged file, and is left out); a peak's minute is as the day row names
-// it (or -1).
-TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber Today);
+// it.
+TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Today);
 
 // Characters per day over a range, with no gaps: zero where nothing was
 // typed, and the trailing 7-day mean of each day.
 struct TDailySeries {
     TDayRange Range;
-    std::vector<const THistoryDay*> Day;  // null where nothing was typed
+    std::vector<const TDayRecord*> Day;  // null where nothing was typed
     std::vector<int64_t> Chars;
     std::vector<int64_t> Average7;
 };
-TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Range);
+TDailySeries MakeDailySeries(const std::vector<TDayRecord>& Days, TDayRange Range);
 
 // 1, 2 or 5 times a power of ten, at least Value and at least 1.
 int64_t NiceCeiling(int64_t Value);

@@ -236,23 +236,13 @@ std::vector<std::string> THistoryReaderSource::Machines() {
     return Found.first;
 }
 
-std::vector<THistoryDay> THistoryReaderSource::Days(const std::string& Machine) {
-    return std::any_cast<std::vector<THistoryDay>>(
+std::vector<TDayRecord> THistoryReaderSource::Days(const std::string& Machine) {
+    return std::any_cast<std::vector<TDayRecord>>(
         Ask("days\n" + Machine, Machine, [](const history::THistoryReader& Reader) {
-            std::vector<history::TDayRecord> Rows;
+            // Each peak with its minute's offset, as the reader found it.
+            std::vector<TDayRecord> Days;
             int32_t First = 0, Last = 0;
-            if (Reader.Span(First, Last)) Rows = Reader.Days(First, Last);
-            std::vector<THistoryDay> Days;
-            // A peak's minute is known where the reader found the minute row
-            // and with it the offset then.
-            const auto Peak = [](int32_t Rate, int64_t At, std::optional<int32_t> Offset) {
-                return Offset ? THistoryPeak{Rate, At / 60, *Offset} : THistoryPeak{Rate, -1, 0};
-            };
-            for (const history::TDayRecord& R : Rows)
-                Days.push_back({R.Day, R.Chars, R.ActiveSeconds,
-                                Peak(R.Peak01, R.Peak01At, R.Peak01Offset),
-                                Peak(R.Peak10, R.Peak10At, R.Peak10Offset),
-                                Peak(R.Peak60, R.Peak60At, R.Peak60Offset)});
+            if (Reader.Span(First, Last)) Days = Reader.Days(First, Last);
             return std::any(std::move(Days));
         }));
 }

@@ -42,7 +42,7 @@ class THistoryReaderSource final : public THistorySource {
     ~THistoryReaderSource() override;
 
     std::vector<std::string> Machines() override;
-    std::vector<THistoryDay> Days(const std::string& Machine) override;
+    std::vector<TDayRecord> Days(const std::string& Machine) override;
     THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override;
     std::vector<TMinuteRecord> Minutes(TDayNumber Day, const std::string& Machine) override;
     void Release() override;

@@ -21,28 +21,15 @@
 
 namespace clackwise {
 
-// Local dates are days since 1970-01-01; UTC times are minutes since then.
+// Local dates are days since 1970-01-01; the axes of the window count UTC
+// minutes since then. The records are the store's, in its units.
 using TDayNumber = int32_t;
 using TUtcMinute = int64_t;
 
-// A rate peak with the minute it happened in: At is the UTC minute, or -1
-// when the source does not know it; UtcOffset is the local offset then.
-struct THistoryPeak {
-    int32_t Rate = 0;
-    TUtcMinute At = -1;
-    int32_t UtcOffset = 0;
-};
-
-// One local day: its totals and its highest rates (chars/min).
-struct THistoryDay {
-    TDayNumber Day = 0;
-    int64_t Chars = 0;
-    int64_t ActiveSeconds = 0;
-    THistoryPeak Best01, Best10, Best60;
-};
-
-// A day's minutes are the store's minute rows, each of one minute (a folded
+// A day is the store's day row, its peaks with their minutes' offsets; a
+// day's minutes are the store's minute rows, each of one minute (a folded
 // hour spread over its minutes).
+using history::TDayRecord;
 using history::TMinuteRecord;
 
 // Characters by local weekday (0 Sunday, as the store's week by hour) and
@@ -64,7 +51,7 @@ class THistorySource {
     // highest.
     virtual std::vector<std::string> Machines() = 0;
     // Every day with something counted, oldest first.
-    virtual std::vector<THistoryDay> Days(const std::string& Machine) = 0;
+    virtual std::vector<TDayRecord> Days(const std::string& Machine) = 0;
     // The characters typed on the local days From to To, both included.
     virtual THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) = 0;
     // The minutes of one local day, oldest first.
@@ -89,10 +76,5 @@ class THistoryPending : public std::runtime_error {
   public:
     THistoryPending() : std::runtime_error("still reading") {}
 };
-
-// Combining machines: counts add up, peaks take the highest (the earlier
-// minute on a tie). Inputs and result are sorted by day or minute.
-std::vector<THistoryDay> MergeDays(const std::vector<std::vector<THistoryDay>>& Machines);
-std::vector<TMinuteRecord> MergeMinutes(const std::vector<std::vector<TMinuteRecord>>& Machines);
 
 }  // namespace clackwise

@@ -30,7 +30,7 @@ struct THistoryViewState {
     bool WaitsLoad = false, WaitsHours = false, WaitsDay = false;
 
     TDayNumber Today = 0;
-    std::vector<THistoryDay> Days;
+    std::vector<TDayRecord> Days;
     TPersonalBests Bests;
     TDayRange RangeDays;
     TDailySeries Series;
@@ -63,7 +63,7 @@ struct THistoryViewState {
     bool ReadsPending() const { return !ShowsSentence() && HoursFrom > RangeDays.From; }
     // The range as the hours' title names it, with how far a long one is read.
     std::string HoursRangeName() const;
-    const THistoryDay* DayRow(TDayNumber Day) const;
+    const TDayRecord* DayRow(TDayNumber Day) const;
 
     // Whether the opened day's plot has its room (a day with typing is open).
     bool WantsDayPlot() const { return OpenDay && !DayMinutes.empty(); }

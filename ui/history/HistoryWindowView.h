@@ -108,7 +108,7 @@ class THistoryWindowView {
     TDayNumber SelectedDay() const { return S_.SelectedDay; }
     std::optional<TDayNumber> OpenDay() const { return S_.OpenDay; }
     const TPersonalBests& Bests() const { return S_.Bests; }
-    const std::vector<THistoryDay>& Days() const { return S_.Days; }
+    const std::vector<TDayRecord>& Days() const { return S_.Days; }
     // Where things lie in the current layout (tests, hosts' tooltips).
     TViewRect PanelRect(THistoryPanel Panel) const;
     TViewRect CalendarCellRect(TDayNumber Day) const { return Calendar_.CellRect(Day); }
