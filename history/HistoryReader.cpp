@@ -119,6 +119,16 @@ std::string OutOfRange(TDatabase& Db, bool Current) {
            " rows outside the years 1970 to 2999 or with impossible counts, left out";
 }
 
+// The offset of the minute row (or folded hour) that holds the time in
+// Column: the last row that starts by then, one look-up on the minute
+// table's key; NULL where that row ends before it.
+std::string OffsetOfMinute(const char* Column) {
+    return std::string(
+               "(SELECT utc_offset FROM minute WHERE start = (SELECT max(start) FROM "
+               "minute WHERE start <= ") +
+           Column + ") AND start + span * 60 > " + Column + ")";
+}
+
 TDayRecord DayRow(const TStatement& Row) {
     TDayRecord d;
     d.Day = static_cast<int32_t>(Row.Int(0));
@@ -131,6 +141,9 @@ TDayRecord DayRow(const TStatement& Row) {
     d.Peak60 = static_cast<int32_t>(Row.Int(7));
     d.Peak60At = Row.Int(8);
     d.Corrections = Row.Int(9);
+    for (auto [Column, Offset] : {std::pair{10, &d.Peak01Offset}, std::pair{11, &d.Peak10Offset},
+                                  std::pair{12, &d.Peak60Offset}})
+        if (!Row.IsNull(Column)) *Offset = static_cast<int32_t>(Row.Int(Column));
     return d;
 }
 
@@ -293,9 +306,10 @@ std::vector<TDayRecord> THistoryReader::Days(int32_t FirstDay, int32_t LastDay) 
             TStatement Query(File.Db,
                              std::string("SELECT day, chars, active_seconds, peak01, peak01_at, "
                                          "peak10, peak10_at, peak60, peak60_at, ") +
-                                 CorrectionsOf(File) + " FROM day WHERE " +
-                                 And("day BETWEEN ?1 AND ?2", PlausibleDay) + AndCorrections(File) +
-                                 " ORDER BY day");
+                                 CorrectionsOf(File) + ", " + OffsetOfMinute("peak01_at") + ", " +
+                                 OffsetOfMinute("peak10_at") + ", " + OffsetOfMinute("peak60_at") +
+                                 " FROM day WHERE " + And("day BETWEEN ?1 AND ?2", PlausibleDay) +
+                                 AndCorrections(File) + " ORDER BY day");
             Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
             while (Query.Step()) Rows.push_back(DayRow(Query));
         },

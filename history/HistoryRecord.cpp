@@ -30,15 +30,18 @@ void AddInto(TDayRecord& Into, const TDayRecord& Day) {
     Into.Chars += Day.Chars;
     Into.Corrections += Day.Corrections;
     Into.ActiveSeconds += Day.ActiveSeconds;
-    const auto Peak = [](int32_t& Rate, int64_t& At, int32_t OtherRate, int64_t OtherAt) {
+    // A peak keeps the offset of its own minute.
+    const auto Peak = [](int32_t& Rate, int64_t& At, std::optional<int32_t>& Offset,
+                         int32_t OtherRate, int64_t OtherAt, std::optional<int32_t> OtherOffset) {
         if (OtherRate > Rate || (OtherRate == Rate && OtherAt < At)) {
             Rate = OtherRate;
             At = OtherAt;
+            Offset = OtherOffset;
         }
     };
-    Peak(Into.Peak01, Into.Peak01At, Day.Peak01, Day.Peak01At);
-    Peak(Into.Peak10, Into.Peak10At, Day.Peak10, Day.Peak10At);
-    Peak(Into.Peak60, Into.Peak60At, Day.Peak60, Day.Peak60At);
+    Peak(Into.Peak01, Into.Peak01At, Into.Peak01Offset, Day.Peak01, Day.Peak01At, Day.Peak01Offset);
+    Peak(Into.Peak10, Into.Peak10At, Into.Peak10Offset, Day.Peak10, Day.Peak10At, Day.Peak10Offset);
+    Peak(Into.Peak60, Into.Peak60At, Into.Peak60Offset, Day.Peak60, Day.Peak60At, Day.Peak60Offset);
 }
 
 // Days and civil dates in the proleptic Gregorian calendar (H. Hinnant's

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace clackwise::history {
@@ -33,7 +34,10 @@ struct TMinuteRecord {
 };
 
 // One local day: the sums and highest rates of its minutes, with the start
-// (UTC Unix seconds) of the minute each peak was seen in.
+// (UTC Unix seconds) of the minute each peak was seen in. The local offset
+// then is not a column of the day row: a reader takes it from the row of
+// that minute (or of the folded hour that holds it), and leaves it empty
+// where there is no such row.
 struct TDayRecord {
     int32_t Day = 0;  // local date as days since 1970-01-01
     int64_t Chars = 0;
@@ -45,6 +49,7 @@ struct TDayRecord {
     int32_t Peak60 = 0;
     int64_t Peak60At = 0;
     int64_t Corrections = 0;
+    std::optional<int32_t> Peak01Offset = {}, Peak10Offset = {}, Peak60Offset = {};
 
     bool operator==(const TDayRecord&) const = default;
 };

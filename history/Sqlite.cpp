@@ -243,6 +243,10 @@ int64_t TStatement::Int(int Column) const {
     return sqlite3_column_int64(Stmt_, Column);
 }
 
+bool TStatement::IsNull(int Column) const {
+    return sqlite3_column_type(Stmt_, Column) == SQLITE_NULL;
+}
+
 std::string TStatement::Text(int Column) const {
     const unsigned char* p = sqlite3_column_text(Stmt_, Column);
     return p ? reinterpret_cast<const char*>(p) : std::string();

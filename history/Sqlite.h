@@ -143,6 +143,8 @@ class TStatement {
     void Reset();
 
     int64_t Int(int Column) const;
+    // Whether the column is NULL (Int() would read it as 0).
+    bool IsNull(int Column) const;
     std::string Text(int Column) const;
 
   private:

@@ -55,7 +55,7 @@ void TFreshHours::Fresh() {
     Hours_->SetReadEnd(ReadEnd_);
 }
 
-std::vector<THistoryDay> TFreshHours::Days(const std::string& Machine) {
+std::vector<TDayRecord> TFreshHours::Days(const std::string& Machine) {
     return Files_.Days(Machine);
 }
 
@@ -63,7 +63,7 @@ THourSums TFreshHours::HourSums(TDayNumber From, TDayNumber To, const std::strin
     return Hours_->HourSums(From, To, Machine);
 }
 
-std::vector<THistoryMinute> TFreshHours::Minutes(TDayNumber Day, const std::string& Machine) {
+std::vector<TMinuteRecord> TFreshHours::Minutes(TDayNumber Day, const std::string& Machine) {
     return Files_.Minutes(Day, Machine);
 }
 
@@ -147,7 +147,7 @@ int RunHistoryWindowBench(const std::filesystem::path& Folder, const TCanvasFont
     View.Paint(Canvas);
     const double FirstOpen = MsSince(Start);
     size_t Rows = 0;
-    for (const THistoryDay& D : View.Days()) Rows += D.Chars > 0;
+    for (const TDayRecord& D : View.Days()) Rows += D.Chars > 0;
 
     const double Open = BestMs(5, [&] {
         TReadEnds AgainEnds;

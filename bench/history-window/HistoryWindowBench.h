@@ -44,9 +44,9 @@ class TFreshHours final : public THistorySource {
     void Fresh();
 
     std::vector<std::string> Machines() override { return Files_.Machines(); }
-    std::vector<THistoryDay> Days(const std::string& Machine) override;
+    std::vector<TDayRecord> Days(const std::string& Machine) override;
     THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override;
-    std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override;
+    std::vector<TMinuteRecord> Minutes(TDayNumber Day, const std::string& Machine) override;
     void Release() override;
     void SetReadEnd(std::function<void()> ReadEnd) override;
     uint64_t Revision() override;

@@ -15,16 +15,16 @@
 namespace clackwise::test {
 
 // A row at local Y-M-D h:m, at Offset minutes east of UTC.
-inline THistoryMinute At(int Y, int M, int D, int Hour, int Min, int Offset, int Chars, int B01 = 0,
-                         int B10 = 0, int B60 = 0) {
-    THistoryMinute R;
-    R.Minute = TUtcMinute{DayNumber(Y, M, D)} * 1440 + Hour * 60 + Min - Offset;
+inline TMinuteRecord At(int Y, int M, int D, int Hour, int Min, int Offset, int Chars, int B01 = 0,
+                        int B10 = 0, int B60 = 0) {
+    TMinuteRecord R;
+    R.Start = (TUtcMinute{DayNumber(Y, M, D)} * 1440 + Hour * 60 + Min - Offset) * 60;
     R.UtcOffset = Offset;
     R.Chars = Chars;
     R.ActiveSeconds = Chars > 0 ? 30 : 0;
-    R.Best01 = B01 ? B01 : Chars * 2;
-    R.Best10 = B10 ? B10 : Chars + Chars / 2;
-    R.Best60 = B60 ? B60 : Chars;
+    R.Peak01 = B01 ? B01 : Chars * 2;
+    R.Peak10 = B10 ? B10 : Chars + Chars / 2;
+    R.Peak60 = B60 ? B60 : Chars;
     return R;
 }
 

@@ -42,7 +42,7 @@ class TSweepHistory final : public THistorySource {
           Running_(static_cast<size_t>(To - From + 2)) {
         // About an hour and a half of typing on a working day: day totals
         // around 10,000, so the scales pass through 10,000 and 20,000.
-        GenerateHistory(From, To, 20240101, 90, [&](const THistoryMinute& M) {
+        GenerateHistory(From, To, 20240101, 90, [&](const TMinuteRecord& M) {
             const TDayNumber Day = LocalDayOf(M);
             if (Day >= From && Day <= To) Minutes_[static_cast<size_t>(Day - From)].push_back(M);
         });
@@ -50,7 +50,7 @@ class TSweepHistory final : public THistorySource {
             THourSums Sums = Running_[I];
             const TDayNumber Day = From + static_cast<TDayNumber>(I);
             if (!Minutes_[I].empty()) Days_.push_back(DayOf(Day, Minutes_[I]));
-            for (const THistoryMinute& M : Minutes_[I])
+            for (const TMinuteRecord& M : Minutes_[I])
                 Sums.At(WeekdayOf(Day), LocalHourOf(M)) += M.Chars;
             Running_[I + 1] = Sums;
         }
@@ -59,10 +59,10 @@ class TSweepHistory final : public THistorySource {
     TDayNumber Today = 0;
 
     std::vector<std::string> Machines() override { return {"buero"}; }
-    std::vector<THistoryDay> Days(const std::string&) override {
+    std::vector<TDayRecord> Days(const std::string&) override {
         const auto End =
             std::upper_bound(Days_.begin(), Days_.end(), Today,
-                             [](TDayNumber Day, const THistoryDay& Row) { return Day < Row.Day; });
+                             [](TDayNumber Day, const TDayRecord& Row) { return Day < Row.Day; });
         return {Days_.begin(), End};
     }
     THourSums HourSums(TDayNumber From, TDayNumber To, const std::string&) override {
@@ -76,7 +76,7 @@ class TSweepHistory final : public THistorySource {
                             Running_[static_cast<size_t>(Lo)].Chars[I];
         return Sums;
     }
-    std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string&) override {
+    std::vector<TMinuteRecord> Minutes(TDayNumber Day, const std::string&) override {
         if (Day < From_ || Day > Today || Day - From_ >= static_cast<TDayNumber>(Minutes_.size()))
             return {};
         return Minutes_[static_cast<size_t>(Day - From_)];
@@ -85,24 +85,17 @@ class TSweepHistory final : public THistorySource {
   private:
     // A day row as the store keeps it: sums, and each peak at the first
     // minute that reached it.
-    static THistoryDay DayOf(TDayNumber Day, const std::vector<THistoryMinute>& Minutes) {
-        THistoryDay D;
+    static TDayRecord DayOf(TDayNumber Day, const std::vector<TMinuteRecord>& Minutes) {
+        TDayRecord D;
         D.Day = Day;
-        for (const THistoryMinute& M : Minutes) {
-            D.Chars += M.Chars;
-            D.ActiveSeconds += M.ActiveSeconds;
-            for (auto [Peak, Rate] :
-                 {std::pair{&D.Best01, M.Best01}, std::pair{&D.Best10, M.Best10},
-                  std::pair{&D.Best60, M.Best60}})
-                if (Rate > Peak->Rate) *Peak = {Rate, M.Minute, M.UtcOffset};
-        }
+        for (const TMinuteRecord& M : Minutes) history::AddInto(D, DayRecordOf(M));
         return D;
     }
 
     TDayNumber From_;
-    std::vector<std::vector<THistoryMinute>> Minutes_;  // by day from From_
-    std::vector<THourSums> Running_;                    // [I]: the days before From_ + I
-    std::vector<THistoryDay> Days_;
+    std::vector<std::vector<TMinuteRecord>> Minutes_;  // by day from From_
+    std::vector<THourSums> Running_;                   // [I]: the days before From_ + I
+    std::vector<TDayRecord> Days_;
 };
 
 // What the sweep found: every kind of problem once (its numbers aside),

@@ -68,7 +68,7 @@ TEST(HistoryLayout, CellsOutsideTheYearHoldNoDayAndEveryDayHasItsOwnCell) {
 
 struct TDayCase {
     const char* Name;
-    std::vector<THistoryMinute> Rows;
+    std::vector<TMinuteRecord> Rows;
     TDayNumber Day;
     int Length;
     std::vector<int> Hours;  // the tick labels, one per elapsed hour
@@ -116,8 +116,8 @@ TEST(HistoryLayout,
         const TDayAxis Axis = MakeDayAxis(C.Day, C.Rows);
         EXPECT_EQ(Axis.Length, C.Length);
         if (!C.Rows.empty()) {
-            EXPECT_EQ(C.Rows.front().Minute - Axis.Start, 30);
-            EXPECT_EQ(Axis.Start + Axis.Length - C.Rows.back().Minute, 30);
+            EXPECT_EQ(C.Rows.front().Start / 60 - Axis.Start, 30);
+            EXPECT_EQ(Axis.Start + Axis.Length - C.Rows.back().Start / 60, 30);
             std::vector<int> Hours;
             for (const THourTick& T : DayHourTicks(Axis, Berlin2026)) Hours.push_back(T.LocalHour);
             EXPECT_EQ(Hours, C.Hours);
@@ -126,17 +126,17 @@ TEST(HistoryLayout,
 }
 
 TEST(HistoryLayout, WithoutTheZoneTheRowsOffsetsNameTheHours) {
-    const std::vector<THistoryMinute> Rows = {At(2026, 3, 29, 0, 30, 60, 5),
-                                              At(2026, 3, 29, 5, 0, 120, 5)};
+    const std::vector<TMinuteRecord> Rows = {At(2026, 3, 29, 0, 30, 60, 5),
+                                             At(2026, 3, 29, 5, 0, 120, 5)};
     const TOffsetAt Offsets = RowOffsets(Rows);
-    EXPECT_EQ(Offsets(Rows[0].Minute - 100), 60);  // before the first row
-    EXPECT_EQ(Offsets(Rows[1].Minute - 1), 60);
-    EXPECT_EQ(Offsets(Rows[1].Minute), 120);
+    EXPECT_EQ(Offsets(Rows[0].Start / 60 - 100), 60);  // before the first row
+    EXPECT_EQ(Offsets(Rows[1].Start / 60 - 1), 60);
+    EXPECT_EQ(Offsets(Rows[1].Start / 60), 120);
     EXPECT_EQ(RowOffsets({})(0), 0);
     // Going back, 02:35 twice: the change falls on the full hour between them
     // (01:00 UTC), so that the hour from 02:00 is labelled twice.
-    const std::vector<THistoryMinute> Back = {At(2024, 10, 27, 2, 35, 120, 5),
-                                              At(2024, 10, 27, 2, 35, 60, 5)};
+    const std::vector<TMinuteRecord> Back = {At(2024, 10, 27, 2, 35, 120, 5),
+                                             At(2024, 10, 27, 2, 35, 60, 5)};
     const TUtcMinute Change = TUtcMinute{DayNumber(2024, 10, 27)} * 1440 + 60;
     EXPECT_EQ(RowOffsets(Back)(Change - 1), 120);
     EXPECT_EQ(RowOffsets(Back)(Change), 60);
@@ -169,8 +169,8 @@ TEST(HistoryLayout, TheLongestStreakRunsAcrossNewYearAndBreaksAtADayWithoutTypin
     };
     for (const TStreakCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        std::vector<THistoryDay> Days;
-        for (auto [Day, Chars] : C.Days) Days.push_back({Day, Chars, 0, {}, {}, {}});
+        std::vector<TDayRecord> Days;
+        for (auto [Day, Chars] : C.Days) Days.push_back({Day, Chars});
         const TStreak S = LongestStreak(Days);
         EXPECT_EQ(S.Length, C.Length);
         if (C.Length > 0) {
@@ -186,32 +186,32 @@ TEST(HistoryLayout, TwoMachinesMergeWithCountsAddedAndPeaksTakenFromTheHigher) {
     EXPECT_EQ(S.Machines(), (std::vector<std::string>{"buero", "laptop"}));
     const TDayNumber Jan5 = DayNumber(2026, 1, 5);
     const auto DayOf = [&](const std::string& Machine) {
-        for (const THistoryDay& D : S.Days(Machine))
+        for (const TDayRecord& D : S.Days(Machine))
             if (D.Day == Jan5) return D;
-        return THistoryDay{};
+        return TDayRecord{};
     };
-    const THistoryDay All = DayOf(""), Buero = DayOf("buero"), Laptop = DayOf("laptop");
+    const TDayRecord All = DayOf(""), Buero = DayOf("buero"), Laptop = DayOf("laptop");
     EXPECT_EQ(Buero.Chars, 400);
     EXPECT_EQ(Laptop.Chars, 390);
     EXPECT_EQ(All.Chars, 790);
-    EXPECT_EQ(All.Best01.Rate, 900);
-    EXPECT_EQ(All.Best60.Rate, 400);
+    EXPECT_EQ(All.Peak01, 900);
+    EXPECT_EQ(All.Peak60, 400);
     // The minute both typed in is one row: counts add, peaks take the higher.
-    const std::vector<THistoryMinute> Minutes = S.Minutes(Jan5, "");
+    const std::vector<TMinuteRecord> Minutes = S.Minutes(Jan5, "");
     ASSERT_EQ(Minutes.size(), 2u);
     EXPECT_EQ(Minutes[0].Chars, 490);
-    EXPECT_EQ(Minutes[0].Best01, 900);
-    EXPECT_EQ(Minutes[0].Best10, 520);
+    EXPECT_EQ(Minutes[0].Peak01, 900);
+    EXPECT_EQ(Minutes[0].Peak10, 520);
     EXPECT_EQ(Minutes[0].ActiveSeconds, 60);
     // Day rows merged as a store merges files agree with the merged minutes.
     EXPECT_EQ(MergeDays({S.Days("buero"), S.Days("laptop")}).size(), S.Days("").size());
     const THourSums Hours = S.HourSums(Jan5, Jan5, "");
-    EXPECT_EQ(Hours.At(0, 14), 790);  // a Monday, 14 o'clock
+    EXPECT_EQ(Hours.At(1, 14), 790);  // a Monday, 14 o'clock
 }
 
 TEST(HistoryLayout, RangesEndTodayAndEverythingStartsAtTheOldestDay) {
     const TDayNumber Today = test::FixtureToday();
-    const std::vector<THistoryDay> Days = {{Today - 1000, 1, 0, {}, {}, {}}};
+    const std::vector<TDayRecord> Days = {{Today - 1000, 1}};
     EXPECT_EQ(RangeDays(THistoryRange::FourWeeks, Today, Days).Count(), 28);
     EXPECT_EQ(RangeDays(THistoryRange::ThreeMonths, Today, Days).Count(), 91);
     EXPECT_EQ(RangeDays(THistoryRange::Year, Today, Days).Count(), 365);
@@ -223,8 +223,7 @@ TEST(HistoryLayout, RangesEndTodayAndEverythingStartsAtTheOldestDay) {
 TEST(HistoryLayout, DailyTotalsHaveEveryDayOfTheRangeAndATrailingSevenDayMean) {
     const TDayNumber D0 = DayNumber(2026, 1, 10);
     // 7 chars on the 4th (before the range), 70 on the 10th, 14 on the 12th.
-    const std::vector<THistoryDay> Days = {
-        {D0 - 6, 7, 0, {}, {}, {}}, {D0, 70, 0, {}, {}, {}}, {D0 + 2, 14, 0, {}, {}, {}}};
+    const std::vector<TDayRecord> Days = {{D0 - 6, 7}, {D0, 70}, {D0 + 2, 14}};
     const TDailySeries S = MakeDailySeries(Days, {D0, D0 + 7});
     EXPECT_EQ(S.Chars, (std::vector<int64_t>{70, 0, 14, 0, 0, 0, 0, 0}));
     // The mean of the 10th still holds the 4th: (7 + 70) / 7 = 11.
@@ -236,11 +235,11 @@ TEST(HistoryLayout, DailyTotalsHaveEveryDayOfTheRangeAndATrailingSevenDayMean) {
 TEST(HistoryLayout, PersonalBestsNameTheirDaysAndTodayIsMeasuredAgainstThirtyDays) {
     TMemoryHistorySource S;
     test::AddFixture(S);
-    const std::vector<THistoryDay> Days = S.Days("");
+    const std::vector<TDayRecord> Days = S.Days("");
     const TPersonalBests B = PersonalBests(Days, test::FixtureToday());
     EXPECT_EQ(B.Best01.Rate, 900);
     EXPECT_EQ(B.Best01Day, DayNumber(2026, 1, 5));
-    EXPECT_EQ(FormatClock(B.Best01.At, B.Best01.UtcOffset), "14:05");
+    EXPECT_EQ(FormatClock(B.Best01.At / 60, B.Best01.UtcOffset.value()), "14:05");
     EXPECT_EQ(B.MostChars, 7500);
     EXPECT_EQ(B.MostCharsDay, DayNumber(2026, 1, 12));
     EXPECT_EQ(B.Longest.Length, 5);
@@ -248,14 +247,9 @@ TEST(HistoryLayout, PersonalBestsNameTheirDaysAndTodayIsMeasuredAgainstThirtyDay
     EXPECT_EQ(B.TodayChars, 80);
     // 29-31 Dec 301 + 302 + 331 ... the 30 days before today, all of them.
     int64_t Sum = 0;
-    for (const THistoryDay& D : Days)
+    for (const TDayRecord& D : Days)
         if (D.Day < test::FixtureToday()) Sum += D.Chars;
     EXPECT_EQ(B.Last30Average, (Sum + 15) / 30);
-
-    // A day row that does not name its peak's minute gets it from the minutes.
-    THistoryPeak Peak{900, -1, 0};
-    PlacePeakMinute(Peak, S.Minutes(B.Best01Day, ""), &THistoryMinute::Best01);
-    EXPECT_EQ(Peak.At, B.Best01.At);
 }
 
 TEST(HistoryLayout, ScalesAndHeatSteps) {
@@ -316,8 +310,8 @@ TEST(HistoryDates, GermanTextsOfCountsDatesAndClocks) {
     EXPECT_EQ(FormatClock(-1, 0), "23:59");
     EXPECT_EQ(FormatClock(TUtcMinute{DayNumber(2026, 1, 1)} * 1440 + 23 * 60, 60), "00:00");
     EXPECT_EQ(FormatDuration(3 * 3600 + 5 * 60), "3 h 5 min");
-    EXPECT_EQ(WeekdayOf(DayNumber(1970, 1, 1)), 3);  // a Thursday
-    EXPECT_EQ(WeekdayOf(-1), 2);
+    EXPECT_EQ(WeekdayOf(DayNumber(1970, 1, 1)), 4);  // a Thursday
+    EXPECT_EQ(WeekdayOf(-1), 3);
 }
 
 TEST(HistoryDates, EachLanguageWritesCountsAndDatesItsOwnWay) {
@@ -342,7 +336,7 @@ TEST(HistoryDates, EachLanguageWritesCountsAndDatesItsOwnWay) {
         EXPECT_EQ(FormatLongDate(Dec16), Case.LongDate);
         EXPECT_EQ(FormatShortDate(Jan5), Case.AxisDay);
         EXPECT_STREQ(MonthShortName(3), Case.March);
-        EXPECT_STREQ(WeekdayShortName(6), Case.Sunday);
+        EXPECT_STREQ(WeekdayShortName(0), Case.Sunday);
         EXPECT_EQ(FormatClock(TUtcMinute{Jan5} * 1440 + 14 * 60 + 5, 0), "14:05");
     }
 }

@@ -2,6 +2,8 @@
 // reader, against the same minutes held in memory.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "history/HistoryStore.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/Files.h"
@@ -25,16 +27,15 @@ struct THistoryReaderSourceTest : testing::Test {
     void WriteFixture() {
         test::AddFixture(Memory);
         for (const std::string& Machine : Memory.Machines()) {
-            std::vector<history::TMinuteRecord> Rows;
-            for (const THistoryMinute& M : MinutesOf(Machine)) Rows.push_back(MinuteRecordOf(M));
+            const std::vector<TMinuteRecord> Rows = MinutesOf(Machine);
             history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
             ASSERT_TRUE(Store.Write(Rows, WrittenAt)) << Store.TakeNotice();
         }
     }
-    std::vector<THistoryMinute> MinutesOf(const std::string& Machine) {
-        std::vector<THistoryMinute> All;
-        for (const THistoryDay& D : Memory.Days(Machine))
-            for (const THistoryMinute& M : Memory.Minutes(D.Day, Machine)) All.push_back(M);
+    std::vector<TMinuteRecord> MinutesOf(const std::string& Machine) {
+        std::vector<TMinuteRecord> All;
+        for (const TDayRecord& D : Memory.Days(Machine))
+            for (const TMinuteRecord& M : Memory.Minutes(D.Day, Machine)) All.push_back(M);
         return All;
     }
 };
@@ -47,30 +48,28 @@ TEST_F(THistoryReaderSourceTest, TheFilesGiveWhatTheSameMinutesInMemoryGive) {
     EXPECT_EQ(test::Answered([&] { return Files.Machines(); }), Memory.Machines());
     for (const std::string Machine : {"", "buero", "laptop"}) {
         SCOPED_TRACE(Machine);
-        const std::vector<THistoryDay> Want = Memory.Days(Machine),
-                                       Got = test::Answered([&] { return Files.Days(Machine); });
+        const std::vector<TDayRecord> Want = Memory.Days(Machine),
+                                      Got = test::Answered([&] { return Files.Days(Machine); });
         ASSERT_EQ(Got.size(), Want.size());
         for (size_t I = 0; I < Want.size(); ++I) {
             EXPECT_EQ(Got[I].Day, Want[I].Day);
             EXPECT_EQ(Got[I].Chars, Want[I].Chars);
-            EXPECT_EQ(Got[I].Best01.Rate, Want[I].Best01.Rate);
-            EXPECT_EQ(Got[I].Best60.Rate, Want[I].Best60.Rate);
-            EXPECT_EQ(Got[I].Best10.At, -1);  // the view finds the minute itself
+            // Each peak with its minute and the clock then, as the day row names them.
+            EXPECT_EQ(std::tie(Got[I].Peak01, Got[I].Peak01At, Got[I].Peak01Offset, Got[I].Peak10,
+                               Got[I].Peak10At, Got[I].Peak10Offset, Got[I].Peak60, Got[I].Peak60At,
+                               Got[I].Peak60Offset),
+                      std::tie(Want[I].Peak01, Want[I].Peak01At, Want[I].Peak01Offset,
+                               Want[I].Peak10, Want[I].Peak10At, Want[I].Peak10Offset,
+                               Want[I].Peak60, Want[I].Peak60At, Want[I].Peak60Offset));
         }
         const TDayNumber From = DayNumber(2025, 12, 1), To = DayNumber(2026, 1, 31);
         EXPECT_EQ(test::Answered([&] { return Files.HourSums(From, To, Machine); }).Chars,
                   Memory.HourSums(From, To, Machine).Chars);
         const TDayNumber Jan5 = DayNumber(2026, 1, 5);
-        const std::vector<THistoryMinute> M =
+        const std::vector<TMinuteRecord> M =
             test::Answered([&] { return Files.Minutes(Jan5, Machine); });
-        const std::vector<THistoryMinute> W = Memory.Minutes(Jan5, Machine);
-        ASSERT_EQ(M.size(), W.size());
-        for (size_t I = 0; I < W.size(); ++I) {
-            EXPECT_EQ(M[I].Minute, W[I].Minute);
-            EXPECT_EQ(M[I].UtcOffset, W[I].UtcOffset);
-            EXPECT_EQ(M[I].Chars, W[I].Chars);
-            EXPECT_EQ(M[I].Best01, W[I].Best01);
-        }
+        const std::vector<TMinuteRecord> W = Memory.Minutes(Jan5, Machine);
+        EXPECT_EQ(M, W);
     }
     Files.Release();
     // After letting go, it reads again.
@@ -86,25 +85,26 @@ TEST_F(THistoryReaderSourceTest, AFoldedHourIsSpreadOverItsMinutesWithItsCountsK
         EXPECT_GT(Store.FoldMinutesBefore(TUtcMinute{DayNumber(2026, 1, 13)} * 86400), 0);
     }
     THistoryReaderSource Files(Dir.Path());
-    const std::vector<THistoryMinute> Day =
+    const std::vector<TMinuteRecord> Day =
         test::Answered([&] { return Files.Minutes(DayNumber(2026, 1, 12), "buero"); });
     ASSERT_EQ(Day.size(), 60u);  // 08:00 to 08:59, from one folded row
     int64_t Chars = 0;
-    for (const THistoryMinute& M : Day) Chars += M.Chars;
+    for (const TMinuteRecord& M : Day) Chars += M.Chars;
     EXPECT_EQ(Chars, 30 * 250);
-    EXPECT_EQ(Day.front().Best60, 250);
+    EXPECT_EQ(Day.front().Peak60, 250);
 }
 
 TEST_F(THistoryReaderSourceTest,
        AFileThatBreaksWhileOpenLeavesItsMachineOutOfEveryFigureAndIsNamed) {
-    // Months of minutes: more than the day rows bring into SQLite's cache.
+    // Months of long days: more than the day rows (and the minute rows of
+    // their peaks) bring into SQLite's cache.
     const TDayNumber From = DayNumber(2025, 9, 1), To = DayNumber(2025, 12, 31);
     std::string Error;
     ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "buero", From, To, 1, 100, Error), 0) << Error;
-    ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "laptop", From, To, 2, 300, Error), 0) << Error;
+    ASSERT_GT(WriteSyntheticHistory(Dir.Path(), "laptop", From, To, 2, 1200, Error), 0) << Error;
     THistoryReaderSource Files(Dir.Path());
     test::Answered([&] { return Files.Machines(); });
-    const std::vector<THistoryDay> Buero = test::Answered([&] { return Files.Days("buero"); });
+    const std::vector<TDayRecord> Buero = test::Answered([&] { return Files.Days("buero"); });
     const THourSums BueroHours = test::Answered([&] { return Files.HourSums(From, To, "buero"); });
     ASSERT_GT(test::Answered([&] { return Files.Days(""); })[0].Chars, Buero[0].Chars);
     const uint64_t Before = Files.Revision();
@@ -121,11 +121,11 @@ TEST_F(THistoryReaderSourceTest,
     const auto OnlyBuero = [&] {
         EXPECT_EQ(test::Answered([&] { return Files.Machines(); }),
                   std::vector<std::string>{"buero"});
-        const std::vector<THistoryDay> Days = test::Answered([&] { return Files.Days(""); });
+        const std::vector<TDayRecord> Days = test::Answered([&] { return Files.Days(""); });
         ASSERT_EQ(Days.size(), Buero.size());
         for (size_t I = 0; I < Days.size(); ++I) {
             EXPECT_EQ(Days[I].Chars, Buero[I].Chars);
-            EXPECT_EQ(Days[I].Best01.Rate, Buero[I].Best01.Rate);
+            EXPECT_EQ(Days[I].Peak01, Buero[I].Peak01);
         }
         EXPECT_EQ(test::Answered([&] { return Files.HourSums(From, To, ""); }).Chars,
                   BueroHours.Chars);

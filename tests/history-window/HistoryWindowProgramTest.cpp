@@ -131,10 +131,10 @@ TEST(HistoryWindowProgram, OpensFromTheTrayMenuShowsTheTypedDaysAndAKeyboardSele
     // Each typed day of the 12 months ending today has its heat in its cell.
     int64_t Highest = 0;
     const TDayNumber First = MakeLast12Months(Today).FirstDay;
-    for (const THistoryDay& D : Expected.Days())
+    for (const TDayRecord& D : Expected.Days())
         if (D.Day >= First) Highest = std::max(Highest, D.Chars);
     int Typed = 0;
-    for (const THistoryDay& D : Expected.Days()) {
+    for (const TDayRecord& D : Expected.Days()) {
         if (D.Day < First) continue;
         const TViewRect R = Expected.CalendarCellRect(D.Day);
         EXPECT_EQ(Shot.pixel(R.X + R.W / 2, R.Y + R.H / 2) & 0xffffff,
@@ -191,8 +191,8 @@ struct TExpectedWindow {
                      palette::Background);
         View.Paint(Canvas);
     }
-    const THistoryDay* Day(TDayNumber D) const {
-        for (const THistoryDay& Row : View.Days())
+    const TDayRecord* Day(TDayNumber D) const {
+        for (const TDayRecord& Row : View.Days())
             if (Row.Day == D) return &Row;
         return nullptr;
     }

@@ -121,7 +121,7 @@ TEST_F(HistoryWindowQt, ItComesBackWhereItWasAndShowsTheViewsPixels) {
     TMemoryHistorySource Source;
     const TDayNumber Today = test::FixtureToday();
     GenerateHistory(Today - 500, Today, 7, 300,
-                    [&](const THistoryMinute& M) { Source.Add("buero", M); });
+                    [&](const TMinuteRecord& M) { Source.Add("buero", M); });
     {
         THistoryWindowQt Window(Source, {Placement, {}, {}});
         Window.Open();
@@ -167,9 +167,8 @@ struct THeldHistory : HistoryWindowQt {
         test::AddFixture(Memory);
         for (const std::string Machine : {"buero", "laptop"}) {
             std::vector<history::TMinuteRecord> Rows;
-            for (const THistoryDay& D : Memory.Days(Machine))
-                for (const THistoryMinute& M : Memory.Minutes(D.Day, Machine))
-                    Rows.push_back(MinuteRecordOf(M));
+            for (const TDayRecord& D : Memory.Days(Machine))
+                for (const TMinuteRecord& M : Memory.Minutes(D.Day, Machine)) Rows.push_back(M);
             history::THistoryStore Store(history::HistoryFileIn(Dir.Path(), Machine));
             ASSERT_TRUE(Store.Write(Rows, int64_t{DayNumber(2026, 2, 1)} * 86400));
         }
@@ -184,9 +183,9 @@ struct THeldHistory : HistoryWindowQt {
             return test::Run({"sqlite3", "-readonly", Held, "PRAGMA user_version"}).empty();
         })) << "the file was not locked";
     }
-    static std::vector<int64_t> Chars(const std::vector<THistoryDay>& Days) {
+    static std::vector<int64_t> Chars(const std::vector<TDayRecord>& Days) {
         std::vector<int64_t> Each;
-        for (const THistoryDay& D : Days) Each.push_back(D.Chars);
+        for (const TDayRecord& D : Days) Each.push_back(D.Chars);
         return Each;
     }
     // Named once given up on, the view showing the office's days alone, and

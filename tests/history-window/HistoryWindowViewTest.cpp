@@ -86,7 +86,7 @@ TEST_F(THistoryWindowViewTest, TheCalendarFillsTypedDaysLeavesOthersEmptyAndMark
             SCOPED_TRACE(FormatDate(Day));
             const TViewRect R = View.CalendarCellRect(Day);
             int64_t Chars = 0;
-            for (const THistoryDay& D : View.Days())
+            for (const TDayRecord& D : View.Days())
                 if (D.Day == Day) Chars = D.Chars;
             if (Chars > 0) {
                 EXPECT_EQ(Centre(R), palette::Heat[HeatLevel(Chars, 7500)]);
@@ -370,11 +370,12 @@ TEST_F(THistoryWindowViewTest, EverythingOverYearsIsReadASliceAtATimeNewestFirst
     Paint();
     int64_t Highest = 0;
     for (int64_t V : Whole.Chars) Highest = std::max(Highest, V);
-    for (int Wd = 0; Wd < 7; ++Wd) {
+    for (int Row = 0; Row < 7; ++Row) {
         for (int Hour = 0; Hour < 24; ++Hour) {
-            if (Whole.At(Wd, Hour) == 0) continue;
-            EXPECT_EQ(Centre(View.HourCellRect(Wd, Hour)),
-                      palette::Heat[HeatLevel(Whole.At(Wd, Hour), Highest)]);
+            const int64_t Chars = Whole.At(WeekdayOfRow(Row), Hour);
+            if (Chars == 0) continue;
+            EXPECT_EQ(Centre(View.HourCellRect(Row, Hour)),
+                      palette::Heat[HeatLevel(Chars, Highest)]);
         }
     }
 }
@@ -470,11 +471,11 @@ TEST_F(THistoryWindowViewTest, TheDayTheClocksGoBackNamesBothPassesOfItsHourWith
 class TBrokenSource final : public THistorySource {
   public:
     std::vector<std::string> Machines() override { return {"a"}; }
-    std::vector<THistoryDay> Days(const std::string&) override {
+    std::vector<TDayRecord> Days(const std::string&) override {
         throw std::runtime_error("file is not a database");
     }
     THourSums HourSums(TDayNumber, TDayNumber, const std::string&) override { return {}; }
-    std::vector<THistoryMinute> Minutes(TDayNumber, const std::string&) override { return {}; }
+    std::vector<TMinuteRecord> Minutes(TDayNumber, const std::string&) override { return {}; }
 };
 
 TEST(HistoryWindowView, AHistoryThatCannotBeReadIsNamedInOneSentence) {

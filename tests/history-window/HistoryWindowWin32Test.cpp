@@ -193,7 +193,7 @@ TEST_F(HistoryWindowWin32, TheCanvasShowsTheViewsPixels) {
     TMemoryHistorySource Source;
     const TDayNumber Today = test::FixtureToday();
     GenerateHistory(Today - 500, Today, 7, 300,
-                    [&](const THistoryMinute& M) { Source.Add("buero", M); });
+                    [&](const TMinuteRecord& M) { Source.Add("buero", M); });
     THistoryWindowWin32 Window(Source, {"", {}, {}});
     Window.Open();
     const HWND Canvas = Window.Control(THistoryControl::PHistory);

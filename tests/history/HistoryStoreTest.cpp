@@ -252,7 +252,9 @@ TEST(Reader, MachinesCombineCountsAddAndPeaksTakeTheHighest) {
     ASSERT_EQ(Days.size(), 3u);
     const int64_t Nine = Utc(2026, 3, 2, 8);
     EXPECT_EQ(Days[1],
-              (TDayRecord{Monday, 220, 90, 420, Nine + 60, 200, Nine + 60, 150, Nine + 60, 16}));
+              (TDayRecord{Monday, 220, 90, 420, Nine + 60, 200, Nine + 60, 150, Nine + 60, 16,
+                          // Each peak with the offset of its own machine's minute.
+                          -300, Cet, Cet}));
     EXPECT_EQ(Reader.Days(Tuesday, Tuesday).size(), 1u);
 
     const std::vector<TMinuteRecord> Minutes = Reader.Minutes(Monday);

@@ -154,9 +154,9 @@ const TDayNumber ShownToday = DayNumber(2026, 12, 16);
 void AddTwoMachines(TMemoryHistorySource& Source) {
     const TDayNumber Today = ShownToday;
     GenerateHistory(Today - 420, Today, 7, 300,
-                    [&](const THistoryMinute& M) { Source.Add("buero", M); });
+                    [&](const TMinuteRecord& M) { Source.Add("buero", M); });
     GenerateHistory(Today - 60, Today, 11, 60,
-                    [&](const THistoryMinute& M) { Source.Add("laptop", M); });
+                    [&](const TMinuteRecord& M) { Source.Add("laptop", M); });
 }
 
 class HistoryLanguage : public ::testing::TestWithParam<const char*> {

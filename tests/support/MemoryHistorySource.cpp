@@ -5,76 +5,53 @@
 #include "ui/history/HistoryDates.h"
 
 namespace clackwise {
-namespace {
-
-void TakeHigher(THistoryPeak& Peak, int32_t Rate, TUtcMinute At, int32_t UtcOffset) {
-    if (Rate > Peak.Rate ||
-        (Rate == Peak.Rate && Rate > 0 && At >= 0 && (Peak.At < 0 || At < Peak.At)))
-        Peak = {Rate, At, UtcOffset};
-}
-
-void TakeHigher(THistoryPeak& Peak, const THistoryPeak& Other) {
-    TakeHigher(Peak, Other.Rate, Other.At, Other.UtcOffset);
-}
-
-}  // namespace
-
-std::vector<THistoryDay> MergeDays(const std::vector<std::vector<THistoryDay>>& Machines) {
-    std::vector<THistoryDay> All;
+std::vector<TDayRecord> MergeDays(const std::vector<std::vector<TDayRecord>>& Machines) {
+    std::vector<TDayRecord> All;
     for (const auto& Days : Machines) All.insert(All.end(), Days.begin(), Days.end());
     std::stable_sort(All.begin(), All.end(),
-                     [](const THistoryDay& A, const THistoryDay& B) { return A.Day < B.Day; });
-    std::vector<THistoryDay> Merged;
-    for (const THistoryDay& D : All) {
-        if (Merged.empty() || Merged.back().Day != D.Day) {
+                     [](const TDayRecord& A, const TDayRecord& B) { return A.Day < B.Day; });
+    std::vector<TDayRecord> Merged;
+    for (const TDayRecord& D : All) {
+        if (Merged.empty() || Merged.back().Day != D.Day)
             Merged.push_back(D);
-            continue;
-        }
-        THistoryDay& M = Merged.back();
-        M.Chars += D.Chars;
-        M.ActiveSeconds += D.ActiveSeconds;
-        TakeHigher(M.Best01, D.Best01);
-        TakeHigher(M.Best10, D.Best10);
-        TakeHigher(M.Best60, D.Best60);
+        else
+            history::AddInto(Merged.back(), D);
     }
     return Merged;
 }
 
-std::vector<THistoryMinute> MergeMinutes(const std::vector<std::vector<THistoryMinute>>& Machines) {
-    std::vector<THistoryMinute> All;
+TDayRecord DayRecordOf(const TMinuteRecord& M) {
+    return {LocalDayOf(M), M.Chars, M.ActiveSeconds, M.Peak01,    M.Start,     M.Peak10,   M.Start,
+            M.Peak60,      M.Start, M.Corrections,   M.UtcOffset, M.UtcOffset, M.UtcOffset};
+}
+
+std::vector<TMinuteRecord> MergeMinutes(const std::vector<std::vector<TMinuteRecord>>& Machines) {
+    std::vector<TMinuteRecord> All;
     for (const auto& Minutes : Machines) All.insert(All.end(), Minutes.begin(), Minutes.end());
-    std::stable_sort(All.begin(), All.end(), [](const THistoryMinute& A, const THistoryMinute& B) {
-        return A.Minute < B.Minute;
+    std::stable_sort(All.begin(), All.end(), [](const TMinuteRecord& A, const TMinuteRecord& B) {
+        return A.Start < B.Start;
     });
-    std::vector<THistoryMinute> Merged;
-    for (const THistoryMinute& M : All) {
-        if (Merged.empty() || Merged.back().Minute != M.Minute) {
+    std::vector<TMinuteRecord> Merged;
+    for (const TMinuteRecord& M : All) {
+        if (Merged.empty() || Merged.back().Start != M.Start)
             Merged.push_back(M);
-            continue;
-        }
-        THistoryMinute& T = Merged.back();
-        T.Chars += M.Chars;
-        // Two machines in the same minute: an active second on either is one.
-        T.ActiveSeconds = std::min(60, T.ActiveSeconds + M.ActiveSeconds);
-        T.Best01 = std::max(T.Best01, M.Best01);
-        T.Best10 = std::max(T.Best10, M.Best10);
-        T.Best60 = std::max(T.Best60, M.Best60);
+        else
+            history::AddInto(Merged.back(), M);
     }
     return Merged;
 }
 
-TDayNumber LocalDayOf(const THistoryMinute& Minute) {
-    return static_cast<TDayNumber>(FloorDiv(Minute.Minute + Minute.UtcOffset, 1440));
+TDayNumber LocalDayOf(const TMinuteRecord& Minute) {
+    return history::LocalDay(Minute.Start, Minute.UtcOffset);
 }
 
-int LocalHourOf(const THistoryMinute& Minute) {
-    return static_cast<int>(FloorMod(Minute.Minute + Minute.UtcOffset, 1440) / 60);
+int LocalHourOf(const TMinuteRecord& Minute) {
+    return static_cast<int>(FloorMod(Minute.Start + int64_t{Minute.UtcOffset} * 60, 86400) / 3600);
 }
 
-void TMemoryHistorySource::Add(const std::string& Machine, const THistoryMinute& Minute) {
-    auto [It, New] = Rows_[Machine].try_emplace(Minute.Minute, Minute);
-    if (New) return;
-    It->second = MergeMinutes({{It->second}, {Minute}}).front();
+void TMemoryHistorySource::Add(const std::string& Machine, const TMinuteRecord& Minute) {
+    auto [It, New] = Rows_[Machine].try_emplace(Minute.Start, Minute);
+    if (!New) history::AddInto(It->second, Minute);
 }
 
 std::vector<std::string> TMemoryHistorySource::Machines() {
@@ -83,8 +60,8 @@ std::vector<std::string> TMemoryHistorySource::Machines() {
     return Names;
 }
 
-std::vector<THistoryMinute> TMemoryHistorySource::MinutesOf(const std::string& Machine) const {
-    std::vector<std::vector<THistoryMinute>> Each;
+std::vector<TMinuteRecord> TMemoryHistorySource::MinutesOf(const std::string& Machine) const {
+    std::vector<std::vector<TMinuteRecord>> Each;
     for (const auto& [Name, Rows] : Rows_) {
         if (!Machine.empty() && Name != Machine) continue;
         auto& Minutes = Each.emplace_back();
@@ -93,23 +70,19 @@ std::vector<THistoryMinute> TMemoryHistorySource::MinutesOf(const std::string& M
     return MergeMinutes(Each);
 }
 
-std::vector<THistoryDay> TMemoryHistorySource::Days(const std::string& Machine) {
+std::vector<TDayRecord> TMemoryHistorySource::Days(const std::string& Machine) {
     ++DayQueries;
     // Each machine's day rows from its own minutes, then merged, as a store
     // that keeps day rows per file answers.
-    std::vector<std::vector<THistoryDay>> Each;
+    std::vector<std::vector<TDayRecord>> Each;
     for (const auto& [Name, Rows] : Rows_) {
         if (!Machine.empty() && Name != Machine) continue;
         auto& Days = Each.emplace_back();
         for (const auto& [At, M] : Rows) {
-            const TDayNumber Day = LocalDayOf(M);
-            if (Days.empty() || Days.back().Day != Day) Days.push_back({Day, 0, 0, {}, {}, {}});
-            THistoryDay& D = Days.back();
-            D.Chars += M.Chars;
-            D.ActiveSeconds += M.ActiveSeconds;
-            TakeHigher(D.Best01, M.Best01, M.Minute, M.UtcOffset);
-            TakeHigher(D.Best10, M.Best10, M.Minute, M.UtcOffset);
-            TakeHigher(D.Best60, M.Best60, M.Minute, M.UtcOffset);
+            if (Days.empty() || Days.back().Day != LocalDayOf(M))
+                Days.push_back(DayRecordOf(M));
+            else
+                history::AddInto(Days.back(), DayRecordOf(M));
         }
     }
     return MergeDays(Each);
@@ -119,18 +92,18 @@ THourSums TMemoryHistorySource::HourSums(TDayNumber From, TDayNumber To,
                                          const std::string& Machine) {
     ++HourQueries;
     THourSums Sums;
-    for (const THistoryMinute& M : MinutesOf(Machine)) {
+    for (const TMinuteRecord& M : MinutesOf(Machine)) {
         const TDayNumber Day = LocalDayOf(M);
         if (Day >= From && Day <= To) Sums.At(WeekdayOf(Day), LocalHourOf(M)) += M.Chars;
     }
     return Sums;
 }
 
-std::vector<THistoryMinute> TMemoryHistorySource::Minutes(TDayNumber Day,
-                                                          const std::string& Machine) {
+std::vector<TMinuteRecord> TMemoryHistorySource::Minutes(TDayNumber Day,
+                                                         const std::string& Machine) {
     ++MinuteQueries;
-    std::vector<THistoryMinute> Minutes;
-    for (const THistoryMinute& M : MinutesOf(Machine))
+    std::vector<TMinuteRecord> Minutes;
+    for (const TMinuteRecord& M : MinutesOf(Machine))
         if (LocalDayOf(M) == Day) Minutes.push_back(M);
     return Minutes;
 }

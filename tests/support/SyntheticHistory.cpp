@@ -10,7 +10,7 @@ namespace {
 
 TDayNumber LastSunday(int Year, int Month) {
     const TDayNumber Last = DayNumber(Year, Month + 1, 1) - 1;
-    return Last - (WeekdayOf(Last) + 1) % 7;
+    return Last - WeekdayOf(Last);
 }
 
 }  // namespace
@@ -23,12 +23,12 @@ int32_t CentralEuropeanOffset(TUtcMinute Minute) {
 }
 
 void GenerateHistory(TDayNumber From, TDayNumber To, uint32_t Seed, int MinutesPerDay,
-                     const std::function<void(const THistoryMinute&)>& Row) {
+                     const std::function<void(const TMinuteRecord&)>& Row) {
     std::mt19937 Rng(Seed);
     std::uniform_real_distribution<double> Unit(0.0, 1.0);
     for (TDayNumber Day = From; Day <= To; ++Day) {
         const int Weekday = WeekdayOf(Day);
-        const bool Weekend = Weekday >= 5;
+        const bool Weekend = Weekday == 0 || Weekday == 6;
         // Days off: a few at random, more at weekends.
         if (Unit(Rng) < (Weekend ? 0.5 : 0.08)) continue;
         const double Years = (Day - From) / 365.0;
@@ -47,14 +47,14 @@ void GenerateHistory(TDayNumber From, TDayNumber To, uint32_t Seed, int MinutesP
                 const int32_t Offset = CentralEuropeanOffset(Guess);
                 const double Active = 20 + Unit(Rng) * 40;  // seconds with keystrokes
                 const int Chars = static_cast<int>(Pace * Active / 60.0);
-                THistoryMinute R;
-                R.Minute = TUtcMinute{Day} * 1440 + Clock - Offset;
+                TMinuteRecord R;
+                R.Start = (TUtcMinute{Day} * 1440 + Clock - Offset) * 60;
                 R.UtcOffset = Offset;
                 R.Chars = Chars;
                 R.ActiveSeconds = static_cast<int32_t>(Active);
-                R.Best60 = Chars;
-                R.Best10 = static_cast<int32_t>(Pace * (1.1 + 0.4 * Unit(Rng)));
-                R.Best01 = static_cast<int32_t>(R.Best10 * (1.2 + 0.6 * Unit(Rng)));
+                R.Peak60 = Chars;
+                R.Peak10 = static_cast<int32_t>(Pace * (1.1 + 0.4 * Unit(Rng)));
+                R.Peak01 = static_cast<int32_t>(R.Peak10 * (1.2 + 0.6 * Unit(Rng)));
                 Row(R);
             }
             Done += Session;

@@ -14,7 +14,7 @@ namespace clackwise {
 // Calls Row for every minute with typing on the local days From to To, in
 // order of time. MinutesPerDay is the mean for a working day.
 void GenerateHistory(TDayNumber From, TDayNumber To, uint32_t Seed, int MinutesPerDay,
-                     const std::function<void(const THistoryMinute&)>& Row);
+                     const std::function<void(const TMinuteRecord&)>& Row);
 
 // Central European Time's offset at a UTC minute (summer time from the last
 // Sunday of March to the last Sunday of October, 01:00 UTC).

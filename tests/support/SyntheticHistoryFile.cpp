@@ -8,18 +8,6 @@
 
 namespace clackwise {
 
-history::TMinuteRecord MinuteRecordOf(const THistoryMinute& Minute) {
-    history::TMinuteRecord R;
-    R.Start = Minute.Minute * 60;
-    R.UtcOffset = Minute.UtcOffset;
-    R.Chars = Minute.Chars;
-    R.ActiveSeconds = Minute.ActiveSeconds;
-    R.Peak01 = Minute.Best01;
-    R.Peak10 = Minute.Best10;
-    R.Peak60 = Minute.Best60;
-    return R;
-}
-
 int64_t WriteSyntheticHistory(const std::filesystem::path& Folder, const std::string& Machine,
                               TDayNumber From, TDayNumber To, uint32_t Seed, int MinutesPerDay,
                               std::string& Error) {
@@ -38,9 +26,9 @@ int64_t WriteSyntheticHistory(const std::filesystem::path& Folder, const std::st
         Rows += static_cast<int64_t>(Batch.size());
         Batch.clear();
     };
-    GenerateHistory(From, To, Seed, MinutesPerDay, [&](const THistoryMinute& M) {
-        if (M.Minute * 60 > Now) return;  // the store takes nothing from the future
-        Batch.push_back(MinuteRecordOf(M));
+    GenerateHistory(From, To, Seed, MinutesPerDay, [&](const TMinuteRecord& M) {
+        if (M.Start > Now) return;  // the store takes nothing from the future
+        Batch.push_back(M);
         if (Batch.size() >= 10000) Flush();
     });
     Flush();

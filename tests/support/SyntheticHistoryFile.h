@@ -12,9 +12,6 @@
 
 namespace clackwise {
 
-// A window's minute as the store's row, for writing it into a file.
-history::TMinuteRecord MinuteRecordOf(const THistoryMinute& Minute);
-
 // Writes the local days From to To into Machine's file in Folder; returns
 // the number of minute rows, or -1 when the store refused (its notice then
 // goes to Error).

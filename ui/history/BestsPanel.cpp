@@ -13,9 +13,9 @@ namespace {
 std::string PeakText(const THistoryPeak& Peak, TDayNumber Day) {
     if (Peak.Rate <= 0) return Tr("noch keiner");
     const std::string Rate = std::to_string(Peak.Rate);
-    if (Peak.At < 0) return TrFormat("%s Zeichen/min am %s", {Rate, FormatDate(Day)});
+    if (!Peak.UtcOffset) return TrFormat("%s Zeichen/min am %s", {Rate, FormatDate(Day)});
     return TrFormat("%s Zeichen/min am %s um %s",
-                    {Rate, FormatDate(Day), FormatClock(Peak.At, Peak.UtcOffset)});
+                    {Rate, FormatDate(Day), FormatClock(Peak.At / 60, *Peak.UtcOffset)});
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ void TCalendarPanel::Paint(TCanvas& C) const {
     int Typed = 0, Later = 0;
     const TDayNumber End = std::min(S.Calendar.LastDay(), S.Today) + 1;
     for (auto It = std::lower_bound(S.Days.begin(), S.Days.end(), S.Calendar.FirstDay,
-                                    [](const THistoryDay&D, TDayNumber V) { return D.Day < V; });
+                                    [](const TDayRecord&D, TDayNumber V) { return D.Day < V; });
          It != S.Days.end() && It->Day < End; ++It) {
         SpanChars += It->Chars;
         Highest = std::max(Highest, It->Chars);
@@ -95,12 +95,12 @@ void TCalendarPanel::Paint(TCanvas& C) const {
         LastEnd = X + Width + 4;
     }
     for (int Row : {0, 2, 4})
-        Text(C, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2, WeekdayShortName(Row),
-             palette::DimText);
+        Text(C, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2,
+             WeekdayShortName(WeekdayOfRow(Row)), palette::DimText);
 
     for (TDayNumber Day = S.Calendar.FirstDay; Day < End; ++Day) {
         const TViewRect R = CellRect(Day);
-        const THistoryDay* Row = S.DayRow(Day);
+        const TDayRecord* Row = S.DayRow(Day);
         const int Level = Row ? HeatLevel(Row->Chars, Highest) : 0;
         if (Level > 0)
             C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
@@ -137,12 +137,12 @@ std::optional<int64_t> TCalendarPanel::HitAt(int X, int Y) const {
 
 std::string TCalendarPanel::ItemText(int64_t Item) const {
     const TDayNumber Day = static_cast<TDayNumber>(Item);
-    const THistoryDay* D = S.DayRow(Day);
+    const TDayRecord* D = S.DayRow(Day);
     const std::string Date = FormatLongDate(Day);
     if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
     return TrFormat("%s: %s Zeichen in %s, Spitzen 1 s / 10 s / 1 min: %s",
                     {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
-                     Rates(D->Best01.Rate, D->Best10.Rate, D->Best60.Rate)});
+                     Rates(D->Peak01, D->Peak10, D->Peak60)});
 }
 
 std::span<const TPanelKey> TCalendarPanel::Keys() const {

@@ -85,8 +85,8 @@ void TDayPanel::Paint(TCanvas& C) const {
             {palette::Rate60, "1 min"}},
            Line_);
     int64_t Highest = 0;
-    for (const THistoryMinute& M : S.DayMinutes)
-        Highest = std::max<int64_t>({Highest, M.Chars, M.Best01, M.Best10, M.Best60});
+    for (const TMinuteRecord& M : S.DayMinutes)
+        Highest = std::max<int64_t>({Highest, M.Chars, M.Peak01, M.Peak10, M.Peak60});
     const int64_t Scale = RateCeiling(Highest);
     // The main graph's grid: a line every 100 chars/min, while they stay apart.
     const int64_t Step = Scale / 100 <= P.H / 4 ? 100 : Scale / 4;
@@ -100,25 +100,25 @@ void TDayPanel::Paint(TCanvas& C) const {
         return P.X + static_cast<int>((Minute - Axis.Start) * P.W / Axis.Length);
     };
     const int MinuteW = std::max(P.W / Axis.Length, 1);
-    for (const THistoryMinute& M : S.DayMinutes) {
+    for (const TMinuteRecord& M : S.DayMinutes) {
         const int Y = PlotY(P, M.Chars, Scale);
-        C.FillRect(XOf(M.Minute), Y, MinuteW, P.Y + P.H - Y, palette::Bars);
+        C.FillRect(XOf(M.Start / 60), Y, MinuteW, P.Y + P.H - Y, palette::Bars);
     }
-    for (auto [Colour, Field] : {std::pair{palette::Rate60, &THistoryMinute::Best60},
-                                 std::pair{palette::Rate10, &THistoryMinute::Best10},
-                                 std::pair{palette::Rate01, &THistoryMinute::Best01}}) {
+    for (auto [Colour, Field] : {std::pair{palette::Rate60, &TMinuteRecord::Peak60},
+                                 std::pair{palette::Rate10, &TMinuteRecord::Peak10},
+                                 std::pair{palette::Rate01, &TMinuteRecord::Peak01}}) {
         C.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
                       static_cast<uint8_t>(Colour));
         TUtcMinute Previous = -2;
-        for (const THistoryMinute& M : S.DayMinutes) {
-            const int X = XOf(M.Minute), Y = PlotY(P, M.*Field, Scale);
-            if (M.Minute == Previous + 1) {
+        for (const TMinuteRecord& M : S.DayMinutes) {
+            const int X = XOf(M.Start / 60), Y = PlotY(P, M.*Field, Scale);
+            if (M.Start / 60 == Previous + 1) {
                 C.LineTo(X, Y);
             } else {
                 C.FillRect(X, Y, 1, 1, Colour);
                 C.MoveTo(X, Y);
             }
-            Previous = M.Minute;
+            Previous = M.Start / 60;
         }
     }
     // Hour ticks every three elapsed hours, with the clock's hour then, and
@@ -138,7 +138,7 @@ void TDayPanel::Paint(TCanvas& C) const {
         Free = *At + Width + AxisLabelGap;
     }
     if (S.Focused(Id_) && !S.DayMinutes.empty()) {
-        const int X = XOf(S.DayMinutes[static_cast<size_t>(S.MinuteIndex)].Minute);
+        const int X = XOf(S.DayMinutes[static_cast<size_t>(S.MinuteIndex)].Start / 60);
         Frame(C, {X - 1, P.Y, MinuteW + 2, P.H}, 1, palette::Selection);
     }
     PaintFocus(C, S, Id_, P);
@@ -147,25 +147,27 @@ void TDayPanel::Paint(TCanvas& C) const {
 std::optional<int64_t> TDayPanel::HitAt(int X, int Y) const {
     if (!S.OpenDay || !Plot_.Contains(X, Y) || S.DayMinutes.empty()) return std::nullopt;
     // The nearest minute row to the pointer.
-    const std::vector<THistoryMinute>& Minutes = S.DayMinutes;
+    const std::vector<TMinuteRecord>& Minutes = S.DayMinutes;
     const TUtcMinute At = S.DayAxis.Start + int64_t{X - Plot_.X} * S.DayAxis.Length / Plot_.W;
-    auto It = std::lower_bound(Minutes.begin(), Minutes.end(), At,
-                               [](const THistoryMinute& M, TUtcMinute V) { return M.Minute < V; });
-    if (It == Minutes.end() || (It != Minutes.begin() && At - (It - 1)->Minute < It->Minute - At))
+    auto It =
+        std::lower_bound(Minutes.begin(), Minutes.end(), At,
+                         [](const TMinuteRecord& M, TUtcMinute V) { return M.Start / 60 < V; });
+    if (It == Minutes.end() ||
+        (It != Minutes.begin() && At - (It - 1)->Start / 60 < It->Start / 60 - At))
         --It;
     return It - Minutes.begin();
 }
 
 std::string TDayPanel::ItemText(int64_t Item) const {
     if (Item < 0 || static_cast<size_t>(Item) >= S.DayMinutes.size()) return {};
-    const THistoryMinute& M = S.DayMinutes[static_cast<size_t>(Item)];
+    const TMinuteRecord& M = S.DayMinutes[static_cast<size_t>(Item)];
     // An hour the clock shows twice: each minute of it with its offset.
-    std::string Clock = FormatClock(M.Minute, M.UtcOffset);
-    if (HourRepeats(static_cast<int>(FloorMod(M.Minute + M.UtcOffset, 1440) / 60)))
+    std::string Clock = FormatClock(M.Start / 60, M.UtcOffset);
+    if (HourRepeats(static_cast<int>(FloorMod(M.Start / 60 + M.UtcOffset, 1440) / 60)))
         Clock += " (" + UtcOffsetName(M.UtcOffset) + ")";
     return TrFormat("%s %s: %s Zeichen, Spitzen 1 s / 10 s / 1 min: %s",
                     {FormatDate(*S.OpenDay), Clock, std::to_string(M.Chars),
-                     Rates(M.Best01, M.Best10, M.Best60)});
+                     Rates(M.Peak01, M.Peak10, M.Peak60)});
 }
 
 std::span<const TPanelKey> TDayPanel::Keys() const {

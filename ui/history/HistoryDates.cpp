@@ -121,14 +121,14 @@ std::string FormatDuration(int64_t Seconds) {
 
 const char* WeekdayName(int Weekday) {
     static const char* const Names[] = {
-        TrNoop("Montag"),  TrNoop("Dienstag"), TrNoop("Mittwoch"), TrNoop("Donnerstag"),
-        TrNoop("Freitag"), TrNoop("Samstag"),  TrNoop("Sonntag")};
+        TrNoop("Sonntag"),    TrNoop("Montag"),  TrNoop("Dienstag"), TrNoop("Mittwoch"),
+        TrNoop("Donnerstag"), TrNoop("Freitag"), TrNoop("Samstag")};
     return Tr(Names[FloorMod(Weekday, 7)]);
 }
 
 const char* WeekdayShortName(int Weekday) {
-    static const char* const Names[] = {TrNoop("Mo"), TrNoop("Di"), TrNoop("Mi"), TrNoop("Do"),
-                                        TrNoop("Fr"), TrNoop("Sa"), TrNoop("So")};
+    static const char* const Names[] = {TrNoop("So"), TrNoop("Mo"), TrNoop("Di"), TrNoop("Mi"),
+                                        TrNoop("Do"), TrNoop("Fr"), TrNoop("Sa")};
     return Tr(Names[FloorMod(Weekday, 7)]);
 }
 

@@ -23,9 +23,17 @@ inline TDayNumber DayNumber(int Year, int Month, int Day) {
 inline TCivilDate CivilDate(TDayNumber Day) {
     return history::CivilFromDays(Day);
 }
-// Monday 0 .. Sunday 6: the rows of the window's heatmaps.
+// 0 Sunday .. 6 Saturday, as the store numbers them (its week by hour too).
 inline int WeekdayOf(TDayNumber Day) {
-    return (history::Weekday(Day) + 6) % 7;
+    return history::Weekday(Day);
+}
+// The window draws weeks from Monday: the row of a weekday in its
+// heatmaps, and the weekday of a row. A row is a place, never a weekday.
+constexpr int WeekRow(int Weekday) {
+    return (Weekday + 6) % 7;
+}
+constexpr int WeekdayOfRow(int Row) {
+    return (Row + 1) % 7;
 }
 // The local date now by the program's wall clock, and the UTC offset
 // (minutes east) at a UTC minute, by the system's time zone.

@@ -12,7 +12,7 @@ TCalendarYear MakeCalendarYear(int Year) {
     Y.Year = Year;
     Y.FirstDay = DayNumber(Year, 1, 1);
     Y.DayCount = DayNumber(Year + 1, 1, 1) - Y.FirstDay;
-    Y.Lead = WeekdayOf(Y.FirstDay);
+    Y.Lead = WeekRow(WeekdayOf(Y.FirstDay));
     Y.Columns = (Y.Lead + Y.DayCount - 1) / 7 + 1;
     return Y;
 }
@@ -26,7 +26,7 @@ TCalendarYear MakeLast12Months(TDayNumber Last) {
     TCalendarYear Y;
     Y.FirstDay = SameDayIn(Last, CivilDate(Last).Year - 1) + 1;
     Y.DayCount = Last - Y.FirstDay + 1;
-    Y.Lead = WeekdayOf(Y.FirstDay);
+    Y.Lead = WeekRow(WeekdayOf(Y.FirstDay));
     Y.Columns = (Y.Lead + Y.DayCount - 1) / 7 + 1;
     return Y;
 }
@@ -59,7 +59,7 @@ std::vector<TCalendarMonth> CalendarMonths(const TCalendarYear& Span) {
     return Months;
 }
 
-TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes) {
+TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<TMinuteRecord>& Minutes) {
     TDayAxis Axis;
     const int32_t FirstOffset = Minutes.empty() ? 0 : Minutes.front().UtcOffset;
     const int32_t LastOffset = Minutes.empty() ? 0 : Minutes.back().UtcOffset;
@@ -68,7 +68,7 @@ TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes)
     const TUtcMinute End = (TUtcMinute{Day} + 1) * 1440 - LastOffset;
     // A row that lies outside (travel across many zones) still gets a place.
     TUtcMinute Length = End - Axis.Start;
-    if (!Minutes.empty()) Length = std::max(Length, Minutes.back().Minute - Axis.Start + 1);
+    if (!Minutes.empty()) Length = std::max(Length, Minutes.back().Start / 60 - Axis.Start + 1);
     Axis.Length = static_cast<int32_t>(std::clamp<TUtcMinute>(Length, 60, 3 * 1440));
     return Axis;
 }
@@ -82,24 +82,25 @@ std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& Offse
     return Ticks;
 }
 
-TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes) {
+TOffsetAt RowOffsets(std::vector<TMinuteRecord> Minutes) {
     return [Rows = std::move(Minutes)](TUtcMinute At) -> int32_t {
         if (Rows.empty()) return 0;
         auto It =
             std::upper_bound(Rows.begin(), Rows.end(), At,
-                             [](TUtcMinute V, const THistoryMinute& M) { return V < M.Minute; });
+                             [](TUtcMinute V, const TMinuteRecord& M) { return V < M.Start / 60; });
         if (It == Rows.begin()) return Rows.front().UtcOffset;
-        const THistoryMinute& Before = *(It - 1);
+        const TMinuteRecord& Before = *(It - 1);
         if (It == Rows.end() || It->UtcOffset == Before.UtcOffset) return Before.UtcOffset;
         // Between two rows of different offsets the change is taken to be at
         // the last full hour before the later row (clocks change on the
         // hour), but not before the earlier row.
-        const TUtcMinute Change = std::max(FloorDiv(It->Minute, 60) * 60, Before.Minute + 1);
+        const TUtcMinute Change =
+            std::max(FloorDiv(It->Start / 60, 60) * 60, Before.Start / 60 + 1);
         return At >= Change ? It->UtcOffset : Before.UtcOffset;
     };
 }
 
-TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THistoryDay>& Days) {
+TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<TDayRecord>& Days) {
     switch (Range) {
         case THistoryRange::FourWeeks:
             return {Today - 27, Today};
@@ -114,9 +115,9 @@ TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THi
     return {First, Today};
 }
 
-TStreak LongestStreak(const std::vector<THistoryDay>& Days, TDayNumber Until) {
+TStreak LongestStreak(const std::vector<TDayRecord>& Days, TDayNumber Until) {
     TStreak Best, Run;
-    for (const THistoryDay& D : Days) {
+    for (const TDayRecord& D : Days) {
         if (D.Chars <= 0 || D.Day > Until) continue;
         if (Run.Length > 0 && D.Day == Run.Last + 1) {
             ++Run.Length;
@@ -140,14 +141,14 @@ void TakeBest(THistoryPeak& Best, TDayNumber& BestDay, const THistoryPeak& Peak,
 
 }  // namespace
 
-TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber Today) {
+TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Today) {
     TPersonalBests B;
     int64_t Last30 = 0;
-    for (const THistoryDay& D : Days) {
+    for (const TDayRecord& D : Days) {
         if (D.Day > Today) continue;
-        TakeBest(B.Best01, B.Best01Day, D.Best01, D.Day);
-        TakeBest(B.Best10, B.Best10Day, D.Best10, D.Day);
-        TakeBest(B.Best60, B.Best60Day, D.Best60, D.Day);
+        TakeBest(B.Best01, B.Best01Day, {D.Peak01, D.Peak01At, D.Peak01Offset}, D.Day);
+        TakeBest(B.Best10, B.Best10Day, {D.Peak10, D.Peak10At, D.Peak10Offset}, D.Day);
+        TakeBest(B.Best60, B.Best60Day, {D.Peak60, D.Peak60At, D.Peak60Offset}, D.Day);
         if (D.Chars > B.MostChars) {
             B.MostChars = D.Chars;
             B.MostCharsDay = D.Day;
@@ -160,18 +161,7 @@ TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber To
     return B;
 }
 
-void PlacePeakMinute(THistoryPeak& Peak, const std::vector<THistoryMinute>& Minutes,
-                     int32_t THistoryMinute::*Field) {
-    for (const THistoryMinute& M : Minutes) {
-        if (M.*Field >= Peak.Rate && Peak.Rate > 0) {
-            Peak.At = M.Minute;
-            Peak.UtcOffset = M.UtcOffset;
-            return;
-        }
-    }
-}
-
-TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Range) {
+TDailySeries MakeDailySeries(const std::vector<TDayRecord>& Days, TDayRange Range) {
     TDailySeries S;
     S.Range = Range;
     const size_t N = static_cast<size_t>(std::max(Range.Count(), 0));
@@ -179,7 +169,7 @@ TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Ran
     S.Chars.assign(N, 0);
     S.Average7.assign(N, 0);
     auto It = std::lower_bound(Days.begin(), Days.end(), Range.From - 6,
-                               [](const THistoryDay& D, TDayNumber V) { return D.Day < V; });
+                               [](const TDayRecord& D, TDayNumber V) { return D.Day < V; });
     // The six days before the range feed the first days' means.
     std::vector<int64_t> Before(6, 0);
     for (; It != Days.end() && It->Day <= Range.To; ++It) {

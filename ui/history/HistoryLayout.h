@@ -21,7 +21,7 @@ struct TCalendarYear {
     int Year = 0;
     TDayNumber FirstDay = 0;  // 1 January, or the day after the same date a year before
     int DayCount = 0;         // 365 or 366
-    int Lead = 0;             // weekday of the first day: the empty rows before it
+    int Lead = 0;             // week row of the first day: the empty rows before it
     int Columns = 0;
     TDayNumber LastDay() const { return FirstDay + DayCount - 1; }
 };
@@ -65,7 +65,7 @@ struct THourTick {
     int32_t Elapsed = 0;  // minutes since the day's midnight
     int LocalHour = 0;    // what the clock said then
 };
-TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<THistoryMinute>& Minutes);
+TDayAxis MakeDayAxis(TDayNumber Day, const std::vector<TMinuteRecord>& Minutes);
 // The UTC offset (minutes east) in force at a UTC minute.
 using TOffsetAt = std::function<int32_t(TUtcMinute)>;
 // A tick at every full elapsed hour, labelled with the local hour: on a
@@ -74,7 +74,7 @@ std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& Offse
 // The offsets as a day's rows tell them: that of the latest row at or before
 // the time, else the first row's. A change between two rows is placed at the
 // last full hour before the later one, but after the earlier one.
-TOffsetAt RowOffsets(std::vector<THistoryMinute> Minutes);
+TOffsetAt RowOffsets(std::vector<TMinuteRecord> Minutes);
 
 // The ranges of the views below the calendar.
 enum class THistoryRange { FourWeeks, ThreeMonths, Year, Everything };
@@ -83,7 +83,7 @@ struct TDayRange {
     int Count() const { return To - From + 1; }
 };
 // The range ending today; "everything" starts at the oldest day, or today.
-TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<THistoryDay>& Days);
+TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<TDayRecord>& Days);
 
 struct TStreak {
     int Length = 0;
@@ -91,7 +91,15 @@ struct TStreak {
 };
 // The longest run of consecutive days with typing (the earliest of equals),
 // of the days up to Until.
-TStreak LongestStreak(const std::vector<THistoryDay>& Days, TDayNumber Until = INT32_MAX);
+TStreak LongestStreak(const std::vector<TDayRecord>& Days, TDayNumber Until = INT32_MAX);
+
+// A best rate with the minute it happened in (UTC seconds) and the offset
+// then, where the day row knows it.
+struct THistoryPeak {
+    int32_t Rate = 0;
+    int64_t At = 0;
+    std::optional<int32_t> UtcOffset;
+};
 
 struct TPersonalBests {
     THistoryPeak Best01, Best10, Best60;
@@ -105,21 +113,18 @@ struct TPersonalBests {
 };
 // From the day rows up to today (a row dated later is from a wrong clock or
 // a damaged file, and is left out); a peak's minute is as the day row names
-// it (or -1).
-TPersonalBests PersonalBests(const std::vector<THistoryDay>& Days, TDayNumber Today);
-// Names the minute of a peak from its day's minutes (the first that reached it).
-void PlacePeakMinute(THistoryPeak& Peak, const std::vector<THistoryMinute>& Minutes,
-                     int32_t THistoryMinute::*Field);
+// it.
+TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Today);
 
 // Characters per day over a range, with no gaps: zero where nothing was
 // typed, and the trailing 7-day mean of each day.
 struct TDailySeries {
     TDayRange Range;
-    std::vector<const THistoryDay*> Day;  // null where nothing was typed
+    std::vector<const TDayRecord*> Day;  // null where nothing was typed
     std::vector<int64_t> Chars;
     std::vector<int64_t> Average7;
 };
-TDailySeries MakeDailySeries(const std::vector<THistoryDay>& Days, TDayRange Range);
+TDailySeries MakeDailySeries(const std::vector<TDayRecord>& Days, TDayRange Range);
 
 // 1, 2 or 5 times a power of ten, at least Value and at least 1.
 int64_t NiceCeiling(int64_t Value);

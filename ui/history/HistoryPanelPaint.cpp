@@ -82,7 +82,7 @@ void PaintRangeAxis(TCanvas& C, const THistoryViewState& S, const TViewRect& Plo
         const TCivilDate D = CivilDate(Day);
         std::string Label;
         if (N <= 62) {
-            if (WeekdayOf(Day) == 0) Label = FormatShortDate(Day);
+            if (WeekRow(WeekdayOf(Day)) == 0) Label = FormatShortDate(Day);
         } else if (N <= 731) {
             if (D.Day == 1) Label = MonthShortName(D.Month);
         } else if (D.Day == 1 && D.Month == 1) {

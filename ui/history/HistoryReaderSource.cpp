@@ -236,24 +236,13 @@ std::vector<std::string> THistoryReaderSource::Machines() {
     return Found.first;
 }
 
-std::vector<THistoryDay> THistoryReaderSource::Days(const std::string& Machine) {
-    return std::any_cast<std::vector<THistoryDay>>(
+std::vector<TDayRecord> THistoryReaderSource::Days(const std::string& Machine) {
+    return std::any_cast<std::vector<TDayRecord>>(
         Ask("days\n" + Machine, Machine, [](const history::THistoryReader& Reader) {
-            std::vector<history::TDayRecord> Rows;
+            // Each peak with its minute's offset, as the reader found it.
+            std::vector<TDayRecord> Days;
             int32_t First = 0, Last = 0;
-            if (Reader.Span(First, Last)) Rows = Reader.Days(First, Last);
-            std::vector<THistoryDay> Days;
-            for (const history::TDayRecord& R : Rows) {
-                // The day row names the peak's UTC second but not the offset
-                // then; the view finds the minute, and its clock, among the
-                // day's minutes.
-                Days.push_back({R.Day,
-                                R.Chars,
-                                R.ActiveSeconds,
-                                {R.Peak01, -1, 0},
-                                {R.Peak10, -1, 0},
-                                {R.Peak60, -1, 0}});
-            }
+            if (Reader.Span(First, Last)) Days = Reader.Days(First, Last);
             return std::any(std::move(Days));
         }));
 }
@@ -268,34 +257,34 @@ THourSums THistoryReaderSource::HourSums(TDayNumber From, TDayNumber To,
         Ask(Key, Machine, [From, To](const history::THistoryReader& Reader) {
             const history::TWeekByHour Week = Reader.WeekByHour(From, To);
             THourSums Sums;
-            for (int Weekday = 0; Weekday < 7; ++Weekday)  // the reader's week starts on Sunday
+            for (int Weekday = 0; Weekday < 7; ++Weekday)
                 for (int Hour = 0; Hour < 24; ++Hour)
-                    Sums.At((Weekday + 6) % 7, Hour) =
+                    Sums.At(Weekday, Hour) =
                         Week[static_cast<size_t>(Weekday)][static_cast<size_t>(Hour)].Chars;
             return std::any(Sums);
         }));
 }
 
-std::vector<THistoryMinute> THistoryReaderSource::Minutes(TDayNumber Day,
-                                                          const std::string& Machine) {
+std::vector<TMinuteRecord> THistoryReaderSource::Minutes(TDayNumber Day,
+                                                         const std::string& Machine) {
     const std::string Key = "minutes\n" + Machine + "\n" + std::to_string(Day);
-    return std::any_cast<std::vector<THistoryMinute>>(
+    return std::any_cast<std::vector<TMinuteRecord>>(
         Ask(Key, Machine, [Day](const history::THistoryReader& Reader) {
-            std::vector<THistoryMinute> Minutes;
+            std::vector<TMinuteRecord> Minutes;
             for (const history::TMinuteRecord& R : Reader.Minutes(Day)) {
                 // A folded hour is spread over its minutes, its counts shared
                 // out and its peaks kept, so the day is drawn over the same axis.
                 const int32_t Span = std::clamp(R.Span, 1, 60);
+                const auto Share = [Span](int64_t Count, int32_t M) {
+                    return Count / Span + (M < Count % Span ? 1 : 0);
+                };
                 for (int32_t M = 0; M < Span; ++M) {
-                    THistoryMinute Row;
-                    Row.Minute = R.Start / 60 + M;
-                    Row.UtcOffset = R.UtcOffset;
-                    Row.Chars = static_cast<int32_t>(R.Chars / Span + (M < R.Chars % Span ? 1 : 0));
-                    Row.ActiveSeconds = static_cast<int32_t>(R.ActiveSeconds / Span +
-                                                             (M < R.ActiveSeconds % Span ? 1 : 0));
-                    Row.Best01 = R.Peak01;
-                    Row.Best10 = R.Peak10;
-                    Row.Best60 = R.Peak60;
+                    TMinuteRecord Row = R;
+                    Row.Start = R.Start + int64_t{M} * 60;
+                    Row.Span = 1;
+                    Row.Chars = Share(R.Chars, M);
+                    Row.ActiveSeconds = Share(R.ActiveSeconds, M);
+                    Row.Corrections = Share(R.Corrections, M);
                     Minutes.push_back(Row);
                 }
             }

@@ -42,9 +42,9 @@ class THistoryReaderSource final : public THistorySource {
     ~THistoryReaderSource() override;
 
     std::vector<std::string> Machines() override;
-    std::vector<THistoryDay> Days(const std::string& Machine) override;
+    std::vector<TDayRecord> Days(const std::string& Machine) override;
     THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override;
-    std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) override;
+    std::vector<TMinuteRecord> Minutes(TDayNumber Day, const std::string& Machine) override;
     void Release() override;
     void SetReadEnd(std::function<void()> ReadEnd) override;
     uint64_t Revision() override;

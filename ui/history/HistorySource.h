@@ -1,7 +1,6 @@
 // What the history window reads: day rows, hour sums over a range and one
 // day's minute rows, for one machine or all of them combined. The window
-// reads aggregates only; a day's minutes only when that day is opened (or
-// holds a personal best whose minute the day row does not name). Every call
+// reads aggregates only; a day's minutes only when that day is opened. Every call
 // may throw std::runtime_error (a broken or vanished file); the window then
 // shows the message instead of the view.
 //
@@ -18,38 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "history/HistoryRecord.h"
+
 namespace clackwise {
 
-// Local dates are days since 1970-01-01; UTC times are minutes since then.
+// Local dates are days since 1970-01-01; the axes of the window count UTC
+// minutes since then. The records are the store's, in its units.
 using TDayNumber = int32_t;
 using TUtcMinute = int64_t;
 
-// A rate peak with the minute it happened in: At is the UTC minute, or -1
-// when the source does not know it; UtcOffset is the local offset then.
-struct THistoryPeak {
-    int32_t Rate = 0;
-    TUtcMinute At = -1;
-    int32_t UtcOffset = 0;
-};
+// A day is the store's day row, its peaks with their minutes' offsets; a
+// day's minutes are the store's minute rows, each of one minute (a folded
+// hour spread over its minutes).
+using history::TDayRecord;
+using history::TMinuteRecord;
 
-// One local day: its totals and its highest rates (chars/min).
-struct THistoryDay {
-    TDayNumber Day = 0;
-    int64_t Chars = 0;
-    int64_t ActiveSeconds = 0;
-    THistoryPeak Best01, Best10, Best60;
-};
-
-// One UTC minute with something counted in it.
-struct THistoryMinute {
-    TUtcMinute Minute = 0;
-    int32_t UtcOffset = 0;  // minutes east of UTC in force then
-    int32_t Chars = 0;
-    int32_t ActiveSeconds = 0;
-    int32_t Best01 = 0, Best10 = 0, Best60 = 0;
-};
-
-// Characters by local weekday (Monday 0) and local hour.
+// Characters by local weekday (0 Sunday, as the store's week by hour) and
+// local hour.
 struct THourSums {
     std::array<int64_t, 7 * 24> Chars{};
     int64_t& At(int Weekday, int Hour) { return Chars[static_cast<size_t>(Weekday * 24 + Hour)]; }
@@ -67,11 +51,11 @@ class THistorySource {
     // highest.
     virtual std::vector<std::string> Machines() = 0;
     // Every day with something counted, oldest first.
-    virtual std::vector<THistoryDay> Days(const std::string& Machine) = 0;
+    virtual std::vector<TDayRecord> Days(const std::string& Machine) = 0;
     // The characters typed on the local days From to To, both included.
     virtual THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) = 0;
     // The minutes of one local day, oldest first.
-    virtual std::vector<THistoryMinute> Minutes(TDayNumber Day, const std::string& Machine) = 0;
+    virtual std::vector<TMinuteRecord> Minutes(TDayNumber Day, const std::string& Machine) = 0;
     // The window has closed: let go of open files until the next call.
     virtual void Release() {}
     // Called, on whatever thread ends a read, each time one has ended (also
@@ -92,10 +76,5 @@ class THistoryPending : public std::runtime_error {
   public:
     THistoryPending() : std::runtime_error("still reading") {}
 };
-
-// Combining machines: counts add up, peaks take the highest (the earlier
-// minute on a tie). Inputs and result are sorted by day or minute.
-std::vector<THistoryDay> MergeDays(const std::vector<std::vector<THistoryDay>>& Machines);
-std::vector<THistoryMinute> MergeMinutes(const std::vector<std::vector<THistoryMinute>>& Machines);
 
 }  // namespace clackwise

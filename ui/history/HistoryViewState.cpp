@@ -27,9 +27,9 @@ std::string THistoryViewState::HoursRangeName() const {
     return TrFormat("%s, ab %s gezählt …", {RangeName(Range), FormatDate(HoursFrom)});
 }
 
-const THistoryDay* THistoryViewState::DayRow(TDayNumber Day) const {
+const TDayRecord* THistoryViewState::DayRow(TDayNumber Day) const {
     auto It = std::lower_bound(Days.begin(), Days.end(), Day,
-                               [](const THistoryDay& D, TDayNumber V) { return D.Day < V; });
+                               [](const TDayRecord& D, TDayNumber V) { return D.Day < V; });
     return It != Days.end() && It->Day == Day ? &*It : nullptr;
 }
 

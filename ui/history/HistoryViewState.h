@@ -30,14 +30,14 @@ struct THistoryViewState {
     bool WaitsLoad = false, WaitsHours = false, WaitsDay = false;
 
     TDayNumber Today = 0;
-    std::vector<THistoryDay> Days;
+    std::vector<TDayRecord> Days;
     TPersonalBests Bests;
     TDayRange RangeDays;
     TDailySeries Series;
     THourSums Hours;
     TDayNumber HoursFrom = 0;  // Hours holds the days from here to the range's end
     std::optional<TDayNumber> OpenDay;
-    std::vector<THistoryMinute> DayMinutes;
+    std::vector<TMinuteRecord> DayMinutes;
     TDayAxis DayAxis;
     std::vector<THourTick> DayTicks;
 
@@ -52,7 +52,7 @@ struct THistoryViewState {
     THistoryPanel Panel = THistoryPanel::Calendar;
     bool HasFocus = false;
     TDayNumber SelectedDay = 0;
-    int HourCell = 0;
+    int HourCell = 0;  // week row * 24 + hour
     TDayNumber RangeDay = 0;
     int MinuteIndex = 0;
 
@@ -63,7 +63,7 @@ struct THistoryViewState {
     bool ReadsPending() const { return !ShowsSentence() && HoursFrom > RangeDays.From; }
     // The range as the hours' title names it, with how far a long one is read.
     std::string HoursRangeName() const;
-    const THistoryDay* DayRow(TDayNumber Day) const;
+    const TDayRecord* DayRow(TDayNumber Day) const;
 
     // Whether the opened day's plot has its room (a day with typing is open).
     bool WantsDayPlot() const { return OpenDay && !DayMinutes.empty(); }

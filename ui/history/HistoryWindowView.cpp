@@ -34,18 +34,6 @@ void THistoryWindowView::Load(TDayNumber Today) {
     try {
         S_.Days = Source_.Days(Machine_);
         S_.Bests = PersonalBests(S_.Days, S_.Today);
-        // Day rows that do not name their peak's minute: read those days
-        // (at most three) for it.
-        std::map<TDayNumber, std::vector<THistoryMinute>> Read;
-        const auto Place = [&](THistoryPeak& Peak, TDayNumber Day, int32_t THistoryMinute::*Field) {
-            if (Peak.Rate <= 0 || Peak.At >= 0) return;
-            auto It = Read.find(Day);
-            if (It == Read.end()) It = Read.emplace(Day, Source_.Minutes(Day, Machine_)).first;
-            PlacePeakMinute(Peak, It->second, Field);
-        };
-        Place(S_.Bests.Best01, S_.Bests.Best01Day, &THistoryMinute::Best01);
-        Place(S_.Bests.Best10, S_.Bests.Best10Day, &THistoryMinute::Best10);
-        Place(S_.Bests.Best60, S_.Bests.Best60Day, &THistoryMinute::Best60);
         ReadRange();
         if (S_.OpenDay) {
             ReadDay(*S_.OpenDay);
@@ -338,8 +326,8 @@ void THistoryWindowView::ReadDay(TDayNumber Day) {
     // rows (it knows when a change happened), else by the rows alone.
     const bool ZoneAgrees =
         !S_.DayMinutes.empty() &&
-        LocalUtcOffset(S_.DayMinutes.front().Minute) == S_.DayMinutes.front().UtcOffset &&
-        LocalUtcOffset(S_.DayMinutes.back().Minute) == S_.DayMinutes.back().UtcOffset;
+        LocalUtcOffset(S_.DayMinutes.front().Start / 60) == S_.DayMinutes.front().UtcOffset &&
+        LocalUtcOffset(S_.DayMinutes.back().Start / 60) == S_.DayMinutes.back().UtcOffset;
     S_.DayTicks = DayHourTicks(S_.DayAxis,
                                ZoneAgrees ? TOffsetAt(LocalUtcOffset) : RowOffsets(S_.DayMinutes));
 }

@@ -108,11 +108,11 @@ class THistoryWindowView {
     TDayNumber SelectedDay() const { return S_.SelectedDay; }
     std::optional<TDayNumber> OpenDay() const { return S_.OpenDay; }
     const TPersonalBests& Bests() const { return S_.Bests; }
-    const std::vector<THistoryDay>& Days() const { return S_.Days; }
+    const std::vector<TDayRecord>& Days() const { return S_.Days; }
     // Where things lie in the current layout (tests, hosts' tooltips).
     TViewRect PanelRect(THistoryPanel Panel) const;
     TViewRect CalendarCellRect(TDayNumber Day) const { return Calendar_.CellRect(Day); }
-    TViewRect HourCellRect(int Weekday, int Hour) const { return Hours_.CellRect(Weekday, Hour); }
+    TViewRect HourCellRect(int Row, int Hour) const { return Hours_.CellRect(Row, Hour); }
     // The status line's box, where StatusText() is drawn.
     TViewRect StatusRect() const { return L_.Status; }
 

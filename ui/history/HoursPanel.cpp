@@ -41,8 +41,8 @@ int THoursPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
     return Legend_.Y + Legend_.H - Room.Y;
 }
 
-TViewRect THoursPanel::CellRect(int Weekday, int Hour) const {
-    return {Left_ + Hour * PitchX_, Top_ + Weekday * PitchY_, PitchX_ - 2, PitchY_ - 2};
+TViewRect THoursPanel::CellRect(int Row, int Hour) const {
+    return {Left_ + Hour * PitchX_, Top_ + Row * PitchY_, PitchX_ - 2, PitchY_ - 2};
 }
 
 void THoursPanel::Paint(TCanvas& C) const {
@@ -57,13 +57,13 @@ void THoursPanel::Paint(TCanvas& C) const {
     for (int64_t V : S.Hours.Chars) Highest = std::max(Highest, V);
     for (int Hour = 0; Hour < 24; Hour += 6)
         Text(C, Left_ + Hour * PitchX_, Box_.Y, std::to_string(Hour), palette::DimText);
-    for (int Wd = 0; Wd < 7; ++Wd) {
-        if (Wd % 2 == 0)
-            Text(C, Box_.X, Top_ + Wd * PitchY_ + (PitchY_ - 2 - Line_) / 2, WeekdayShortName(Wd),
-                 palette::DimText);
+    for (int Row = 0; Row < 7; ++Row) {
+        if (Row % 2 == 0)
+            Text(C, Box_.X, Top_ + Row * PitchY_ + (PitchY_ - 2 - Line_) / 2,
+                 WeekdayShortName(WeekdayOfRow(Row)), palette::DimText);
         for (int Hour = 0; Hour < 24; ++Hour) {
-            const TViewRect R = CellRect(Wd, Hour);
-            const int Level = HeatLevel(S.Hours.At(Wd, Hour), Highest);
+            const TViewRect R = CellRect(Row, Hour);
+            const int Level = HeatLevel(S.Hours.At(WeekdayOfRow(Row), Hour), Highest);
             if (Level > 0)
                 C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
             else
@@ -87,7 +87,7 @@ std::optional<int64_t> THoursPanel::HitAt(int X, int Y) const {
 }
 
 std::string THoursPanel::ItemText(int64_t Item) const {
-    const int Wd = static_cast<int>(Item / 24), H = static_cast<int>(Item % 24);
+    const int Wd = WeekdayOfRow(static_cast<int>(Item / 24)), H = static_cast<int>(Item % 24);
     // "Montags 9–10 Uhr": the weekday's name with an s is its plural.
     return TrFormat("%ss %s–%s Uhr: %s Zeichen (%s)",
                     {WeekdayName(Wd), std::to_string(H), std::to_string(H + 1),

@@ -22,7 +22,7 @@ class THoursPanel final : public THistoryPanelView {
     TPanelMove Act(TPanelAction Action, int Amount) override;
     TPanelMove Choose(int64_t Item) override;
 
-    TViewRect CellRect(int Weekday, int Hour) const;
+    TViewRect CellRect(int Row, int Hour) const;
 
   private:
     int Line_ = 0;

@@ -16,24 +16,24 @@ void TSpeedPanel::Paint(TCanvas& C) const {
     Legend(C, Title_, {{palette::Rate10, "10 s"}, {palette::Rate60, "1 min"}}, Line_);
     const int N = S.RangeDays.Count();
     int64_t Highest = 0;
-    for (const THistoryDay* D : S.Series.Day)
-        if (D) Highest = std::max<int64_t>({Highest, D->Best10.Rate, D->Best60.Rate});
+    for (const TDayRecord* D : S.Series.Day)
+        if (D) Highest = std::max<int64_t>({Highest, D->Peak10, D->Peak60});
     const int64_t Scale = RateCeiling(Highest);
     ScaleLines(C, P, Scale, Line_);
     const bool Dots = N * 3 <= P.W;
-    for (auto [Colour, Field] : {std::pair{palette::Rate60, &THistoryDay::Best60},
-                                 std::pair{palette::Rate10, &THistoryDay::Best10}}) {
+    for (auto [Colour, Field] : {std::pair{palette::Rate60, &TDayRecord::Peak60},
+                                 std::pair{palette::Rate10, &TDayRecord::Peak10}}) {
         C.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
                       static_cast<uint8_t>(Colour));
         bool Drawing = false;
         for (int I = 0; I < N; ++I) {
-            const THistoryDay* D = S.Series.Day[static_cast<size_t>(I)];
+            const TDayRecord* D = S.Series.Day[static_cast<size_t>(I)];
             if (!D || D->Chars <= 0) {
                 Drawing = false;
                 continue;
             }
             const int X = P.X + (SpreadStart(I, N, P.W) + SpreadStart(I + 1, N, P.W)) / 2;
-            const int Y = PlotY(P, (D->*Field).Rate, Scale);
+            const int Y = PlotY(P, D->*Field, Scale);
             if (Drawing)
                 C.LineTo(X, Y);
             else
@@ -50,11 +50,11 @@ void TSpeedPanel::Paint(TCanvas& C) const {
 
 std::string TSpeedPanel::ItemText(int64_t Item) const {
     const TDayNumber Day = static_cast<TDayNumber>(Item);
-    const THistoryDay* D = S.DayRow(Day);
+    const TDayRecord* D = S.DayRow(Day);
     const std::string Date = FormatLongDate(Day);
     if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
     return TrFormat("%s: beste Minute %s, beste 10 s %s Zeichen/min",
-                    {Date, std::to_string(D->Best60.Rate), std::to_string(D->Best10.Rate)});
+                    {Date, std::to_string(D->Peak60), std::to_string(D->Peak10)});
 }
 
 }  // namespace clackwise
