@@ -220,7 +220,13 @@ TEST_F(SdLoginSessionTest, SessionSwitchEvictsTheFormerUser) {
     // Back to a session of this user, as new as the switch.
     Logind->AddSession("c3", getuid());
     Logind->Activate("c3", getuid());
-    auto Back = Connect();
+    // The daemon hears of the switch a moment later, on a loaded machine
+    // later still: until then a new client is refused.
+    std::unique_ptr<TClient> Back;
+    ASSERT_TRUE(clackwise::test::WaitUntil([&] {
+        Back = std::make_unique<TClient>(Daemon->Socket());
+        return Back->Next() == Status(1, true, KEYHELPER_STATUS_ACTIVE);
+    }));
     Testbed.Type(0, {{KEY_Q, 1}});
     EXPECT_EQ(Back->Next(), Key(Press, Other, 0));
 }
