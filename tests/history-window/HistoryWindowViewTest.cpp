@@ -497,5 +497,62 @@ TEST(HistoryWindowView, AHistoryThatCannotBeReadIsNamedInOneSentence) {
     EXPECT_FALSE(View.Click(W / 2, H / 2));
 }
 
+// A source that answers from memory, or, while it re-reads after a change,
+// that it is still reading.
+class TRereadingSource final : public THistorySource {
+  public:
+    TMemoryHistorySource Memory;
+    bool Reading = false;
+    uint64_t Changes = 0;
+
+    std::vector<std::string> Machines() override { return Memory.Machines(); }
+    std::vector<TDayRecord> Days(const std::string& Machine) override {
+        Wait();
+        return Memory.Days(Machine);
+    }
+    THourSums HourSums(TDayNumber From, TDayNumber To, const std::string& Machine) override {
+        Wait();
+        return Memory.HourSums(From, To, Machine);
+    }
+    std::vector<TMinuteRecord> Minutes(TDayNumber Day, const std::string& Machine) override {
+        Wait();
+        return Memory.Minutes(Day, Machine);
+    }
+    uint64_t Revision() override { return Changes; }
+
+  private:
+    void Wait() const {
+        if (Reading) throw THistoryPending();
+    }
+};
+
+TEST(HistoryWindowView, AChangeKeepsTheFiguresShownUntilTheNewOnesAreReadWhole) {
+    TRereadingSource Source;
+    test::AddFixture(Source.Memory);
+    test::TBlockFont Font;
+    THistoryWindowView View(Source, Font);
+    View.Load(test::FixtureToday());
+    View.SetFocus(true);
+    View.Key(THistoryKey::Enter);  // today's minutes
+    const std::string Before = View.StatusText();
+    const int64_t TodayBefore = View.Days().back().Chars;
+
+    // A minute written elsewhere: the source reads again, and says so.
+    Source.Memory.Add("buero", test::At(2026, 1, 14, 11, 1, 60, 20));
+    Source.Reading = true;
+    ++Source.Changes;
+    EXPECT_TRUE(View.Resume());
+    EXPECT_FALSE(View.ShowsSentence());
+    EXPECT_EQ(View.StatusText(), Before);
+    EXPECT_EQ(View.Days().back().Chars, TodayBefore);
+
+    // Read: the new figures, on the same day.
+    Source.Reading = false;
+    EXPECT_TRUE(View.Resume());
+    EXPECT_EQ(View.Days().back().Chars, TodayBefore + 20);
+    EXPECT_EQ(View.OpenDay(), test::FixtureToday());
+    EXPECT_FALSE(View.Resume());  // nothing more to read
+}
+
 }  // namespace
 }  // namespace clackwise

@@ -24,6 +24,7 @@ THistoryWindowView::THistoryWindowView(THistorySource& Source, const TCanvasFont
 
 void THistoryWindowView::Load(TDayNumber Today) {
     const bool First = S_.Today == 0 && S_.Days.empty();
+    Refreshing_ = false;
     S_.Today = Today;
     S_.Error.clear();
     // A day opened while its minutes were still being read gets the
@@ -69,10 +70,37 @@ void THistoryWindowView::Load(TDayNumber Today) {
     if (L_.Width > 0) Resize(L_.Width, L_.Height);
 }
 
+void THistoryWindowView::Refresh() {
+    // Figures already shown stay until the new ones are read whole, so that
+    // a change in the folder never blanks the window for the moment of the
+    // read; they are never mixed with the new ones.
+    if (!Refreshing_ && (S_.ShowsSentence() || Waiting())) {
+        Load(S_.Today);
+        return;
+    }
+    THistoryViewState Shown = S_;
+    Load(S_.Today);
+    Refreshing_ = S_.Error.empty() && (S_.WaitsLoad || S_.WaitsDay ||
+                                       (S_.WaitsHours && S_.HoursFrom > S_.RangeDays.To));
+    if (!Refreshing_) return;
+    S_.Days = std::move(Shown.Days);
+    S_.Bests = Shown.Bests;
+    S_.RangeDays = Shown.RangeDays;
+    S_.Series = std::move(Shown.Series);
+    S_.Hours = Shown.Hours;
+    S_.HoursFrom = Shown.HoursFrom;
+    S_.DayMinutes = std::move(Shown.DayMinutes);
+    S_.DayAxis = Shown.DayAxis;
+    S_.DayTicks = std::move(Shown.DayTicks);
+    S_.Calendar = std::move(Shown.Calendar);
+    S_.WaitsLoad = S_.WaitsHours = S_.WaitsDay = false;
+    if (L_.Width > 0) Resize(L_.Width, L_.Height);
+}
+
 bool THistoryWindowView::Resume() {
     // Figures read with a file that is left out now are not mixed with new ones.
-    if (S_.WaitsLoad || (S_.Today != 0 && Source_.Revision() != Revision_)) {
-        Load(S_.Today);
+    if (S_.WaitsLoad || Refreshing_ || (S_.Today != 0 && Source_.Revision() != Revision_)) {
+        Refresh();
         return true;
     }
     bool Changed = false;

@@ -117,6 +117,9 @@ class THistoryWindowView {
     TViewRect StatusRect() const { return L_.Status; }
 
   private:
+    // Load() again for what changed in the source, keeping what is shown
+    // until the new figures are read.
+    void Refresh();
     struct TLayout {
         int Width = 0, Height = 0, Line = 0;
         TViewRect Problems, Status;
@@ -155,6 +158,9 @@ class THistoryWindowView {
     TLayout L_;
     std::string Machine_;
     uint64_t Revision_ = 0;  // the source's, when the day rows were asked for
+    // A reload after a change waits for the source while the figures read
+    // before stay shown.
+    bool Refreshing_ = false;
     std::vector<std::string> Problems_;
     std::optional<THit> Hover_;
 
