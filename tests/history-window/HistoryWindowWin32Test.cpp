@@ -188,6 +188,32 @@ TEST_F(HistoryWindowWin32, InEnglishEveryCaptionIsEnglishAndFitsItsControl) {
     EXPECT_EQ(Status.rfind("Friday, 2 Jan 2026: 120 characters in ", 0), 0u) << Status;
 }
 
+// "All time" over years is read a slice at a time, each slice a message the
+// window posts itself: the loop finishes it.
+TEST_F(HistoryWindowWin32, AllTimeOverYearsIsReadToItsEnd) {
+    TMemoryHistorySource Source;
+    const TDayNumber Today = test::FixtureToday();
+    GenerateHistory(Today - 4 * 366, Today, 3, 30,
+                    [&](const TMinuteRecord& M) { Source.Add("buero", M); });
+    THistoryWindowWin32 Window(Source, {"", {}, {}});
+    Window.Open();
+    const HWND Range = Window.Control(THistoryControl::CRange);
+    SendMessageW(Range, CB_SETCURSEL, 3, 0);
+    SendMessageW(Window.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(Range), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(Range));
+    ASSERT_EQ(Window.View().Range(), THistoryRange::Everything);
+    for (int Turn = 0; Turn < 200 && Window.View().ReadsPending(); ++Turn) {
+        MSG Message;
+        while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&Message);
+            DispatchMessageW(&Message);
+        }
+        Sleep(5);
+    }
+    EXPECT_FALSE(Window.View().ReadsPending());
+    EXPECT_GT(Source.HourQueries, 1);  // more than one slice
+}
+
 // The canvas's pixels as the screen has them, and saved as a bitmap file.
 TEST_F(HistoryWindowWin32, TheCanvasShowsTheViewsPixels) {
     TMemoryHistorySource Source;

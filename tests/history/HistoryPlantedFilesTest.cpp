@@ -127,6 +127,20 @@ TEST(PlantedFiles, EachIsReadOrRefusedByNameWithoutBlockingOrCountingTwice) {
              Db.Exec("UPDATE day SET corrections = chars + 1");
          },
          "1 rows outside the years 1970 to 2999", 7},
+        {"a day whose peak needs more than 32 bits", "history-x.sqlite",
+         [](const fs::path& File, const fs::path&) {
+             WriteHistory(File, 5);
+             TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
+             Db.Exec("UPDATE day SET peak01 = 1099511627776");
+         },
+         "1 rows outside the years 1970 to 2999", 7},
+        {"a day with a negative count", "history-x.sqlite",
+         [](const fs::path& File, const fs::path&) {
+             WriteHistory(File, 5);
+             TDatabase Db(FileUri(File.string()), SQLITE_OPEN_READWRITE);
+             Db.Exec("PRAGMA ignore_check_constraints = ON; UPDATE day SET chars = -500");
+         },
+         "1 rows outside the years 1970 to 2999", 7},
         {"a view where the hour table belongs", "history-x.sqlite",
          [](const fs::path& File, const fs::path&) {
              WriteHistory(File, 5);
