@@ -6,6 +6,7 @@
 #include "tests/support/MemoryHistorySource.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryLayout.h"
+#include "ui/history/HistoryPanelPaint.h"
 
 namespace clackwise {
 namespace {
@@ -245,11 +246,30 @@ TEST(HistoryLayout, PersonalBestsNameTheirDaysAndTodayIsMeasuredAgainstThirtyDay
     EXPECT_EQ(B.Longest.Length, 5);
     EXPECT_EQ(B.Longest.First, DayNumber(2025, 12, 29));
     EXPECT_EQ(B.TodayChars, 80);
+    EXPECT_EQ(B.TodayCorrections, 0);
     // 29-31 Dec 301 + 302 + 331 ... the 30 days before today, all of them.
     int64_t Sum = 0;
     for (const TDayRecord& D : Days)
         if (D.Day < test::FixtureToday()) Sum += D.Chars;
     EXPECT_EQ(B.Last30Average, (Sum + 15) / 30);
+}
+
+TEST(HistoryLayout, CorrectionRateAndNetSpeedFollowTheirFormulas) {
+    const struct {
+        int64_t Chars, Corrections, ActiveSeconds;
+        std::optional<double> Rate, Net;
+    } Cases[] = {
+        {300, 30, 60, 10.0, 240.0},  // (300 - 2 * 30) / 1 min
+        {300, 0, 30, 0.0, 600.0},
+        {40, 20, 60, 50.0, 0.0},   // every character erased again
+        {10, 10, 60, 100.0, 0.0},  // nothing but erasing: never below 0
+        {0, 0, 0, std::nullopt, std::nullopt},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Chars);
+        EXPECT_EQ(CorrectionRate(C.Corrections, C.Chars), C.Rate);
+        EXPECT_EQ(NetSpeed(C.Chars, C.Corrections, C.ActiveSeconds), C.Net);
+    }
 }
 
 TEST(HistoryLayout, ScalesAndHeatSteps) {
@@ -319,12 +339,16 @@ TEST(HistoryDates, EachLanguageWritesCountsAndDatesItsOwnWay) {
     const struct {
         const char* Locale;
         const char *Count, *Negative, *Date, *LongDate, *AxisDay, *March, *Sunday;
+        const char *Corrections, *Quarter, *Decimal;
     } Cases[] = {
-        {"de", "1.234.567", "-1.000", "05.01.2026", "Mittwoch, 16.12.2026", "5.1.", "Mär", "So"},
+        {"de", "1.234.567", "-1.000", "05.01.2026", "Mittwoch, 16.12.2026", "5.1.", "Mär", "So",
+         "30 Korrekturen (10 je 100 Zeichen)", "1 Korrektur (2,5 je 100 Zeichen)", "12.345"},
         {"en_GB", "1,234,567", "-1,000", "5 Jan 2026", "Wednesday, 16 Dec 2026", "5 Jan", "Mar",
-         "Sun"},
+         "Sun", "30 corrections (10 per 100 characters)", "1 correction (2.5 per 100 characters)",
+         "12,345"},
         // No catalogue: German.
-        {"fr_FR", "1.234.567", "-1.000", "05.01.2026", "Mittwoch, 16.12.2026", "5.1.", "Mär", "So"},
+        {"fr_FR", "1.234.567", "-1.000", "05.01.2026", "Mittwoch, 16.12.2026", "5.1.", "Mär", "So",
+         "30 Korrekturen (10 je 100 Zeichen)", "1 Korrektur (2,5 je 100 Zeichen)", "12.345"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Locale);
@@ -338,6 +362,9 @@ TEST(HistoryDates, EachLanguageWritesCountsAndDatesItsOwnWay) {
         EXPECT_STREQ(MonthShortName(3), Case.March);
         EXPECT_STREQ(WeekdayShortName(0), Case.Sunday);
         EXPECT_EQ(FormatClock(TUtcMinute{Jan5} * 1440 + 14 * 60 + 5, 0), "14:05");
+        EXPECT_EQ(CorrectionsText(30, 300), Case.Corrections);
+        EXPECT_EQ(CorrectionsText(1, 40), Case.Quarter);
+        EXPECT_EQ(FormatDecimal(12345.04), Case.Decimal);
     }
 }
 

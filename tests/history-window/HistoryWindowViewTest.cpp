@@ -192,20 +192,20 @@ TEST_F(THistoryWindowViewTest, TheKeyboardSelectsADayAndItsMinutesAndTheirNumber
     Press(THistoryKey::Left);   // a week back: 7 January
     Press(THistoryKey::Up, 2);  // 5 January
     EXPECT_EQ(View.StatusText(),
-              "Montag, 05.01.2026: 790 Zeichen in 1 min, Spitzen 1 s / 10 s / 1 min: "
-              "900 / 520 / 400 Zeichen/min");
+              "Montag, 05.01.2026: 790 Zeichen in 1 min, 0 Korrekturen (0 je 100 Zeichen), "
+              "Spitzen 1 s / 10 s / 1 min: 900 / 520 / 400 Zeichen/min");
     Press(THistoryKey::Enter);
     EXPECT_EQ(View.OpenDay(), DayNumber(2026, 1, 5));
     Press(THistoryKey::Tab, 4);
     ASSERT_EQ(View.FocusPanel(), THistoryPanel::Day);
     // The day opens at its busiest minute, where both machines typed.
     EXPECT_EQ(View.StatusText(),
-              "05.01.2026 14:05: 490 Zeichen, Spitzen 1 s / 10 s / 1 min: 900 / 520 / 400 "
-              "Zeichen/min");
+              "05.01.2026 14:05: 490 Zeichen, 0 Korrekturen (0 je 100 Zeichen), Spitzen 1 s / "
+              "10 s / 1 min: 900 / 520 / 400 Zeichen/min");
     Press(THistoryKey::Right);
     EXPECT_EQ(View.StatusText(),
-              "05.01.2026 14:06: 300 Zeichen, Spitzen 1 s / 10 s / 1 min: 600 / 450 / 300 "
-              "Zeichen/min");
+              "05.01.2026 14:06: 300 Zeichen, 0 Korrekturen (0 je 100 Zeichen), Spitzen 1 s / "
+              "10 s / 1 min: 600 / 450 / 300 Zeichen/min");
     Press(THistoryKey::BackTab);  // the speed of the same range
     Press(THistoryKey::End);
     EXPECT_EQ(View.StatusText(),
@@ -213,6 +213,28 @@ TEST_F(THistoryWindowViewTest, TheKeyboardSelectsADayAndItsMinutesAndTheirNumber
     Press(THistoryKey::BackTab);
     Press(THistoryKey::Left, 2);
     EXPECT_EQ(View.StatusText(), "Montag, 12.01.2026: 7.500 Zeichen, Mittel über 7 Tage 1.071");
+}
+
+TEST_F(THistoryWindowViewTest, ADayOf300CharactersWith30CorrectionsShowsARateOf10Per100) {
+    TMinuteRecord Minute = test::At(2026, 1, 14, 10, 0, 60, 300, 600, 400, 300);
+    Minute.ActiveSeconds = 60;
+    Minute.Corrections = 30;
+    Source.Add("buero", Minute);
+    View.Load(test::FixtureToday());
+    EXPECT_EQ(View.Bests().TodayCorrections, 30);
+    View.SetFocus(true);
+    EXPECT_EQ(View.StatusText(),
+              "Mittwoch, 14.01.2026: 300 Zeichen in 1 min, 30 Korrekturen (10 je 100 Zeichen), "
+              "Spitzen 1 s / 10 s / 1 min: 600 / 400 / 300 Zeichen/min");
+    Press(THistoryKey::Enter);
+    Press(THistoryKey::Tab, 4);
+    ASSERT_EQ(View.FocusPanel(), THistoryPanel::Day);
+    {
+        test::TLanguageFor English("en_US.UTF-8");
+        EXPECT_EQ(View.StatusText(),
+                  "14 Jan 2026 at 10:00: 300 characters, 30 corrections (10 per 100 characters), "
+                  "peaks 1 s / 10 s / 1 min: 600 / 400 / 300 chars/min");
+    }
 }
 
 TEST_F(THistoryWindowViewTest, InEnglishEveryTextOfTheViewIsEnglish) {
@@ -233,16 +255,16 @@ TEST_F(THistoryWindowViewTest, InEnglishEveryTextOfTheViewIsEnglish) {
     Press(THistoryKey::Left);
     Press(THistoryKey::Up, 2);  // 5 January
     EXPECT_EQ(View.StatusText(),
-              "Monday, 5 Jan 2026: 790 characters in 1 min, peaks 1 s / 10 s / 1 min: "
-              "900 / 520 / 400 chars/min");
+              "Monday, 5 Jan 2026: 790 characters in 1 min, 0 corrections (0 per 100 characters), "
+              "peaks 1 s / 10 s / 1 min: 900 / 520 / 400 chars/min");
     Press(THistoryKey::Up, 2);  // 3 January, a Saturday without typing
     EXPECT_EQ(View.StatusText(), "Saturday, 3 Jan 2026: nothing typed");
     Press(THistoryKey::Down, 2);
     Press(THistoryKey::Enter);
     Press(THistoryKey::Tab, 4);
     EXPECT_EQ(View.StatusText(),
-              "5 Jan 2026 at 14:05: 490 characters, peaks 1 s / 10 s / 1 min: "
-              "900 / 520 / 400 chars/min");
+              "5 Jan 2026 at 14:05: 490 characters, 0 corrections (0 per 100 characters), peaks "
+              "1 s / 10 s / 1 min: 900 / 520 / 400 chars/min");
     Press(THistoryKey::BackTab);
     Press(THistoryKey::End);
     EXPECT_EQ(View.StatusText(), "Wednesday, 14 Jan 2026: best minute 80, best 10 s 120 chars/min");

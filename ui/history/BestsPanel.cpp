@@ -22,7 +22,7 @@ std::string PeakText(const THistoryPeak& Peak, TDayNumber Day) {
 
 int TBestsPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
     Line_ = M.Line;
-    Box_ = {Room.X, Room.Y, std::max(Room.W, 0), M.Line * 7 + 4};
+    Box_ = {Room.X, Room.Y, std::max(Room.W, 0), M.Line * 8 + 4};
     return Box_.H;
 }
 
@@ -56,6 +56,9 @@ void TBestsPanel::Paint(TCanvas& C) const {
     Text(C, X, Y,
          TrFormat("Heute: %s Zeichen, 30-Tage-Mittel: %s",
                   {FormatCount(B.TodayChars), FormatCount(B.Last30Average)}),
+         palette::Text);
+    Y += Step;
+    Text(C, X, Y, TrFormat("Heute: %s", CorrectionsText(B.TodayCorrections, B.TodayChars)),
          palette::Text);
 }
 

@@ -140,9 +140,10 @@ std::string TCalendarPanel::ItemText(int64_t Item) const {
     const TDayRecord* D = S.DayRow(Day);
     const std::string Date = FormatLongDate(Day);
     if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
-    return TrFormat("%s: %s Zeichen in %s, Spitzen 1 s / 10 s / 1 min: %s",
-                    {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
-                     Rates(D->Peak01, D->Peak10, D->Peak60)});
+    return TrFormat(
+        "%s: %s Zeichen in %s, %s, Spitzen 1 s / 10 s / 1 min: %s",
+        {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
+         CorrectionsText(D->Corrections, D->Chars), Rates(D->Peak01, D->Peak10, D->Peak60)});
 }
 
 std::span<const TPanelKey> TCalendarPanel::Keys() const {

@@ -165,9 +165,9 @@ std::string TDayPanel::ItemText(int64_t Item) const {
     std::string Clock = FormatClock(M.Start / 60, M.UtcOffset);
     if (HourRepeats(static_cast<int>(FloorMod(M.Start / 60 + M.UtcOffset, 1440) / 60)))
         Clock += " (" + UtcOffsetName(M.UtcOffset) + ")";
-    return TrFormat("%s %s: %s Zeichen, Spitzen 1 s / 10 s / 1 min: %s",
+    return TrFormat("%s %s: %s Zeichen, %s, Spitzen 1 s / 10 s / 1 min: %s",
                     {FormatDate(*S.OpenDay), Clock, std::to_string(M.Chars),
-                     Rates(M.Peak01, M.Peak10, M.Peak60)});
+                     CorrectionsText(M.Corrections, M.Chars), Rates(M.Peak01, M.Peak10, M.Peak60)});
 }
 
 std::span<const TPanelKey> TDayPanel::Keys() const {

@@ -1,5 +1,6 @@
 #include "ui/history/HistoryDates.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "i18n/Translate.h"
@@ -46,6 +47,15 @@ std::string FormatCount(int64_t Count) {
         ++Group;
     } while (Magnitude != 0);
     return Negative ? "-" + Digits : Digits;
+}
+
+std::string FormatDecimal(double Value) {
+    const int64_t Tenths = std::llround(Value * 10.0);
+    const int64_t Whole = Tenths / 10, Tenth = Tenths % 10 < 0 ? -(Tenths % 10) : Tenths % 10;
+    std::string S = Tenths < 0 && Whole == 0 ? "-0" : FormatCount(Whole);
+    if (Tenth == 0) return S;
+    // The decimal mark is the one the grouping leaves free.
+    return S + (GroupSeparator() == "," ? "." : ",") + std::to_string(Tenth);
 }
 
 std::string FormatDateAs(TDayNumber Day, std::string_view Pattern) {

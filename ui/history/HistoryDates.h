@@ -43,6 +43,9 @@ int32_t LocalUtcOffset(TUtcMinute Minute);
 // "1.234.567"; the group separator is the one of the translation of the
 // sample "1.234.567" ("1,234,567" in English).
 std::string FormatCount(int64_t Count);
+// A figure with one decimal in the language's way ("2,5", "2.5"), a whole
+// one without ("10"); grouped as FormatCount.
+std::string FormatDecimal(double Value);
 // "16.12.2026" (English "16 Dec 2026")
 std::string FormatDate(TDayNumber Day);
 // "Mittwoch, 16.12.2026" (English "Wednesday, 16 Dec 2026")

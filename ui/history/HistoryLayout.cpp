@@ -141,6 +141,17 @@ void TakeBest(THistoryPeak& Best, TDayNumber& BestDay, const THistoryPeak& Peak,
 
 }  // namespace
 
+std::optional<double> CorrectionRate(int64_t Corrections, int64_t Chars) {
+    if (Chars <= 0) return std::nullopt;
+    return 100.0 * static_cast<double>(Corrections) / static_cast<double>(Chars);
+}
+
+std::optional<double> NetSpeed(int64_t Chars, int64_t Corrections, int64_t ActiveSeconds) {
+    if (ActiveSeconds <= 0) return std::nullopt;
+    const double Net = static_cast<double>(Chars - 2 * Corrections);
+    return std::max(0.0, Net * 60.0 / static_cast<double>(ActiveSeconds));
+}
+
 TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Today) {
     TPersonalBests B;
     int64_t Last30 = 0;
@@ -153,7 +164,10 @@ TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Tod
             B.MostChars = D.Chars;
             B.MostCharsDay = D.Day;
         }
-        if (D.Day == Today) B.TodayChars += D.Chars;
+        if (D.Day == Today) {
+            B.TodayChars += D.Chars;
+            B.TodayCorrections += D.Corrections;
+        }
         if (D.Day >= Today - 30 && D.Day < Today) Last30 += D.Chars;
     }
     B.Longest = LongestStreak(Days, Today);

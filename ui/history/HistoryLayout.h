@@ -108,6 +108,7 @@ struct TPersonalBests {
     TDayNumber MostCharsDay = 0;
     TStreak Longest;
     int64_t TodayChars = 0;
+    int64_t TodayCorrections = 0;
     // The mean of the 30 days before today, days without typing included.
     int64_t Last30Average = 0;
 };
@@ -115,6 +116,14 @@ struct TPersonalBests {
 // a damaged file, and is left out); a peak's minute is as the day row names
 // it.
 TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Today);
+
+// The figures made from the corrections, never stored (docs/history.md):
+// the correction rate, corrections per 100 characters, none without
+// characters; the net speed, characters per active minute less the erased
+// ones (each correction takes its own keystroke and the erased character),
+// none without active seconds.
+std::optional<double> CorrectionRate(int64_t Corrections, int64_t Chars);
+std::optional<double> NetSpeed(int64_t Chars, int64_t Corrections, int64_t ActiveSeconds);
 
 // Characters per day over a range, with no gaps: zero where nothing was
 // typed, and the trailing 7-day mean of each day.

@@ -140,6 +140,17 @@ int PaintHeatLegend(TCanvas& C, const TCanvasFont& Font, int LineHeight, const T
     return X;
 }
 
+std::string CorrectionsText(int64_t Corrections, int64_t Chars) {
+    const std::optional<double> Rate = CorrectionRate(Corrections, Chars);
+    const std::string Count = FormatCount(Corrections);
+    if (!Rate)
+        return Corrections == 1 ? TrFormat("%s Korrektur", Count)
+                                : TrFormat("%s Korrekturen", Count);
+    return Corrections == 1
+               ? TrFormat("%s Korrektur (%s je 100 Zeichen)", {Count, FormatDecimal(*Rate)})
+               : TrFormat("%s Korrekturen (%s je 100 Zeichen)", {Count, FormatDecimal(*Rate)});
+}
+
 std::string Rates(int32_t R01, int32_t R10, int32_t R60) {
     return TrFormat("%s / %s / %s Zeichen/min",
                     {std::to_string(R01), std::to_string(R10), std::to_string(R60)});

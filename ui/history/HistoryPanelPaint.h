@@ -53,6 +53,8 @@ int HeatLegendWidth(const TCanvasFont& Font);
 int PaintHeatLegend(TCanvas& C, const TCanvasFont& Font, int LineHeight, const TViewRect& Box,
                     int X, const std::string& Scale);
 
+// "30 Korrekturen (10 je 100 Zeichen)"; "0 Korrekturen" without characters.
+std::string CorrectionsText(int64_t Corrections, int64_t Chars);
 // "1 / 2 / 3 Zeichen/min"
 std::string Rates(int32_t R01, int32_t R10, int32_t R60);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "i18n/Translate.h"
 #include "platform/CanvasFont.h"
@@ -15,6 +17,18 @@ namespace {
 
 std::string ReadError(const std::exception& E) {
     return TrFormat("Der Verlauf ließ sich nicht lesen: %s", E.what());
+}
+
+// The status text as its two lines: whole where it fits, else broken after
+// the last ", " that leaves the first line inside Width.
+std::pair<std::string, std::string> WrapStatus(const std::string& Text, const TCanvasFont& Font,
+                                               int Width) {
+    if (Font.Width(Text) <= Width) return {Text, {}};
+    for (size_t At = Text.rfind(", "); At != std::string::npos && At > 0;
+         At = Text.rfind(", ", At - 1))
+        if (Font.Width(Text.substr(0, At + 1)) <= Width)
+            return {Text.substr(0, At + 1), Text.substr(At + 2)};
+    return {Text, {}};
 }
 
 }  // namespace
@@ -198,7 +212,9 @@ void THistoryWindowView::Resize(int Width, int Height) {
     M.DayLabel += 6;
     M.Gutter = S_.Font.Width(FormatCount(100000)) + 6;
     const int Inner = std::max(Width - 2 * Margin, 0);
-    const int Status = L.Line + 6 + (Problems_.empty() ? 0 : L.Line + 2);
+    // The status line has room for a second line: a day's numbers with its
+    // corrections are longer than the window is wide in some languages.
+    const int Status = 2 * L.Line + 8 + (Problems_.empty() ? 0 : L.Line + 2);
 
     // Y: the next panel's top; the row of the last panel placed below, which
     // one placed beside shares.
@@ -238,7 +254,7 @@ void THistoryWindowView::Resize(int Width, int Height) {
             }
         }
     }
-    L.Status = {Margin, Height - Margin - L.Line - 2, Inner, L.Line + 2};
+    L.Status = {Margin, Height - Margin - 2 * L.Line - 4, Inner, 2 * L.Line + 4};
     L.Problems = {Margin, L.Status.Y - (Problems_.empty() ? 0 : L.Line + 2), Inner,
                   Problems_.empty() ? 0 : L.Line + 2};
     L_ = L;
@@ -283,7 +299,10 @@ void THistoryWindowView::Paint(TCanvas& Canvas) {
         }
         Text(Canvas, L_.Problems.X, L_.Problems.Y + 1, Line, palette::DimText);
     }
-    Text(Canvas, L_.Status.X, L_.Status.Y + 1, StatusText(), palette::Text);
+    const auto [First, Second] = WrapStatus(StatusText(), S_.Font, L_.Status.W);
+    Text(Canvas, L_.Status.X, L_.Status.Y + 1, First, palette::Text);
+    if (!Second.empty())
+        Text(Canvas, L_.Status.X, L_.Status.Y + L_.Line + 3, Second, palette::Text);
 }
 
 std::string THistoryWindowView::ProblemsText() const {
