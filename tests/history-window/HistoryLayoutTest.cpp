@@ -272,6 +272,95 @@ TEST(HistoryLayout, CorrectionRateAndNetSpeedFollowTheirFormulas) {
     }
 }
 
+TDayRecord TypedDay(int Y, int M, int D, int64_t Chars, int64_t ActiveSeconds,
+                    int64_t Corrections = 0) {
+    TDayRecord R;
+    R.Day = DayNumber(Y, M, D);
+    R.Chars = Chars;
+    R.ActiveSeconds = ActiveSeconds;
+    R.Corrections = Corrections;
+    return R;
+}
+
+struct TTrendRow {
+    TDayNumber From;
+    int ActiveDays;
+    std::optional<double> Median, Rate, RollingMean;
+};
+
+void ExpectTrend(const std::vector<TTrendPoint>& Got, const std::vector<TTrendRow>& Want) {
+    ASSERT_EQ(Got.size(), Want.size());
+    for (size_t I = 0; I < Want.size(); ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_EQ(Got[I].From, Want[I].From);
+        EXPECT_EQ(Got[I].ActiveDays, Want[I].ActiveDays);
+        EXPECT_EQ(Got[I].Median, Want[I].Median);
+        EXPECT_EQ(Got[I].Rate.has_value(), Want[I].Rate.has_value());
+        if (Got[I].Rate && Want[I].Rate) {
+            EXPECT_NEAR(*Got[I].Rate, *Want[I].Rate, 1e-9);
+        }
+        EXPECT_EQ(Got[I].RollingMean, Want[I].RollingMean);
+    }
+}
+
+TEST(HistoryLayout, WeeksRunFromMondayAcrossNewYearWithMediansRatesAndTheRollingMean) {
+    const std::vector<TDayRecord> Days = {
+        TypedDay(2025, 12, 30, 600, 60),    // 600 chars/min
+        TypedDay(2025, 12, 31, 300, 60),    // 300
+        TypedDay(2026, 1, 1, 1200, 120),    // 600
+        TypedDay(2026, 1, 2, 100, 60, 10),  // 100, with 10 corrections
+        TypedDay(2026, 1, 5, 240, 60),      // 240
+        TypedDay(2026, 1, 12, 9999, 60),    // after the range: left out
+    };
+    // 22 December is a Monday; the range ends on Sunday 11 January.
+    ExpectTrend(
+        MakeTrend(Days, {DayNumber(2025, 12, 22), DayNumber(2026, 1, 11)}, TTrendPeriod::Week),
+        {{DayNumber(2025, 12, 22), 0, std::nullopt, std::nullopt, std::nullopt},
+         // 100, 300, 600, 600: the mean of the middle two; 10 of 2,200.
+         {DayNumber(2025, 12, 29), 4, 450.0, 100.0 * 10 / 2200, 450.0},
+         {DayNumber(2026, 1, 5), 1, 240.0, 0.0, (450.0 + 240.0) / 2}});
+    EXPECT_EQ(TrendPeriodOf(THistoryRange::ThreeMonths), TTrendPeriod::Week);
+    EXPECT_EQ(TrendPeriodOf(THistoryRange::Everything), TTrendPeriod::Month);
+}
+
+TEST(HistoryLayout, AMonthWithoutTypingHasNoMedianAndTheRollingMeanCarriesOn) {
+    const std::vector<TDayRecord> Days = {
+        TypedDay(2026, 1, 20, 120, 60),
+        TypedDay(2026, 3, 2, 100, 60),
+        TypedDay(2026, 3, 3, 300, 60, 30),
+        // Corrections but no net characters: every character typed erased
+        // again. Still a day of typing, at 20 chars/min before the erasing.
+        TypedDay(2026, 3, 4, 10, 30, 5),
+    };
+    // The first month is whole, though the range starts on the 15th.
+    ExpectTrend(
+        MakeTrend(Days, {DayNumber(2026, 1, 15), DayNumber(2026, 3, 10)}, TTrendPeriod::Month),
+        {{DayNumber(2026, 1, 1), 1, 120.0, 0.0, 120.0},
+         {DayNumber(2026, 2, 1), 0, std::nullopt, std::nullopt, 120.0},
+         // 20, 100, 300; 35 of 410 characters.
+         {DayNumber(2026, 3, 1), 3, 100.0, 100.0 * 35 / 410, (120.0 + 100.0) / 2}});
+    EXPECT_EQ(NetSpeed(10, 5, 30), 0.0);
+}
+
+TEST(HistoryLayout, ThisWeekIsComparedWithTheLastOnlyWhenBothHadEnoughTyping) {
+    // Friday 16 January: this week 12th to 16th, the last 5th to 11th.
+    const TDayNumber Today = DayNumber(2026, 1, 16);
+    std::vector<TDayRecord> Days;
+    for (int D = 5; D <= 9; ++D) Days.push_back(TypedDay(2026, 1, D, 200 * 12, 720));
+    for (int D = 12; D <= 16; ++D) Days.push_back(TypedDay(2026, 1, D, 250 * 12, 720));
+    TTrendComparison C = CompareWithLast(Days, Today, TTrendPeriod::Week);
+    EXPECT_EQ(C.Last.Median, 200.0);
+    EXPECT_EQ(C.This.Median, 250.0);
+    ASSERT_TRUE(C.Change.has_value());  // 5 days and 60 minutes each: just enough
+    EXPECT_DOUBLE_EQ(*C.Change, 25.0);
+    Days.back().ActiveSeconds = 719;  // 59 minutes and 59 seconds this week
+    EXPECT_FALSE(CompareWithLast(Days, Today, TTrendPeriod::Week).Change.has_value());
+    Days.pop_back();  // 4 days this week
+    EXPECT_FALSE(CompareWithLast(Days, Today, TTrendPeriod::Week).Change.has_value());
+    // January against December, which had nothing.
+    EXPECT_FALSE(CompareWithLast(Days, Today, TTrendPeriod::Month).Change.has_value());
+}
+
 TEST(HistoryLayout, ScalesAndHeatSteps) {
     const std::pair<int64_t, int64_t> Nice[] = {{0, 1},   {1, 1},       {3, 5},       {7, 10},
                                                 {11, 20}, {4999, 5000}, {5001, 10000}};

@@ -428,8 +428,9 @@ TEST_F(THistoryWindowViewTest, UntilADayWithTypingIsOpenedThePlotsAboveHaveItsRo
     View.SetFocus(false);
     Paint();
     EXPECT_EQ(View.PanelRect(THistoryPanel::Totals).H, Totals.H);
-    const TViewRect Speed = View.PanelRect(THistoryPanel::Speed);
-    for (int Y = Speed.Y + Speed.H + 2 * TBlockFont::LineHeight + 20; Y < View.StatusRect().Y; ++Y)
+    // Under the last plot: its labels, its two sentences, the day's line.
+    const TViewRect Trend = View.PanelRect(THistoryPanel::Trend);
+    for (int Y = Trend.Y + Trend.H + 4 * TBlockFont::LineHeight + 30; Y < View.StatusRect().Y; ++Y)
         for (int X = 0; X < W; ++X)
             ASSERT_EQ(Canvas.Pixel(X, Y), palette::Background) << X << "," << Y;
     View.SetFocus(true);

@@ -152,6 +152,97 @@ std::optional<double> NetSpeed(int64_t Chars, int64_t Corrections, int64_t Activ
     return std::max(0.0, Net * 60.0 / static_cast<double>(ActiveSeconds));
 }
 
+TTrendPeriod TrendPeriodOf(THistoryRange Range) {
+    return Range == THistoryRange::FourWeeks || Range == THistoryRange::ThreeMonths
+               ? TTrendPeriod::Week
+               : TTrendPeriod::Month;
+}
+
+int TrendSpan(TTrendPeriod Period) {
+    return Period == TTrendPeriod::Week ? 4 : 3;
+}
+
+TDayNumber TrendPeriodStart(TDayNumber Day, TTrendPeriod Period) {
+    if (Period == TTrendPeriod::Week) return Day - WeekRow(WeekdayOf(Day));
+    const TCivilDate D = CivilDate(Day);
+    return DayNumber(D.Year, D.Month, 1);
+}
+
+namespace {
+
+TDayNumber NextPeriodStart(TDayNumber Start, TTrendPeriod Period) {
+    if (Period == TTrendPeriod::Week) return Start + 7;
+    const TCivilDate D = CivilDate(Start);
+    return D.Month == 12 ? DayNumber(D.Year + 1, 1, 1) : DayNumber(D.Year, D.Month + 1, 1);
+}
+
+}  // namespace
+
+std::vector<TTrendPoint> MakeTrend(const std::vector<TDayRecord>& Days, TDayRange Range,
+                                   TTrendPeriod Period) {
+    std::vector<TTrendPoint> Points;
+    for (TDayNumber Start = TrendPeriodStart(Range.From, Period); Start <= Range.To;) {
+        const TDayNumber Next = NextPeriodStart(Start, Period);
+        TTrendPoint& P = Points.emplace_back();
+        P.From = Start;
+        P.To = Next - 1;
+        Start = Next;
+    }
+    if (Points.empty()) return Points;
+    std::vector<std::vector<double>> Speeds(Points.size());
+    const TDayNumber First = Points.front().From;
+    for (const TDayRecord& D : Days) {
+        if (D.Day < First || D.Day > Range.To) continue;
+        // The periods are in order: the last one starting at or before the day.
+        const auto It =
+            std::upper_bound(Points.begin(), Points.end(), D.Day,
+                             [](TDayNumber Day, const TTrendPoint& P) { return Day < P.From; });
+        TTrendPoint& P = *(It - 1);
+        P.Chars += D.Chars;
+        P.Corrections += D.Corrections;
+        if (D.ActiveSeconds <= 0 || D.Chars <= 0) continue;
+        ++P.ActiveDays;
+        P.ActiveSeconds += D.ActiveSeconds;
+        Speeds[static_cast<size_t>(It - 1 - Points.begin())].push_back(
+            static_cast<double>(D.Chars) * 60.0 / static_cast<double>(D.ActiveSeconds));
+    }
+    const size_t Span = static_cast<size_t>(TrendSpan(Period));
+    for (size_t I = 0; I < Points.size(); ++I) {
+        TTrendPoint& P = Points[I];
+        std::vector<double>& V = Speeds[I];
+        P.Rate = CorrectionRate(P.Corrections, P.Chars);
+        if (!V.empty()) {
+            std::sort(V.begin(), V.end());
+            const size_t M = V.size() / 2;
+            P.Median = V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
+        }
+        double Sum = 0;
+        int Count = 0;
+        for (size_t J = I + 1 > Span ? I + 1 - Span : 0; J <= I; ++J)
+            if (Points[J].Median) {
+                Sum += *Points[J].Median;
+                ++Count;
+            }
+        if (Count > 0) P.RollingMean = Sum / Count;
+    }
+    return Points;
+}
+
+bool EnoughTyping(const TTrendPoint& Point) {
+    return Point.ActiveDays >= TrendEnoughDays && Point.ActiveSeconds >= TrendEnoughSeconds;
+}
+
+TTrendComparison CompareWithLast(const std::vector<TDayRecord>& Days, TDayNumber Today,
+                                 TTrendPeriod Period) {
+    const TDayNumber This = TrendPeriodStart(Today, Period);
+    const std::vector<TTrendPoint> Points =
+        MakeTrend(Days, {TrendPeriodStart(This - 1, Period), Today}, Period);
+    TTrendComparison C{Points.front(), Points.back(), std::nullopt};
+    if (EnoughTyping(C.Last) && EnoughTyping(C.This) && *C.Last.Median > 0)
+        C.Change = (*C.This.Median - *C.Last.Median) * 100.0 / *C.Last.Median;
+    return C;
+}
+
 TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Today) {
     TPersonalBests B;
     int64_t Last30 = 0;

@@ -135,6 +135,40 @@ struct TDailySeries {
 };
 TDailySeries MakeDailySeries(const std::vector<TDayRecord>& Days, TDayRange Range);
 
+// Speed over weeks or months: for each period, the median of its active
+// days' characters per active minute (a day with active seconds), its
+// correction rate, and the mean of the medians over the Span periods up to
+// it. Weeks run Monday to Sunday, months are calendar months; the first
+// period is whole, so it may begin before the range. Days after the range's
+// end are left out.
+enum class TTrendPeriod { Week, Month };
+// Weeks for 4 weeks and 3 months, months for a year and everything.
+TTrendPeriod TrendPeriodOf(THistoryRange Range);
+// The rolling mean's span: 4 weeks, or 3 months.
+int TrendSpan(TTrendPeriod Period);
+TDayNumber TrendPeriodStart(TDayNumber Day, TTrendPeriod Period);
+struct TTrendPoint {
+    TDayNumber From = 0, To = 0;  // the period's first and last day
+    int ActiveDays = 0;
+    int64_t ActiveSeconds = 0, Chars = 0, Corrections = 0;
+    std::optional<double> Median, Rate, RollingMean;
+};
+std::vector<TTrendPoint> MakeTrend(const std::vector<TDayRecord>& Days, TDayRange Range,
+                                   TTrendPeriod Period);
+// Enough typing for a period's median to say something: at least 5 active
+// days and 60 active minutes.
+constexpr int TrendEnoughDays = 5;
+constexpr int64_t TrendEnoughSeconds = 60 * 60;
+bool EnoughTyping(const TTrendPoint& Point);
+// This period (the one holding Today) against the one before: the change
+// of the median in per cent, only where both had enough typing.
+struct TTrendComparison {
+    TTrendPoint Last, This;
+    std::optional<double> Change;
+};
+TTrendComparison CompareWithLast(const std::vector<TDayRecord>& Days, TDayNumber Today,
+                                 TTrendPeriod Period);
+
 // 1, 2 or 5 times a power of ten, at least Value and at least 1.
 int64_t NiceCeiling(int64_t Value);
 // A rate scale as the main graph's: a multiple of 100, at least 100.

@@ -15,7 +15,7 @@ namespace clackwise {
 
 class TCanvasFont;
 
-enum class THistoryPanel { Calendar, Hours, Totals, Speed, Day, Bests };
+enum class THistoryPanel { Calendar, Hours, Totals, Speed, Trend, Day, Bests };
 
 struct THistoryViewState {
     explicit THistoryViewState(const TCanvasFont& TheFont) : Font(TheFont) {}

@@ -28,6 +28,7 @@
 #include "ui/history/HoursPanel.h"
 #include "ui/history/SpeedPanel.h"
 #include "ui/history/TotalsPanel.h"
+#include "ui/history/TrendPanel.h"
 
 namespace clackwise {
 
@@ -169,14 +170,16 @@ class THistoryWindowView {
     TBestsPanel Bests_{S_};
     TTotalsPanel Totals_{S_};
     TSpeedPanel Speed_{S_};
+    TTrendPanel Trend_{S_};
     TDayPanel Day_{S_};
     // The panels in the order they are laid out, drawn, pointed at and
     // tabbed through.
-    const std::array<TPlacement, 6> Placements_{{{&Calendar_, TPlace::Below},
+    const std::array<TPlacement, 7> Placements_{{{&Calendar_, TPlace::Below},
                                                  {&Hours_, TPlace::Below},
                                                  {&Bests_, TPlace::Beside},
                                                  {&Totals_, TPlace::Share},
                                                  {&Speed_, TPlace::Share},
+                                                 {&Trend_, TPlace::Share},
                                                  {&Day_, TPlace::Share}}};
 };
 

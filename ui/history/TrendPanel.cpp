@@ -1,0 +1,173 @@
+#include "ui/history/TrendPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "i18n/Translate.h"
+#include "platform/CanvasFont.h"
+#include "ui/history/HistoryDates.h"
+#include "ui/history/HistoryPalette.h"
+
+namespace clackwise {
+namespace {
+
+int64_t Rounded(const std::optional<double>& V) {
+    return V ? std::llround(*V) : 0;
+}
+
+std::string PeriodName(const TTrendPoint& P, TTrendPeriod Period) {
+    if (Period == TTrendPeriod::Week) return TrFormat("Woche ab %s", FormatDate(P.From));
+    const TCivilDate D = CivilDate(P.From);
+    return std::string(MonthShortName(D.Month)) + " " + std::to_string(D.Year);
+}
+
+// "Diese Woche 12 % schneller als die letzte (250 gegen 223 Zeichen/min)".
+std::string Comparison(const TTrendComparison& C, TTrendPeriod Period) {
+    const bool Week = Period == TTrendPeriod::Week;
+    if (!C.Change)
+        return Week
+                   ? TrFormat(
+                         "Diese Woche gegen die letzte: zu wenig getippt (nötig sind je "
+                         "%s Tage und %s Minuten)",
+                         {std::to_string(TrendEnoughDays), std::to_string(TrendEnoughSeconds / 60)})
+                   : TrFormat(
+                         "Dieser Monat gegen den letzten: zu wenig getippt (nötig sind je "
+                         "%s Tage und %s Minuten)",
+                         {std::to_string(TrendEnoughDays),
+                          std::to_string(TrendEnoughSeconds / 60)});
+    const double Change = std::round(*C.Change * 10) / 10;
+    const std::string Amount = FormatDecimal(std::fabs(Change)),
+                      This = FormatCount(Rounded(C.This.Median)),
+                      Last = FormatCount(Rounded(C.Last.Median));
+    if (Change == 0)
+        return Week ? TrFormat("Diese Woche so schnell wie die letzte (%s gegen %s Zeichen/min)",
+                               {This, Last})
+                    : TrFormat("Dieser Monat so schnell wie der letzte (%s gegen %s Zeichen/min)",
+                               {This, Last});
+    if (Change > 0)
+        return Week
+                   ? TrFormat(/* xgettext:no-c-format */
+                              "Diese Woche %s % schneller als die letzte (%s gegen %s Zeichen/min)",
+                              {Amount, This, Last})
+                   : TrFormat(/* xgettext:no-c-format */
+                              "Dieser Monat %s % schneller als der letzte (%s gegen %s "
+                              "Zeichen/min)",
+                              {Amount, This, Last});
+    return Week ? TrFormat(/* xgettext:no-c-format */
+                           "Diese Woche %s % langsamer als die letzte (%s gegen %s Zeichen/min)",
+                           {Amount, This, Last})
+                : TrFormat(/* xgettext:no-c-format */
+                           "Dieser Monat %s % langsamer als der letzte (%s gegen %s Zeichen/min)",
+                           {Amount, This, Last});
+}
+
+}  // namespace
+
+std::vector<TTrendPoint> TTrendPanel::Points() const {
+    return MakeTrend(S.Days, S.RangeDays, TrendPeriodOf(S.Range));
+}
+
+TPanelHeight TTrendPanel::Height(const TPanelMetrics& M) const {
+    TPanelHeight H = TPlotPanel::Height(M);
+    H.Fixed += 2 * (M.Line + 1);
+    return H;
+}
+
+int TTrendPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
+    const int Taken = TPlotPanel::Layout(M, Room);
+    Sentences_ = Room.Y + Taken;
+    return Taken + 2 * (M.Line + 1);
+}
+
+std::string TTrendPanel::WeekText() const {
+    return Comparison(CompareWithLast(S.Days, S.Today, TTrendPeriod::Week), TTrendPeriod::Week);
+}
+
+std::string TTrendPanel::MonthText() const {
+    return Comparison(CompareWithLast(S.Days, S.Today, TTrendPeriod::Month), TTrendPeriod::Month);
+}
+
+void TTrendPanel::Paint(TCanvas& C) const {
+    const TViewRect& P = Plot_;
+    const TTrendPeriod Period = TrendPeriodOf(S.Range);
+    const bool Week = Period == TTrendPeriod::Week;
+    Text(C, Title_.X, Title_.Y,
+         Week ? Tr("Tempo je Woche: Median der Tage, Zeichen pro aktive Minute")
+              : Tr("Tempo je Monat: Median der Tage, Zeichen pro aktive Minute"),
+         palette::Text);
+    Legend(C, Title_,
+           {{palette::Bars, Tr("Median")},
+            {palette::Average, Week ? Tr("Mittel über 4 Wochen") : Tr("Mittel über 3 Monate")}},
+           Line_);
+    const std::vector<TTrendPoint> Points = this->Points();
+    const int N = static_cast<int>(Points.size());
+    double Highest = 0;
+    for (const TTrendPoint& T : Points)
+        Highest = std::max({Highest, T.Median.value_or(0), T.RollingMean.value_or(0)});
+    const int64_t Scale = RateCeiling(std::llround(Highest));
+    ScaleLines(C, P, Scale, Line_);
+    for (int I = 0; I < N; ++I) {
+        const TTrendPoint& T = Points[static_cast<size_t>(I)];
+        if (!T.Median) continue;
+        const int X0 = P.X + SpreadStart(I, N, P.W), X1 = P.X + SpreadStart(I + 1, N, P.W);
+        const int W = X1 - X0 >= 3 ? X1 - X0 - 1 : std::max(X1 - X0, 1);
+        const int Y = PlotY(P, Rounded(T.Median), Scale);
+        C.FillRect(X0, Y, W, P.Y + P.H - Y, palette::Bars);
+    }
+    C.SetPenColor(static_cast<uint8_t>(palette::Average >> 16),
+                  static_cast<uint8_t>(palette::Average >> 8),
+                  static_cast<uint8_t>(palette::Average));
+    bool Drawing = false;
+    for (int I = 0; I < N; ++I) {
+        const TTrendPoint& T = Points[static_cast<size_t>(I)];
+        if (!T.RollingMean) continue;
+        const int X = P.X + (SpreadStart(I, N, P.W) + SpreadStart(I + 1, N, P.W)) / 2;
+        const int Y = PlotY(P, Rounded(T.RollingMean), Scale);
+        if (!Drawing) {
+            C.FillRect(X, Y, 1, 1, palette::Average);
+            C.MoveTo(X, Y);
+        } else {
+            C.LineTo(X, Y);
+        }
+        Drawing = true;
+    }
+    // The periods under the plot: each one's start where the labels fit.
+    Line(C, P.X, P.Y + P.H, P.X + P.W, P.Y + P.H, palette::Axis);
+    int Free = P.X;
+    for (int I = 0; I < N; ++I) {
+        const TTrendPoint& T = Points[static_cast<size_t>(I)];
+        const TCivilDate D = CivilDate(T.From);
+        const std::string Label = Week           ? FormatShortDate(T.From)
+                                  : D.Month == 1 ? std::to_string(D.Year)
+                                                 : std::string(MonthShortName(D.Month));
+        const int X = P.X + SpreadStart(I, N, P.W), Width = S.Font.Width(Label);
+        const std::optional<int> At = AxisLabelX(X, Width, P.X, P.X + P.W, Free);
+        if (!At) continue;
+        Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
+        Text(C, *At, P.Y + P.H + FrameOut, Label, palette::DimText);
+        Free = *At + Width + AxisLabelGap;
+    }
+    Text(C, Title_.X, Sentences_, WeekText(), palette::Text);
+    Text(C, Title_.X, Sentences_ + Line_ + 1, MonthText(), palette::Text);
+}
+
+std::optional<int64_t> TTrendPanel::HitAt(int X, int Y) const {
+    if (!Plot_.Contains(X, Y)) return std::nullopt;
+    const int I = SpreadIndexAt(X - Plot_.X, static_cast<int>(Points().size()), Plot_.W);
+    if (I < 0) return std::nullopt;
+    return I;
+}
+
+std::string TTrendPanel::ItemText(int64_t Item) const {
+    const std::vector<TTrendPoint> Points = this->Points();
+    if (Item < 0 || static_cast<size_t>(Item) >= Points.size()) return {};
+    const TTrendPoint& T = Points[static_cast<size_t>(Item)];
+    const TTrendPeriod Period = TrendPeriodOf(S.Range);
+    const std::string Name = PeriodName(T, Period);
+    if (!T.Median) return TrFormat("%s: nichts getippt", Name);
+    return TrFormat("%s: Median %s Zeichen/min an %s Tagen, %s, Mittel %s Zeichen/min",
+                    {Name, FormatCount(Rounded(T.Median)), std::to_string(T.ActiveDays),
+                     CorrectionsText(T.Corrections, T.Chars), FormatCount(Rounded(T.RollingMean))});
+}
+
+}  // namespace clackwise
