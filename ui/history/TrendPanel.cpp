@@ -114,9 +114,6 @@ void TTrendPanel::Paint(TCanvas& C) const {
         const int Y = PlotY(P, Rounded(T.Median), Scale);
         C.FillRect(X0, Y, W, P.Y + P.H - Y, palette::Bars);
     }
-    C.SetPenColor(static_cast<uint8_t>(palette::Average >> 16),
-                  static_cast<uint8_t>(palette::Average >> 8),
-                  static_cast<uint8_t>(palette::Average));
     bool Drawing = false;
     for (int I = 0; I < N; ++I) {
         const TTrendPoint& T = Points[static_cast<size_t>(I)];
@@ -127,6 +124,10 @@ void TTrendPanel::Paint(TCanvas& C) const {
             C.FillRect(X, Y, 1, 1, palette::Average);
             C.MoveTo(X, Y);
         } else {
+            // A fill may take the pen's colour: set it for each segment.
+            C.SetPenColor(static_cast<uint8_t>(palette::Average >> 16),
+                          static_cast<uint8_t>(palette::Average >> 8),
+                          static_cast<uint8_t>(palette::Average));
             C.LineTo(X, Y);
         }
         Drawing = true;
