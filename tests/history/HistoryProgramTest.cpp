@@ -28,6 +28,18 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// The history folder in DataHome with recording on, and the programs started
+// from here on reading it, on a clock that starts at Start: the folder.
+fs::path RecordFrom(const TTempDir& DataHome, int64_t Start) {
+    const fs::path Folder = fs::path(DataHome.Path()) / "clackwise";
+    fs::create_directories(Folder);
+    WriteFile(history::ChoiceFileIn(Folder, history::ThisMachine()).string(),
+              "[History]\nRecord=1\n");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(DataHome.Path()));
+    qputenv("CLACKWISE_TEST_WALL_CLOCK", QByteArray::number(static_cast<qlonglong>(Start)));
+    return Folder;
+}
+
 // Types Text into the terminal and waits until the program's 10-second rate
 // shows it: the keys have reached the program and its tick.
 void TypeAndWaitForTheRate(const QString& Terminal, const QString& Text) {
@@ -48,20 +60,14 @@ void TypeAndWaitForTheRate(const QString& Terminal, const QString& Text) {
 TEST(HistoryProgram, TwoMinutesTypedAreTwoRowsInTheFileAfterQuitting) {
     TTempDir Work;
     TTempDir DataHome;
-    const fs::path Folder = fs::path(DataHome.Path()) / "clackwise";
-    fs::create_directories(Folder);
-    WriteFile(history::ChoiceFileIn(Folder, history::ThisMachine()).string(),
-              "[History]\nRecord=1\n");
-    const int64_t Start = Utc(2026, 3, 2, 9, 59, 45);
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(DataHome.Path()));
-    qputenv("CLACKWISE_TEST_WALL_CLOCK", QByteArray::number(static_cast<qlonglong>(Start)));
+    const fs::path Folder = RecordFrom(DataHome, Utc(2026, 3, 2, 9, 59, 45));
 
     const QString Dir = QString::fromStdString(Work.Path());
     TChildProcess Program(QCoreApplication::applicationDirPath() + "/clackwise", {}, Dir);
     ASSERT_TRUE(
         WaitUntil([] { return VisibleWindow(QStringLiteral("Clackwise")).has_value(); }, 20s));
     // The program's clock started before its window showed: from here on it
-    // reads at least Start plus the time since.
+    // reads at least its start plus the time since.
     const auto Shown = std::chrono::steady_clock::now();
     TChildProcess Terminal(QStringLiteral("xterm"),
                            {QStringLiteral("-geometry"), QStringLiteral("60x10+600+500")}, Dir);
@@ -99,14 +105,8 @@ TEST(HistoryProgram, TwoMinutesTypedAreTwoRowsInTheFileAfterQuitting) {
 TEST(HistoryProgram, ThreeHundredKeysWithThirtyErasesInAMinuteAreThirtyCorrectionsInItsRow) {
     TTempDir Work;
     TTempDir DataHome;
-    const fs::path Folder = fs::path(DataHome.Path()) / "clackwise";
-    fs::create_directories(Folder);
-    WriteFile(history::ChoiceFileIn(Folder, history::ThisMachine()).string(),
-              "[History]\nRecord=1\n");
     // The clock starts early in its minute: all the typing falls in it.
-    const int64_t Start = Utc(2026, 3, 2, 10, 0, 2);
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(DataHome.Path()));
-    qputenv("CLACKWISE_TEST_WALL_CLOCK", QByteArray::number(static_cast<qlonglong>(Start)));
+    const fs::path Folder = RecordFrom(DataHome, Utc(2026, 3, 2, 10, 0, 2));
 
     const QString Dir = QString::fromStdString(Work.Path());
     TChildProcess Program(QCoreApplication::applicationDirPath() + "/clackwise", {}, Dir);

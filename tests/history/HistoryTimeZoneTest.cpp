@@ -59,7 +59,7 @@ TEST_F(TimeZone, TodayIsTheLocalDateOfTheProgramsClockAtEveryEdge) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(std::string(C.Zone) + " at " + std::to_string(C.Now));
         Travel(C.Zone);
-        SetWallClock(C.Now);
+        SetWallClock(C.Now);  // never the real date: the case's own
         EXPECT_EQ(LocalToday(), DaysFromCivil(C.Year, C.Month, C.Day));
         EXPECT_EQ(LocalUtcOffset(C.Now / 60), LocalUtcOffsetMinutes(C.Now));
     }
