@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -64,7 +65,7 @@ TEST_F(HistoryWindowQt, TabReachesEveryControlAndEveryPanelAndEscCloses) {
     // Through the panels, then the buttons, round to the choices.
     EXPECT_EQ(Window.View().FocusPanel(), THistoryPanel::Calendar);
     std::vector<QString> Visited;
-    for (int I = 0; I < 8; ++I) {
+    for (int I = 0; I < 9; ++I) {
         Key(Qt::Key_Tab);
         QWidget* F = QApplication::focusWidget();
         if (F == Window.Canvas())
@@ -75,9 +76,11 @@ TEST_F(HistoryWindowQt, TabReachesEveryControlAndEveryPanelAndEscCloses) {
             Visited.push_back(QStringLiteral("Rechner"));
         else if (F == Window.RangeChoice())
             Visited.push_back(QStringLiteral("Zeitraum"));
+        else if (F == Window.WordsChoice())
+            Visited.push_back(QStringLiteral("Wörter"));
     }
     EXPECT_EQ(Visited, (std::vector<QString>{"1", "2", "3", "Aufzeichnung &einschalten",
-                                             "&Schließen", "Rechner", "Zeitraum", "0"}));
+                                             "&Schließen", "Rechner", "Zeitraum", "Wörter", "0"}));
 
     // One machine chosen: its own numbers only.
     Window.MachineChoice()->setCurrentIndex(2);
@@ -129,6 +132,9 @@ TEST_F(HistoryWindowQt, ItComesBackWhereItWasAndShowsTheViewsPixels) {
         Window.move(40, 30);
         Window.resize(800, 760);
         ASSERT_TRUE(test::WaitUntil([&] { return Window.width() == 800; }));
+        EXPECT_EQ(Window.View().SpeedUnit(), TSpeedUnit::Chars);
+        Window.WordsChoice()->click();
+        EXPECT_EQ(Window.View().SpeedUnit(), TSpeedUnit::Words);
         Window.close();
     }
     THistoryWindowQt Window(Source, {Placement, {}, {}});
@@ -136,6 +142,9 @@ TEST_F(HistoryWindowQt, ItComesBackWhereItWasAndShowsTheViewsPixels) {
     ASSERT_TRUE(WaitShown(Window));
     EXPECT_EQ(Window.pos(), QPoint(40, 30));
     EXPECT_EQ(Window.size(), QSize(800, 760));
+    // Words per minute is kept with the place.
+    EXPECT_TRUE(Window.WordsChoice()->isChecked());
+    EXPECT_EQ(Window.View().SpeedUnit(), TSpeedUnit::Words);
 
     // The window shows what the view draws: today's cell has its frame.
     const QImage Shot = Window.Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);

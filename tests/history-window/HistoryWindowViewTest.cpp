@@ -193,7 +193,7 @@ TEST_F(THistoryWindowViewTest, TheKeyboardSelectsADayAndItsMinutesAndTheirNumber
     Press(THistoryKey::Up, 2);  // 5 January
     EXPECT_EQ(View.StatusText(),
               "Montag, 05.01.2026: 790 Zeichen in 1 min, 0 Korrekturen (0 je 100 Zeichen), "
-              "Spitzen 1 s / 10 s / 1 min: 900 / 520 / 400 Zeichen/min");
+              "netto 527 Zeichen/min, Spitzen 1 s / 10 s / 1 min: 900 / 520 / 400 Zeichen/min");
     Press(THistoryKey::Enter);
     EXPECT_EQ(View.OpenDay(), DayNumber(2026, 1, 5));
     Press(THistoryKey::Tab, 4);
@@ -225,12 +225,21 @@ TEST_F(THistoryWindowViewTest, ADayOf300CharactersWith30CorrectionsShowsARateOf1
     View.SetFocus(true);
     EXPECT_EQ(View.StatusText(),
               "Mittwoch, 14.01.2026: 300 Zeichen in 1 min, 30 Korrekturen (10 je 100 Zeichen), "
-              "Spitzen 1 s / 10 s / 1 min: 600 / 400 / 300 Zeichen/min");
+              "netto 240 Zeichen/min, Spitzen 1 s / 10 s / 1 min: 600 / 400 / 300 Zeichen/min");
+    // In words per minute, five characters a word: every speed, never a count.
+    View.SetSpeedUnit(TSpeedUnit::Words);
+    EXPECT_EQ(View.StatusText(),
+              "Mittwoch, 14.01.2026: 300 Zeichen in 1 min, 30 Korrekturen (10 je 100 Zeichen), "
+              "netto 48 Wörter/min, Spitzen 1 s / 10 s / 1 min: 120 / 80 / 60 Wörter/min");
     Press(THistoryKey::Enter);
     Press(THistoryKey::Tab, 4);
     ASSERT_EQ(View.FocusPanel(), THistoryPanel::Day);
     {
         test::TLanguageFor English("en_US.UTF-8");
+        EXPECT_EQ(View.StatusText(),
+                  "14 Jan 2026 at 10:00: 300 characters, 30 corrections (10 per 100 characters), "
+                  "peaks 1 s / 10 s / 1 min: 120 / 80 / 60 words/min");
+        View.SetSpeedUnit(TSpeedUnit::Chars);
         EXPECT_EQ(View.StatusText(),
                   "14 Jan 2026 at 10:00: 300 characters, 30 corrections (10 per 100 characters), "
                   "peaks 1 s / 10 s / 1 min: 600 / 400 / 300 chars/min");
@@ -256,7 +265,7 @@ TEST_F(THistoryWindowViewTest, InEnglishEveryTextOfTheViewIsEnglish) {
     Press(THistoryKey::Up, 2);  // 5 January
     EXPECT_EQ(View.StatusText(),
               "Monday, 5 Jan 2026: 790 characters in 1 min, 0 corrections (0 per 100 characters), "
-              "peaks 1 s / 10 s / 1 min: 900 / 520 / 400 chars/min");
+              "net 527 chars/min, peaks 1 s / 10 s / 1 min: 900 / 520 / 400 chars/min");
     Press(THistoryKey::Up, 2);  // 3 January, a Saturday without typing
     EXPECT_EQ(View.StatusText(), "Saturday, 3 Jan 2026: nothing typed");
     Press(THistoryKey::Down, 2);

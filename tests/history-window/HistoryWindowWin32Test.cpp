@@ -57,7 +57,7 @@ TEST_F(HistoryWindowWin32, TabReachesEveryControlAndPanelTheCanvasNamesTheSelect
     EXPECT_TRUE(IsWindowVisible(Window.Control(THistoryControl::CMachine)));
 
     std::vector<std::string> Visited;
-    for (int I = 0; I < 8; ++I) {
+    for (int I = 0; I < 9; ++I) {
         Press(Window.Handle(), VK_TAB);
         const HWND F = GetFocus();
         if (F == Canvas)
@@ -65,7 +65,8 @@ TEST_F(HistoryWindowWin32, TabReachesEveryControlAndPanelTheCanvasNamesTheSelect
         else
             Visited.push_back(std::to_string(GetDlgCtrlID(F)));
     }
-    EXPECT_EQ(Visited, (std::vector<std::string>{"1", "2", "3", "206", "207", "202", "204", "0"}));
+    EXPECT_EQ(Visited,
+              (std::vector<std::string>{"1", "2", "3", "206", "207", "202", "204", "208", "0"}));
 
     // The calendar's selection, moved by the arrows in the calendar year that
     // Page Up shows, named as the canvas's text.
@@ -103,10 +104,16 @@ TEST_F(HistoryWindowWin32, TheEmptyStateOffersRecordingAndThePlaceIsKept) {
         EXPECT_TRUE(Recording);
         EXPECT_FALSE(IsWindowVisible(Record));
         MoveWindow(Window.Handle(), 50, 40, 820, 790, TRUE);
+        SendMessageW(Window.Control(THistoryControl::CWords), BM_CLICK, 0, 0);
+        EXPECT_EQ(Window.View().SpeedUnit(), TSpeedUnit::Words);
         SendMessageW(Window.Handle(), WM_CLOSE, 0, 0);
         EXPECT_FALSE(IsWindowVisible(Window.Handle()));
     }
     THistoryWindowWin32 Window(Source, {Dir / "history-window.ini", {}, {}});
+    // Words per minute is kept with the place.
+    EXPECT_EQ(Window.View().SpeedUnit(), TSpeedUnit::Words);
+    EXPECT_EQ(SendMessageW(Window.Control(THistoryControl::CWords), BM_GETCHECK, 0, 0),
+              BST_CHECKED);
     Window.Open();
     RECT R{};
     GetWindowRect(Window.Handle(), &R);

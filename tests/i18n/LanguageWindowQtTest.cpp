@@ -184,6 +184,7 @@ TEST_P(HistoryLanguage, TheHistoryWindowsCaptionsAreInTheChosenLanguageAndFitThe
     const TCaption HistoryCaptions[] = {
         {"LMachine", "&Rechner:", "&Machine:"},
         {"LRange", "&Zeitraum:", "&Range:"},
+        {"CWords", "&Wörter/min", "&Words/min"},
         {"BRecord", "Aufzeichnung &einschalten", "Turn recording &on"},
         {"BClose", "&Schließen", "&Close"},
     };
@@ -226,9 +227,13 @@ TEST_P(HistoryLanguage, TheHistoryWindowsCaptionsAreInTheChosenLanguageAndFitThe
     QTest::keyClick(Window.Canvas(), Qt::Key_Return);
     ASSERT_TRUE(Window.View().OpenDay().has_value());
     Window.RangeChoice()->setCurrentIndex(2);
-    Window.grab().save(QString::fromStdString(std::string(CLACKWISE_SCREENSHOT_DIR) +
-                                              "/history-window-" + (English() ? "en" : "de") +
-                                              ".png"));
+    const std::string Shot =
+        std::string(CLACKWISE_SCREENSHOT_DIR) + "/history-window-" + (English() ? "en" : "de");
+    Window.grab().save(QString::fromStdString(Shot + ".png"));
+    // And in words per minute.
+    Window.WordsChoice()->click();
+    ASSERT_EQ(Window.View().SpeedUnit(), TSpeedUnit::Words);
+    Window.grab().save(QString::fromStdString(Shot + "-words.png"));
 }
 
 // The window's canvas font, noting where each text is drawn.
@@ -298,18 +303,23 @@ TEST_P(HistoryLanguage, EveryTextOfTheHistoryViewFitsItsPlace) {
     View.SetFocus(true);
     View.Key(THistoryKey::Up);
     View.Key(THistoryKey::Enter);  // yesterday's minutes
-    for (THistoryRange Range : {THistoryRange::FourWeeks, THistoryRange::ThreeMonths,
-                                THistoryRange::Year, THistoryRange::Everything}) {
-        View.SetRange(Range);  // everything: still counting, its title says how far
-        for (int Panel = 0; Panel < 5; ++Panel) {
-            View.Key(THistoryKey::Home);
-            Check(View, "range " + std::to_string(static_cast<int>(Range)) + ", panel " +
-                            std::to_string(static_cast<int>(View.FocusPanel())));
-            View.Key(THistoryKey::Tab);
-        }
-        while (View.Key(THistoryKey::BackTab)) {
+    for (TSpeedUnit Unit : {TSpeedUnit::Chars, TSpeedUnit::Words}) {
+        View.SetSpeedUnit(Unit);
+        const std::string InUnit = Unit == TSpeedUnit::Words ? "words/min, " : "";
+        for (THistoryRange Range : {THistoryRange::FourWeeks, THistoryRange::ThreeMonths,
+                                    THistoryRange::Year, THistoryRange::Everything}) {
+            View.SetRange(Range);  // everything: still counting, its title says how far
+            for (int Panel = 0; Panel < 5; ++Panel) {
+                View.Key(THistoryKey::Home);
+                Check(View, InUnit + "range " + std::to_string(static_cast<int>(Range)) +
+                                ", panel " + std::to_string(static_cast<int>(View.FocusPanel())));
+                View.Key(THistoryKey::Tab);
+            }
+            while (View.Key(THistoryKey::BackTab)) {
+            }
         }
     }
+    View.SetSpeedUnit(TSpeedUnit::Chars);
     // The longest day the clocks make, and a day without typing.
     TMemoryHistorySource Autumn;
     test::AddFixture(Autumn);

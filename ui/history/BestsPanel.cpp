@@ -10,12 +10,15 @@
 namespace clackwise {
 namespace {
 
-std::string PeakText(const THistoryPeak& Peak, TDayNumber Day) {
+std::string PeakText(const THistoryPeak& Peak, TDayNumber Day, TSpeedUnit Unit) {
     if (Peak.Rate <= 0) return Tr("noch keiner");
-    const std::string Rate = std::to_string(Peak.Rate);
-    if (!Peak.UtcOffset) return TrFormat("%s Zeichen/min am %s", {Rate, FormatDate(Day)});
-    return TrFormat("%s Zeichen/min am %s um %s",
-                    {Rate, FormatDate(Day), FormatClock(Peak.At / 60, *Peak.UtcOffset)});
+    const std::string Rate = std::to_string(InUnit(Peak.Rate, Unit));
+    if (!Peak.UtcOffset)
+        return TrFormat(ByUnit(Unit, TrNoop("%s Zeichen/min am %s"), TrNoop("%s Wörter/min am %s")),
+                        {Rate, FormatDate(Day)});
+    return TrFormat(
+        ByUnit(Unit, TrNoop("%s Zeichen/min am %s um %s"), TrNoop("%s Wörter/min am %s um %s")),
+        {Rate, FormatDate(Day), FormatClock(Peak.At / 60, *Peak.UtcOffset)});
 }
 
 }  // namespace
@@ -32,11 +35,11 @@ void TBestsPanel::Paint(TCanvas& C) const {
     int Y = Box_.Y;
     Text(C, X, Y, Tr("Persönliche Bestwerte"), palette::Text);
     Y += Step + 2;
-    Text(C, X, Y, "1 s: " + PeakText(B.Best01, B.Best01Day), palette::Text);
+    Text(C, X, Y, "1 s: " + PeakText(B.Best01, B.Best01Day, S.Unit), palette::Text);
     Y += Step;
-    Text(C, X, Y, "10 s: " + PeakText(B.Best10, B.Best10Day), palette::Text);
+    Text(C, X, Y, "10 s: " + PeakText(B.Best10, B.Best10Day, S.Unit), palette::Text);
     Y += Step;
-    Text(C, X, Y, "1 min: " + PeakText(B.Best60, B.Best60Day), palette::Text);
+    Text(C, X, Y, "1 min: " + PeakText(B.Best60, B.Best60Day, S.Unit), palette::Text);
     Y += Step;
     Text(C, X, Y,
          TrFormat("Meiste Zeichen: %s am %s",

@@ -140,10 +140,15 @@ std::string TCalendarPanel::ItemText(int64_t Item) const {
     const TDayRecord* D = S.DayRow(Day);
     const std::string Date = FormatLongDate(Day);
     if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
-    return TrFormat(
-        "%s: %s Zeichen in %s, %s, Spitzen 1 s / 10 s / 1 min: %s",
-        {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
-         CorrectionsText(D->Corrections, D->Chars), Rates(D->Peak01, D->Peak10, D->Peak60)});
+    const std::string Rates = clackwise::Rates(S.Unit, D->Peak01, D->Peak10, D->Peak60);
+    const std::optional<double> Net = NetSpeed(D->Chars, D->Corrections, D->ActiveSeconds);
+    if (!Net)
+        return TrFormat("%s: %s Zeichen in %s, %s, Spitzen 1 s / 10 s / 1 min: %s",
+                        {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
+                         CorrectionsText(D->Corrections, D->Chars), Rates});
+    return TrFormat("%s: %s Zeichen in %s, %s, netto %s, Spitzen 1 s / 10 s / 1 min: %s",
+                    {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
+                     CorrectionsText(D->Corrections, D->Chars), Speed(S.Unit, *Net), Rates});
 }
 
 std::span<const TPanelKey> TCalendarPanel::Keys() const {

@@ -79,7 +79,7 @@ void TDayPanel::Paint(TCanvas& C) const {
                        {FormatLongDate(*S.OpenDay), std::to_string(Axis.Length / 60)});
     Text(C, Title_.X, Title_.Y, Title, palette::Text);
     Legend(C, Title_,
-           {{palette::Bars, Tr("Zeichen")},
+           {{palette::Bars, Tr(ByUnit(S.Unit, TrNoop("Zeichen"), TrNoop("Wörter")))},
             {palette::Rate01, "1 s"},
             {palette::Rate10, "10 s"},
             {palette::Rate60, "1 min"}},
@@ -88,13 +88,14 @@ void TDayPanel::Paint(TCanvas& C) const {
     for (const TMinuteRecord& M : S.DayMinutes)
         Highest = std::max<int64_t>({Highest, M.Chars, M.Peak01, M.Peak10, M.Peak60});
     const int64_t Scale = RateCeiling(Highest);
-    // The main graph's grid: a line every 100 chars/min, while they stay apart.
+    // The main graph's grid: a line every 100 chars/min (20 words/min),
+    // while they stay apart.
     const int64_t Step = Scale / 100 <= P.H / 4 ? 100 : Scale / 4;
     for (int64_t V = Step; V <= Scale; V += Step) {
         const int Y = PlotY(P, V, Scale);
         Line(C, P.X, Y, P.X + P.W, Y, palette::Grid);
     }
-    const std::string Top = FormatCount(Scale);
+    const std::string Top = FormatCount(InUnit(static_cast<double>(Scale), S.Unit));
     Text(C, P.X - 4 - S.Font.Width(Top), P.Y - Line_ / 2, Top, palette::DimText);
     const auto XOf = [&](TUtcMinute Minute) {
         return P.X + static_cast<int>((Minute - Axis.Start) * P.W / Axis.Length);
@@ -165,9 +166,10 @@ std::string TDayPanel::ItemText(int64_t Item) const {
     std::string Clock = FormatClock(M.Start / 60, M.UtcOffset);
     if (HourRepeats(static_cast<int>(FloorMod(M.Start / 60 + M.UtcOffset, 1440) / 60)))
         Clock += " (" + UtcOffsetName(M.UtcOffset) + ")";
-    return TrFormat("%s %s: %s Zeichen, %s, Spitzen 1 s / 10 s / 1 min: %s",
-                    {FormatDate(*S.OpenDay), Clock, std::to_string(M.Chars),
-                     CorrectionsText(M.Corrections, M.Chars), Rates(M.Peak01, M.Peak10, M.Peak60)});
+    return TrFormat(
+        "%s %s: %s Zeichen, %s, Spitzen 1 s / 10 s / 1 min: %s",
+        {FormatDate(*S.OpenDay), Clock, std::to_string(M.Chars),
+         CorrectionsText(M.Corrections, M.Chars), Rates(S.Unit, M.Peak01, M.Peak10, M.Peak60)});
 }
 
 std::span<const TPanelKey> TDayPanel::Keys() const {

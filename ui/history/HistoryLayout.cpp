@@ -152,6 +152,10 @@ std::optional<double> NetSpeed(int64_t Chars, int64_t Corrections, int64_t Activ
     return std::max(0.0, Net * 60.0 / static_cast<double>(ActiveSeconds));
 }
 
+int64_t InUnit(double CharsPerMinute, TSpeedUnit Unit) {
+    return std::llround(Unit == TSpeedUnit::Words ? CharsPerMinute / CharsPerWord : CharsPerMinute);
+}
+
 TTrendPeriod TrendPeriodOf(THistoryRange Range) {
     return Range == THistoryRange::FourWeeks || Range == THistoryRange::ThreeMonths
                ? TTrendPeriod::Week

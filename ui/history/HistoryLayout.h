@@ -125,6 +125,14 @@ TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Tod
 std::optional<double> CorrectionRate(int64_t Corrections, int64_t Chars);
 std::optional<double> NetSpeed(int64_t Chars, int64_t Corrections, int64_t ActiveSeconds);
 
+// How the window shows a speed: characters per minute, as everything is
+// counted and stored, or words per minute, a word being five characters
+// (the usual convention). Only what is shown changes, never a figure kept.
+enum class TSpeedUnit { Chars, Words };
+constexpr int CharsPerWord = 5;
+// A speed in characters per minute in the unit, rounded to a whole number.
+int64_t InUnit(double CharsPerMinute, TSpeedUnit Unit);
+
 // Characters per day over a range, with no gaps: zero where nothing was
 // typed, and the trailing 7-day mean of each day.
 struct TDailySeries {

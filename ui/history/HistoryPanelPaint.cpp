@@ -49,11 +49,11 @@ int PlotFoot(int LineHeight) {
     return FrameOut + LineHeight;
 }
 
-void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight) {
+void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight, TSpeedUnit Unit) {
     for (int64_t V : {Scale / 2, Scale}) {
         const int Y = PlotY(Plot, V, Scale);
         Line(C, Plot.X, Y, Plot.X + Plot.W, Y, palette::Grid);
-        const std::string S = FormatCount(V);
+        const std::string S = FormatCount(InUnit(static_cast<double>(V), Unit));
         C.SetTextColor(palette::DimText);
         C.WriteText(Plot.X - 4 - C.TextWidth(S), Y - LineHeight / 2, S);
     }
@@ -151,9 +151,20 @@ std::string CorrectionsText(int64_t Corrections, int64_t Chars) {
                : TrFormat("%s Korrekturen (%s je 100 Zeichen)", {Count, FormatDecimal(*Rate)});
 }
 
-std::string Rates(int32_t R01, int32_t R10, int32_t R60) {
-    return TrFormat("%s / %s / %s Zeichen/min",
-                    {std::to_string(R01), std::to_string(R10), std::to_string(R60)});
+const char* ByUnit(TSpeedUnit Unit, const char* InChars, const char* InWords) {
+    return Unit == TSpeedUnit::Words ? InWords : InChars;
+}
+
+std::string Speed(TSpeedUnit Unit, double CharsPerMinute) {
+    return TrFormat(ByUnit(Unit, TrNoop("%s Zeichen/min"), TrNoop("%s Wörter/min")),
+                    FormatCount(InUnit(CharsPerMinute, Unit)));
+}
+
+std::string Rates(TSpeedUnit Unit, int32_t R01, int32_t R10, int32_t R60) {
+    const auto Shown = [Unit](int32_t R) { return std::to_string(InUnit(R, Unit)); };
+    return TrFormat(
+        ByUnit(Unit, TrNoop("%s / %s / %s Zeichen/min"), TrNoop("%s / %s / %s Wörter/min")),
+        {Shown(R01), Shown(R10), Shown(R60)});
 }
 
 }  // namespace clackwise

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/Canvas.h"
+#include "ui/history/HistoryLayout.h"
 #include "ui/history/HistoryPanel.h"
 
 namespace clackwise {
@@ -37,8 +38,10 @@ int PlotY(const TViewRect& Plot, int64_t Value, int64_t Scale);
 // stands half a line above its plot: the title stays clear of it.
 int PlotHead(int LineHeight);
 int PlotFoot(int LineHeight);
-// Grid lines at half and full scale, with their values in the gutter.
-void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight);
+// Grid lines at half and full scale, with their values in the gutter: a
+// speed scale's in the unit shown.
+void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight,
+                TSpeedUnit Unit = TSpeedUnit::Chars);
 // A legend of coloured squares with their names, right-aligned on a title line.
 void Legend(TCanvas& C, const TViewRect& Title,
             std::initializer_list<std::pair<TColor, const char*>> Items, int LineHeight);
@@ -55,7 +58,12 @@ int PaintHeatLegend(TCanvas& C, const TCanvasFont& Font, int LineHeight, const T
 
 // "30 Korrekturen (10 je 100 Zeichen)"; "0 Korrekturen" without characters.
 std::string CorrectionsText(int64_t Corrections, int64_t Chars);
+// Of two German texts, the one that names the unit shown (both marked for
+// the catalogues where they are written, shown through Tr).
+const char* ByUnit(TSpeedUnit Unit, const char* InChars, const char* InWords);
+// "230 Zeichen/min" or "46 Wörter/min"
+std::string Speed(TSpeedUnit Unit, double CharsPerMinute);
 // "1 / 2 / 3 Zeichen/min"
-std::string Rates(int32_t R01, int32_t R10, int32_t R60);
+std::string Rates(TSpeedUnit Unit, int32_t R01, int32_t R10, int32_t R60);
 
 }  // namespace clackwise

@@ -6,6 +6,7 @@ namespace clackwise {
 namespace {
 
 constexpr const char* Section = "Verlauf";
+constexpr const char* UnitKey = "SpeedUnit";
 
 }  // namespace
 
@@ -33,6 +34,18 @@ bool WriteHistoryPlacement(const std::string& FileName, const THistoryPlacement&
     for (int I = 0; I < 4; ++I)
         Ok = WritePrivateProfileString(Section, Keys[I], std::to_string(Fields[I]), FileName) && Ok;
     return Ok;
+}
+
+TSpeedUnit ReadHistorySpeedUnit(const std::string& FileName) {
+    if (FileName.empty()) return TSpeedUnit::Chars;
+    return GetPrivateProfileString(Section, UnitKey, "", FileName) == "words" ? TSpeedUnit::Words
+                                                                              : TSpeedUnit::Chars;
+}
+
+bool WriteHistorySpeedUnit(const std::string& FileName, TSpeedUnit Unit) {
+    if (FileName.empty()) return false;
+    return WritePrivateProfileString(Section, UnitKey,
+                                     Unit == TSpeedUnit::Words ? "words" : "chars", FileName);
 }
 
 }  // namespace clackwise

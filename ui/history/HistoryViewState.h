@@ -23,6 +23,7 @@ struct THistoryViewState {
     const TCanvasFont& Font;
 
     THistoryRange Range = THistoryRange::FourWeeks;
+    TSpeedUnit Unit = TSpeedUnit::Chars;
     bool Recording = true;
     std::string Error;
     // What waits for the source: the day rows (the whole view), the range's

@@ -15,6 +15,7 @@ enum class THistoryControl : int {
     PHistory,  // the canvas the history view is drawn on
     BRecord,
     BClose,
+    CWords,  // speeds in words per minute instead of characters
 };
 
 constexpr int IdOf(THistoryControl Control) {

@@ -72,6 +72,10 @@ class THistoryWindowView {
     // is waiting for typing, else that recording has to be turned on.
     void SetRecording(bool On) { S_.Recording = On; }
 
+    // Every speed shown in characters or in words per minute.
+    void SetSpeedUnit(TSpeedUnit Unit) { S_.Unit = Unit; }
+    TSpeedUnit SpeedUnit() const { return S_.Unit; }
+
     // Lays the view out for a canvas of that size (Paint does it too).
     void Resize(int Width, int Height);
     // Draws everything onto a canvas that has been reset to black.

@@ -19,7 +19,7 @@ void TSpeedPanel::Paint(TCanvas& C) const {
     for (const TDayRecord* D : S.Series.Day)
         if (D) Highest = std::max<int64_t>({Highest, D->Peak10, D->Peak60});
     const int64_t Scale = RateCeiling(Highest);
-    ScaleLines(C, P, Scale, Line_);
+    ScaleLines(C, P, Scale, Line_, S.Unit);
     const bool Dots = N * 3 <= P.W;
     for (auto [Colour, Field] : {std::pair{palette::Rate60, &TDayRecord::Peak60},
                                  std::pair{palette::Rate10, &TDayRecord::Peak10}}) {
@@ -53,8 +53,10 @@ std::string TSpeedPanel::ItemText(int64_t Item) const {
     const TDayRecord* D = S.DayRow(Day);
     const std::string Date = FormatLongDate(Day);
     if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
-    return TrFormat("%s: beste Minute %s, beste 10 s %s Zeichen/min",
-                    {Date, std::to_string(D->Peak60), std::to_string(D->Peak10)});
+    return TrFormat(ByUnit(S.Unit, TrNoop("%s: beste Minute %s, beste 10 s %s Zeichen/min"),
+                           TrNoop("%s: beste Minute %s, beste 10 s %s Wörter/min")),
+                    {Date, std::to_string(InUnit(D->Peak60, S.Unit)),
+                     std::to_string(InUnit(D->Peak10, S.Unit))});
 }
 
 }  // namespace clackwise

@@ -22,7 +22,7 @@ std::string PeriodName(const TTrendPoint& P, TTrendPeriod Period) {
 }
 
 // "Diese Woche 12 % schneller als die letzte (250 gegen 223 Zeichen/min)".
-std::string Comparison(const TTrendComparison& C, TTrendPeriod Period) {
+std::string Comparison(const TTrendComparison& C, TTrendPeriod Period, TSpeedUnit Unit) {
     const bool Week = Period == TTrendPeriod::Week;
     if (!C.Change)
         return Week
@@ -37,28 +37,27 @@ std::string Comparison(const TTrendComparison& C, TTrendPeriod Period) {
                           std::to_string(TrendEnoughSeconds / 60)});
     const double Change = std::round(*C.Change * 10) / 10;
     const std::string Amount = FormatDecimal(std::fabs(Change)),
-                      This = FormatCount(Rounded(C.This.Median)),
-                      Last = FormatCount(Rounded(C.Last.Median));
+                      This = FormatCount(InUnit(C.This.Median.value_or(0), Unit)),
+                      Last = FormatCount(InUnit(C.Last.Median.value_or(0), Unit)),
+                      Per = Tr(ByUnit(Unit, TrNoop("Zeichen/min"), TrNoop("Wörter/min")));
     if (Change == 0)
-        return Week ? TrFormat("Diese Woche so schnell wie die letzte (%s gegen %s Zeichen/min)",
-                               {This, Last})
-                    : TrFormat("Dieser Monat so schnell wie der letzte (%s gegen %s Zeichen/min)",
-                               {This, Last});
+        return Week ? TrFormat("Diese Woche so schnell wie die letzte (%s gegen %s %s)",
+                               {This, Last, Per})
+                    : TrFormat("Dieser Monat so schnell wie der letzte (%s gegen %s %s)",
+                               {This, Last, Per});
     if (Change > 0)
-        return Week
-                   ? TrFormat(/* xgettext:no-c-format */
-                              "Diese Woche %s % schneller als die letzte (%s gegen %s Zeichen/min)",
-                              {Amount, This, Last})
-                   : TrFormat(/* xgettext:no-c-format */
-                              "Dieser Monat %s % schneller als der letzte (%s gegen %s "
-                              "Zeichen/min)",
-                              {Amount, This, Last});
+        return Week ? TrFormat(/* xgettext:no-c-format */
+                               "Diese Woche %s % schneller als die letzte (%s gegen %s %s)",
+                               {Amount, This, Last, Per})
+                    : TrFormat(/* xgettext:no-c-format */
+                               "Dieser Monat %s % schneller als der letzte (%s gegen %s %s)",
+                               {Amount, This, Last, Per});
     return Week ? TrFormat(/* xgettext:no-c-format */
-                           "Diese Woche %s % langsamer als die letzte (%s gegen %s Zeichen/min)",
-                           {Amount, This, Last})
+                           "Diese Woche %s % langsamer als die letzte (%s gegen %s %s)",
+                           {Amount, This, Last, Per})
                 : TrFormat(/* xgettext:no-c-format */
-                           "Dieser Monat %s % langsamer als der letzte (%s gegen %s Zeichen/min)",
-                           {Amount, This, Last});
+                           "Dieser Monat %s % langsamer als der letzte (%s gegen %s %s)",
+                           {Amount, This, Last, Per});
 }
 
 }  // namespace
@@ -80,11 +79,13 @@ int TTrendPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
 }
 
 std::string TTrendPanel::WeekText() const {
-    return Comparison(CompareWithLast(S.Days, S.Today, TTrendPeriod::Week), TTrendPeriod::Week);
+    return Comparison(CompareWithLast(S.Days, S.Today, TTrendPeriod::Week), TTrendPeriod::Week,
+                      S.Unit);
 }
 
 std::string TTrendPanel::MonthText() const {
-    return Comparison(CompareWithLast(S.Days, S.Today, TTrendPeriod::Month), TTrendPeriod::Month);
+    return Comparison(CompareWithLast(S.Days, S.Today, TTrendPeriod::Month), TTrendPeriod::Month,
+                      S.Unit);
 }
 
 void TTrendPanel::Paint(TCanvas& C) const {
@@ -92,8 +93,12 @@ void TTrendPanel::Paint(TCanvas& C) const {
     const TTrendPeriod Period = TrendPeriodOf(S.Range);
     const bool Week = Period == TTrendPeriod::Week;
     Text(C, Title_.X, Title_.Y,
-         Week ? Tr("Tempo je Woche: Median der Tage, Zeichen pro aktive Minute")
-              : Tr("Tempo je Monat: Median der Tage, Zeichen pro aktive Minute"),
+         Tr(Week ? ByUnit(S.Unit,
+                          TrNoop("Tempo je Woche: Median der Tage, Zeichen pro aktive Minute"),
+                          TrNoop("Tempo je Woche: Median der Tage, Wörter pro aktive Minute"))
+                 : ByUnit(S.Unit,
+                          TrNoop("Tempo je Monat: Median der Tage, Zeichen pro aktive Minute"),
+                          TrNoop("Tempo je Monat: Median der Tage, Wörter pro aktive Minute"))),
          palette::Text);
     Legend(C, Title_,
            {{palette::Bars, Tr("Median")},
@@ -105,7 +110,7 @@ void TTrendPanel::Paint(TCanvas& C) const {
     for (const TTrendPoint& T : Points)
         Highest = std::max({Highest, T.Median.value_or(0), T.RollingMean.value_or(0)});
     const int64_t Scale = RateCeiling(std::llround(Highest));
-    ScaleLines(C, P, Scale, Line_);
+    ScaleLines(C, P, Scale, Line_, S.Unit);
     for (int I = 0; I < N; ++I) {
         const TTrendPoint& T = Points[static_cast<size_t>(I)];
         if (!T.Median) continue;
@@ -166,9 +171,12 @@ std::string TTrendPanel::ItemText(int64_t Item) const {
     const TTrendPeriod Period = TrendPeriodOf(S.Range);
     const std::string Name = PeriodName(T, Period);
     if (!T.Median) return TrFormat("%s: nichts getippt", Name);
-    return TrFormat("%s: Median %s Zeichen/min an %s Tagen, %s, Mittel %s Zeichen/min",
-                    {Name, FormatCount(Rounded(T.Median)), std::to_string(T.ActiveDays),
-                     CorrectionsText(T.Corrections, T.Chars), FormatCount(Rounded(T.RollingMean))});
+    return TrFormat(
+        ByUnit(S.Unit, TrNoop("%s: Median %s Zeichen/min an %s Tagen, %s, Mittel %s Zeichen/min"),
+               TrNoop("%s: Median %s Wörter/min an %s Tagen, %s, Mittel %s Wörter/min")),
+        {Name, FormatCount(InUnit(T.Median.value_or(0), S.Unit)), std::to_string(T.ActiveDays),
+         CorrectionsText(T.Corrections, T.Chars),
+         FormatCount(InUnit(T.RollingMean.value_or(0), S.Unit))});
 }
 
 }  // namespace clackwise

@@ -1,6 +1,7 @@
 #include "ui/qt/HistoryWindowQt.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
@@ -188,6 +189,9 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
             case TControlKind::ComboBox:
                 Control = new QComboBox(this);
                 break;
+            case TControlKind::CheckBox:
+                Control = new QCheckBox(Caption, this);
+                break;
             case TControlKind::Button: {
                 auto* Button = new QPushButton(Caption, this);
                 Button->setAutoDefault(false);
@@ -210,6 +214,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     MachineLabel_ = static_cast<QLabel*>(ControlOf(THistoryControl::LMachine));
     Machine_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CMachine));
     Range_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CRange));
+    Words_ = static_cast<QCheckBox*>(ControlOf(THistoryControl::CWords));
     Record_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BRecord));
     Close_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BClose));
     MachineLabel_->setBuddy(Machine_);
@@ -229,6 +234,16 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
             View_->SetRange(static_cast<THistoryRange>(std::clamp(Index, 0, 3)));
             UpdateControls();
             ScheduleReads();
+        });
+    });
+    View_->SetSpeedUnit(ReadHistorySpeedUnit(Hooks_.PlacementFile));
+    Words_->setChecked(View_->SpeedUnit() == TSpeedUnit::Words);
+    connect(Words_, &QCheckBox::toggled, this, [this](bool Words) {
+        Guarded([&] {
+            const TSpeedUnit Unit = Words ? TSpeedUnit::Words : TSpeedUnit::Chars;
+            View_->SetSpeedUnit(Unit);
+            WriteHistorySpeedUnit(Hooks_.PlacementFile, Unit);
+            Canvas_->Changed();
         });
     });
     connect(Record_, &QPushButton::clicked, this, [this] {

@@ -18,6 +18,7 @@
 #include "ui/history/HistoryWindowDesign.h"
 #include "ui/history/HistoryWindowHooks.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -51,6 +52,7 @@ class THistoryWindowQt : public QWidget {
     QWidget* Canvas() const;
     QComboBox* MachineChoice() const { return Machine_; }
     QComboBox* RangeChoice() const { return Range_; }
+    QCheckBox* WordsChoice() const { return Words_; }
 
   protected:
     void keyPressEvent(QKeyEvent* Event) override;
@@ -76,6 +78,7 @@ class THistoryWindowQt : public QWidget {
     QLabel* MachineLabel_ = nullptr;
     QComboBox* Machine_ = nullptr;
     QComboBox* Range_ = nullptr;
+    QCheckBox* Words_ = nullptr;
     QPushButton* Record_ = nullptr;
     QPushButton* Close_ = nullptr;
     QTimer* Reads_ = nullptr;

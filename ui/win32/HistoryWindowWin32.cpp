@@ -132,6 +132,10 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
                 Kind = WC_BUTTONW;
                 Style |= BS_PUSHBUTTON;
                 break;
+            case TControlKind::CheckBox:
+                Kind = WC_BUTTONW;
+                Style |= BS_AUTOCHECKBOX;
+                break;
             default:
                 Style |= SS_LEFT;
                 break;
@@ -149,6 +153,9 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
         SendMessageW(Control(THistoryControl::CRange), CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(Widen(Tr(Name)).c_str()));
     SendMessageW(Control(THistoryControl::CRange), CB_SETCURSEL, 0, 0);
+    View_->SetSpeedUnit(ReadHistorySpeedUnit(Hooks_.PlacementFile));
+    SendMessageW(Control(THistoryControl::CWords), BM_SETCHECK,
+                 View_->SpeedUnit() == TSpeedUnit::Words ? BST_CHECKED : BST_UNCHECKED, 0);
     Layout();
 }
 
@@ -380,6 +387,13 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
                 WatchFolder();
                 Reload();
                 SetFocus(Control(THistoryControl::PHistory));
+            } else if (Id == IdOf(THistoryControl::CWords) && Code == BN_CLICKED) {
+                const bool Words = SendMessageW(Control(THistoryControl::CWords), BM_GETCHECK, 0,
+                                                0) == BST_CHECKED;
+                const TSpeedUnit Unit = Words ? TSpeedUnit::Words : TSpeedUnit::Chars;
+                View_->SetSpeedUnit(Unit);
+                WriteHistorySpeedUnit(Hooks_.PlacementFile, Unit);
+                Changed();
             } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {
                 const auto Index =
                     SendMessageW(Control(THistoryControl::CRange), CB_GETCURSEL, 0, 0);
