@@ -13,15 +13,15 @@ TPlonqKeyboardNotify::~TPlonqKeyboardNotify() {
     // A destructor must not throw: an OnChange handler's error is reported here.
     try {
         SetEnabled(false);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "clackwise: %s\n", e.what());
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "clackwise: %s\n", E.what());
     } catch (...) {
         std::fprintf(stderr, "clackwise: error while disabling keyboard capture\n");
     }
 }
 
 bool TPlonqKeyboardNotify::GetEnabled() const {
-    return FWindow != nullptr;
+    return FWindow_ != nullptr;
 }
 
 void TPlonqKeyboardNotify::SetEnabled(bool Value) {
@@ -35,19 +35,19 @@ void TPlonqKeyboardNotify::SetEnabled(bool Value) {
 }
 
 TWindowHandle TPlonqKeyboardNotify::WindowHandle() const {
-    return FWindow ? FWindow->Handle() : 0;
+    return FWindow_ ? FWindow_->Handle() : 0;
 }
 
 int32_t TPlonqKeyboardNotify::Coverage() const {
-    return FWindow ? plonqkhlib::GetKbdHookCoverage(FWindow->Handle()) : 0;
+    return FWindow_ ? plonqkhlib::GetKbdHookCoverage(FWindow_->Handle()) : 0;
 }
 
 uint32_t TPlonqKeyboardNotify::SampleLag() const {
     // The hold ends with a timed wake-up of the hook thread, which posts at
     // once; a key that comes later still counts, in the next sample.
-    constexpr uint32_t kSchedulingMs = 5;
-    const uint32_t hold = FWindow ? plonqkhlib::KeyHoldMs() : 0;
-    return hold == 0 ? 0 : hold + kSchedulingMs;
+    constexpr uint32_t SchedulingMs = 5;
+    const uint32_t Hold = FWindow_ ? plonqkhlib::KeyHoldMs() : 0;
+    return Hold == 0 ? 0 : Hold + SchedulingMs;
 }
 
 void TPlonqKeyboardNotify::DoKeyboardMessage(int32_t Key, int32_t lParam, bool& Discard) {
@@ -60,28 +60,28 @@ void TPlonqKeyboardNotify::Change() {
 
 intptr_t TPlonqKeyboardNotify::WndProc(uint32_t Msg, uint32_t wParam, uint32_t lParam) {
     if (Msg != PLONQKHLIB_WM_KBDNOTIFY) return 0;
-    bool discard = false;
-    DoKeyboardMessage(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam), discard);
-    return discard ? 1 : 0;
+    bool Discard = false;
+    DoKeyboardMessage(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam), Discard);
+    return Discard ? 1 : 0;
 }
 
 void TPlonqKeyboardNotify::Install() {
-    assert(!FWindow);
-    auto window =
+    assert(!FWindow_);
+    auto Window =
         std::make_unique<TMessageWindow>([this](uint32_t Msg, uint32_t wParam, uint32_t lParam) {
             return WndProc(Msg, wParam, lParam);
         });
     // The window goes with `window` when the hook cannot be installed.
-    if (plonqkhlib::InstallKbdHook(window->Handle(), PLONQKHLIB_WM_KBDNOTIFY) == -1) {
+    if (plonqkhlib::InstallKbdHook(Window->Handle(), PLONQKHLIB_WM_KBDNOTIFY) == -1) {
         throw EKbdNotifyError("Could not install keyboard hook");
     }
-    FWindow = std::move(window);
+    FWindow_ = std::move(Window);
 }
 
 void TPlonqKeyboardNotify::Remove() {
-    if (!FWindow) return;
-    plonqkhlib::UninstallKbdHook(FWindow->Handle());
-    FWindow.reset();
+    if (!FWindow_) return;
+    plonqkhlib::UninstallKbdHook(FWindow_->Handle());
+    FWindow_.reset();
 }
 
 }  // namespace clackwise

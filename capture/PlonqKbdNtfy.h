@@ -64,7 +64,7 @@ class TPlonqKeyboardNotify {
     void Install();
     void Remove();
 
-    std::unique_ptr<TMessageWindow> FWindow;
+    std::unique_ptr<TMessageWindow> FWindow_;
 };
 
 }  // namespace clackwise

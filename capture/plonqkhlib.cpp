@@ -15,8 +15,8 @@ namespace clackwise::plonqkhlib {
 
 namespace {
 
-constexpr const char* kModuleName = "PLONQKHLIB";
-constexpr const char* kModule = "plonqkhlib";
+constexpr const char* ModuleName = "PLONQKHLIB";
+constexpr const char* Module = "plonqkhlib";
 
 struct TBinding {
     TDynamicLibrary HookLibrary;
@@ -31,8 +31,8 @@ struct TBinding {
 };
 
 TBinding& Binding() {
-    static TBinding binding;
-    return binding;
+    static TBinding Binding;
+    return Binding;
 }
 
 int32_t PostToOwnWindow(uintptr_t Window, uint32_t Message, uint32_t wParam, uint32_t lParam) {
@@ -46,14 +46,14 @@ int32_t PostToOwnWindowAt(uintptr_t Window, uint32_t Message, uint32_t wParam, u
 }
 
 // More than this is no hold for a meter that samples once a second.
-constexpr uint32_t kMaxHoldMs = 250;
+constexpr uint32_t MaxHoldMs = 250;
 
 void ApplyDelivery(TBinding& Binding) {
     if (Binding.SetPoster) Binding.SetPoster(Binding.InProcess ? &PostToOwnWindow : nullptr);
     Binding.HoldMs = 0;
     if (Binding.SetTimedPoster)
         Binding.HoldMs = std::min(
-            Binding.SetTimedPoster(Binding.InProcess ? &PostToOwnWindowAt : nullptr), kMaxHoldMs);
+            Binding.SetTimedPoster(Binding.InProcess ? &PostToOwnWindowAt : nullptr), MaxHoldMs);
 }
 
 template <class TProc>
@@ -62,33 +62,30 @@ TProc EntryPoint(const TDynamicLibrary& Library, const char* Name) {
 }
 
 void Load(const std::optional<std::string>& Directory) {
-    TBinding& binding = Binding();
-    if (binding.HookLibrary.Loaded()) return;
-    bool loaded;
+    TBinding& Bound = Binding();
+    if (Bound.HookLibrary.Loaded()) return;
+    bool Loaded;
     if (Directory) {
-        const std::filesystem::path file =
-            std::filesystem::absolute(*Directory) / TDynamicLibrary::ModuleFileName(kModule);
-        loaded = binding.HookLibrary.LoadLibrary(file.string());
+        const std::filesystem::path File =
+            std::filesystem::absolute(*Directory) / TDynamicLibrary::ModuleFileName(Module);
+        Loaded = Bound.HookLibrary.LoadLibrary(File.string());
     } else {
-        loaded = binding.HookLibrary.LoadModule(kModule);
+        Loaded = Bound.HookLibrary.LoadModule(Module);
     }
-    binding.LoadFailed = !loaded;
-    if (!loaded) {
-        std::fprintf(stderr, "clackwise: %s\n", binding.HookLibrary.Error().c_str());
-        MessageBox(std::string("Could not load DLL: ") + kModuleName, "Error",
+    Bound.LoadFailed = !Loaded;
+    if (!Loaded) {
+        std::fprintf(stderr, "clackwise: %s\n", Bound.HookLibrary.Error().c_str());
+        MessageBox(std::string("Could not load DLL: ") + ModuleName, "Error",
                    TMessageBoxIcon::Error);
         return;
     }
-    binding.Install = EntryPoint<PLONQKHLIB_INSTALL_PROC>(binding.HookLibrary, "InstallKbdHook");
-    binding.Uninstall =
-        EntryPoint<PLONQKHLIB_UNINSTALL_PROC>(binding.HookLibrary, "UninstallKbdHook");
-    binding.SetPoster =
-        EntryPoint<PLONQKHLIB_SET_POSTER_PROC>(binding.HookLibrary, "SetKbdHookPoster");
-    binding.SetTimedPoster =
-        EntryPoint<PLONQKHLIB_SET_TIMED_POSTER_PROC>(binding.HookLibrary, "SetKbdHookTimedPoster");
-    binding.Coverage =
-        EntryPoint<PLONQKHLIB_COVERAGE_PROC>(binding.HookLibrary, "GetKbdHookCoverage");
-    ApplyDelivery(binding);
+    Bound.Install = EntryPoint<PLONQKHLIB_INSTALL_PROC>(Bound.HookLibrary, "InstallKbdHook");
+    Bound.Uninstall = EntryPoint<PLONQKHLIB_UNINSTALL_PROC>(Bound.HookLibrary, "UninstallKbdHook");
+    Bound.SetPoster = EntryPoint<PLONQKHLIB_SET_POSTER_PROC>(Bound.HookLibrary, "SetKbdHookPoster");
+    Bound.SetTimedPoster =
+        EntryPoint<PLONQKHLIB_SET_TIMED_POSTER_PROC>(Bound.HookLibrary, "SetKbdHookTimedPoster");
+    Bound.Coverage = EntryPoint<PLONQKHLIB_COVERAGE_PROC>(Bound.HookLibrary, "GetKbdHookCoverage");
+    ApplyDelivery(Bound);
 }
 
 }  // namespace
@@ -102,20 +99,20 @@ void LoadHookLibrary(const std::string& Directory) {
 }
 
 void SetInProcessDelivery(bool On) {
-    TBinding& binding = Binding();
-    binding.InProcess = On;
-    ApplyDelivery(binding);
+    TBinding& Bound = Binding();
+    Bound.InProcess = On;
+    ApplyDelivery(Bound);
 }
 
 void FreeHookLibrary() {
-    TBinding& binding = Binding();
-    binding.Install = nullptr;
-    binding.Uninstall = nullptr;
-    binding.SetPoster = nullptr;
-    binding.SetTimedPoster = nullptr;
-    binding.HoldMs = 0;
-    binding.Coverage = nullptr;
-    binding.HookLibrary.FreeLibrary();
+    TBinding& Bound = Binding();
+    Bound.Install = nullptr;
+    Bound.Uninstall = nullptr;
+    Bound.SetPoster = nullptr;
+    Bound.SetTimedPoster = nullptr;
+    Bound.HoldMs = 0;
+    Bound.Coverage = nullptr;
+    Bound.HookLibrary.FreeLibrary();
 }
 
 bool HookLibraryLoadFailed() {
@@ -123,13 +120,13 @@ bool HookLibraryLoadFailed() {
 }
 
 int32_t InstallKbdHook(uintptr_t Window, uint32_t Message) {
-    const PLONQKHLIB_INSTALL_PROC install = Binding().Install;
-    return install ? install(Window, Message) : -1;
+    const PLONQKHLIB_INSTALL_PROC Install = Binding().Install;
+    return Install ? Install(Window, Message) : -1;
 }
 
 int32_t UninstallKbdHook(uintptr_t Window) {
-    const PLONQKHLIB_UNINSTALL_PROC uninstall = Binding().Uninstall;
-    return uninstall ? uninstall(Window) : 0;
+    const PLONQKHLIB_UNINSTALL_PROC Uninstall = Binding().Uninstall;
+    return Uninstall ? Uninstall(Window) : 0;
 }
 
 uint32_t KeyHoldMs() {
@@ -137,9 +134,9 @@ uint32_t KeyHoldMs() {
 }
 
 int32_t GetKbdHookCoverage(uintptr_t Window) {
-    const PLONQKHLIB_COVERAGE_PROC coverage = Binding().Coverage;
-    const int32_t result = coverage ? coverage(Window) : 0;
-    return result < 0 ? 0 : result;
+    const PLONQKHLIB_COVERAGE_PROC Coverage = Binding().Coverage;
+    const int32_t Result = Coverage ? Coverage(Window) : 0;
+    return Result < 0 ? 0 : Result;
 }
 
 }  // namespace clackwise::plonqkhlib

@@ -107,10 +107,10 @@ void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& 
     if (Kind == TCsvKind::Minutes) {
         Out << "start,minutes,chars,active_seconds,peak_1s,peak_10s,peak_1min,corrections\r\n";
         if (!Any) return;
-        for (const TMinuteRecord& m : Reader.Minutes(First, Last)) {
-            Out << IsoLocalTime(m.Start, m.UtcOffset) << ',' << m.Span << ',' << m.Chars << ','
-                << m.ActiveSeconds << ',' << m.Peak01 << ',' << m.Peak10 << ',' << m.Peak60 << ','
-                << m.Corrections << "\r\n";
+        for (const TMinuteRecord& M : Reader.Minutes(First, Last)) {
+            Out << IsoLocalTime(M.Start, M.UtcOffset) << ',' << M.Span << ',' << M.Chars << ','
+                << M.ActiveSeconds << ',' << M.Peak01 << ',' << M.Peak10 << ',' << M.Peak60 << ','
+                << M.Corrections << "\r\n";
             if (Stopped(Stop)) return;
         }
         return;
@@ -125,13 +125,13 @@ void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& 
         const auto Begin = static_cast<int32_t>(From);
         const auto To = static_cast<int32_t>(std::min<int64_t>(Last, From + 365));
         std::map<int64_t, int32_t> Offsets;
-        for (const TMinuteRecord& m : Reader.Minutes(Begin, To)) Offsets[m.Start] = m.UtcOffset;
-        for (const TDayRecord& d : Reader.Days(Begin, To)) {
-            Out << IsoDate(d.Day) << ',' << d.Chars << ',' << d.ActiveSeconds << ',' << d.Peak01
-                << ',' << IsoLocalTime(d.Peak01At, OffsetAt(Offsets, d.Peak01At)) << ',' << d.Peak10
-                << ',' << IsoLocalTime(d.Peak10At, OffsetAt(Offsets, d.Peak10At)) << ',' << d.Peak60
-                << ',' << IsoLocalTime(d.Peak60At, OffsetAt(Offsets, d.Peak60At)) << ','
-                << d.Corrections << "\r\n";
+        for (const TMinuteRecord& M : Reader.Minutes(Begin, To)) Offsets[M.Start] = M.UtcOffset;
+        for (const TDayRecord& D : Reader.Days(Begin, To)) {
+            Out << IsoDate(D.Day) << ',' << D.Chars << ',' << D.ActiveSeconds << ',' << D.Peak01
+                << ',' << IsoLocalTime(D.Peak01At, OffsetAt(Offsets, D.Peak01At)) << ',' << D.Peak10
+                << ',' << IsoLocalTime(D.Peak10At, OffsetAt(Offsets, D.Peak10At)) << ',' << D.Peak60
+                << ',' << IsoLocalTime(D.Peak60At, OffsetAt(Offsets, D.Peak60At)) << ','
+                << D.Corrections << "\r\n";
         }
     }
 }

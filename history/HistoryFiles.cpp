@@ -18,12 +18,12 @@ constexpr std::string_view Extension = ".sqlite";
 constexpr size_t IdLength = 16;
 constexpr size_t LabelMax = 40;
 
-bool IsAsciiAlnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+bool IsAsciiAlnum(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
 }
 
-bool IsLabelByte(char c) {
-    return IsAsciiAlnum(c) || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+bool IsLabelByte(char C) {
+    return IsAsciiAlnum(C) || C == '-' || static_cast<unsigned char>(C) >= 0x80;
 }
 
 bool IsLabel(std::string_view Text) {
@@ -32,30 +32,30 @@ bool IsLabel(std::string_view Text) {
 }
 
 bool IsId(std::string_view Text) {
-    return Text.size() == IdLength && std::all_of(Text.begin(), Text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    return Text.size() == IdLength && std::all_of(Text.begin(), Text.end(), [](char C) {
+               return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f');
            });
 }
 
 // The previous version's host names: '.' never (the domain was cut off).
 bool IsLegacyHost(std::string_view Text) {
-    return !Text.empty() && Text.size() <= 255 && std::all_of(Text.begin(), Text.end(), [](char c) {
-        return IsAsciiAlnum(c) || c == '-' || c == '_';
+    return !Text.empty() && Text.size() <= 255 && std::all_of(Text.begin(), Text.end(), [](char C) {
+        return IsAsciiAlnum(C) || C == '-' || C == '_';
     });
 }
 
 // The previous version's SafeMachineName.
 std::string LegacyName(std::string_view HostName) {
     std::string Name;
-    for (const char c : HostName)
-        Name += IsAsciiAlnum(c) || c == '-' || c == '_' || c == '.' ? c : '_';
+    for (const char C : HostName)
+        Name += IsAsciiAlnum(C) || C == '-' || C == '_' || C == '.' ? C : '_';
     if (Name.empty() || Name.front() == '.') Name.insert(0, "machine");
     return Name;
 }
 
 bool ContainsNoCase(std::string_view Text, std::string_view Word) {
-    return std::search(Text.begin(), Text.end(), Word.begin(), Word.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
+    return std::search(Text.begin(), Text.end(), Word.begin(), Word.end(), [](char A, char B) {
+               return std::tolower(static_cast<unsigned char>(A)) == B;
            }) != Text.end();
 }
 
@@ -72,9 +72,9 @@ TMachine MachineOf(std::string_view InstallationId, std::string_view HostName) {
     Source +=
         InstallationId.empty() ? "host\n" + std::string(HostName) : std::string(InstallationId);
     Machine.Id = Sha256Hex(Source).substr(0, IdLength);
-    for (const char c : HostName) {
+    for (const char C : HostName) {
         if (Machine.Label.size() == LabelMax) break;
-        Machine.Label += IsLabelByte(c) ? c : '-';
+        Machine.Label += IsLabelByte(C) ? C : '-';
     }
     // A UTF-8 sequence cut at the end goes whole.
     std::string& Label = Machine.Label;

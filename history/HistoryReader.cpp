@@ -130,35 +130,35 @@ std::string OffsetOfMinute(const char* Column) {
 }
 
 TDayRecord DayRow(const TStatement& Row) {
-    TDayRecord d;
-    d.Day = static_cast<int32_t>(Row.Int(0));
-    d.Chars = Row.Int(1);
-    d.ActiveSeconds = Row.Int(2);
-    d.Peak01 = static_cast<int32_t>(Row.Int(3));
-    d.Peak01At = Row.Int(4);
-    d.Peak10 = static_cast<int32_t>(Row.Int(5));
-    d.Peak10At = Row.Int(6);
-    d.Peak60 = static_cast<int32_t>(Row.Int(7));
-    d.Peak60At = Row.Int(8);
-    d.Corrections = Row.Int(9);
-    for (auto [Column, Offset] : {std::pair{10, &d.Peak01Offset}, std::pair{11, &d.Peak10Offset},
-                                  std::pair{12, &d.Peak60Offset}})
+    TDayRecord D;
+    D.Day = static_cast<int32_t>(Row.Int(0));
+    D.Chars = Row.Int(1);
+    D.ActiveSeconds = Row.Int(2);
+    D.Peak01 = static_cast<int32_t>(Row.Int(3));
+    D.Peak01At = Row.Int(4);
+    D.Peak10 = static_cast<int32_t>(Row.Int(5));
+    D.Peak10At = Row.Int(6);
+    D.Peak60 = static_cast<int32_t>(Row.Int(7));
+    D.Peak60At = Row.Int(8);
+    D.Corrections = Row.Int(9);
+    for (auto [Column, Offset] : {std::pair{10, &D.Peak01Offset}, std::pair{11, &D.Peak10Offset},
+                                  std::pair{12, &D.Peak60Offset}})
         if (!Row.IsNull(Column)) *Offset = static_cast<int32_t>(Row.Int(Column));
-    return d;
+    return D;
 }
 
 TMinuteRecord MinuteRow(const TStatement& Row) {
-    TMinuteRecord m;
-    m.Start = Row.Int(0);
-    m.UtcOffset = static_cast<int32_t>(Row.Int(1));
-    m.Span = static_cast<int32_t>(Row.Int(2));
-    m.Chars = Row.Int(3);
-    m.ActiveSeconds = Row.Int(4);
-    m.Peak01 = static_cast<int32_t>(Row.Int(5));
-    m.Peak10 = static_cast<int32_t>(Row.Int(6));
-    m.Peak60 = static_cast<int32_t>(Row.Int(7));
-    m.Corrections = Row.Int(8);
-    return m;
+    TMinuteRecord M;
+    M.Start = Row.Int(0);
+    M.UtcOffset = static_cast<int32_t>(Row.Int(1));
+    M.Span = static_cast<int32_t>(Row.Int(2));
+    M.Chars = Row.Int(3);
+    M.ActiveSeconds = Row.Int(4);
+    M.Peak01 = static_cast<int32_t>(Row.Int(5));
+    M.Peak10 = static_cast<int32_t>(Row.Int(6));
+    M.Peak60 = static_cast<int32_t>(Row.Int(7));
+    M.Corrections = Row.Int(8);
+    return M;
 }
 
 std::string And(const char* A, const char* B) {
@@ -181,12 +181,12 @@ int32_t ClampDay(int32_t Day) {
 // start of the id (or "old" for the previous version's name).
 std::vector<std::string> DisplayNames(const std::vector<TMachine>& Machines) {
     std::map<std::string, int> Uses;
-    for (const TMachine& m : Machines) ++Uses[m.Label];
+    for (const TMachine& M : Machines) ++Uses[M.Label];
     std::vector<std::string> Names;
-    for (const TMachine& m : Machines)
-        Names.push_back(Uses[m.Label] == 1
-                            ? m.Label
-                            : m.Label + " (" + (m.Id.empty() ? "old" : m.Id.substr(0, 6)) + ")");
+    for (const TMachine& M : Machines)
+        Names.push_back(Uses[M.Label] == 1
+                            ? M.Label
+                            : M.Label + " (" + (M.Id.empty() ? "old" : M.Id.substr(0, 6)) + ")");
     return Names;
 }
 
@@ -221,7 +221,7 @@ THistoryReader THistoryReader::Open(const fs::path& Folder, const TReadOptions& 
             Files->Problems.push_back(Path + ": not a name Clackwise gives its files; not read");
     }
     std::sort(Found.begin(), Found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+              [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TMachine> Machines;
     for (const auto& [File, Machine] : Found) Machines.push_back(Machine);
     const std::vector<std::string> Names = DisplayNames(Machines);
@@ -352,11 +352,11 @@ TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const 
             }
         },
         [&](const TWeekByHour& Week) {
-            for (size_t d = 0; d < 7; ++d)
-                for (size_t h = 0; h < 24; ++h) {
-                    Table[d][h].Chars += Week[d][h].Chars;
-                    Table[d][h].ActiveSeconds += Week[d][h].ActiveSeconds;
-                    Table[d][h].Corrections += Week[d][h].Corrections;
+            for (size_t D = 0; D < 7; ++D)
+                for (size_t H = 0; H < 24; ++H) {
+                    Table[D][H].Chars += Week[D][H].Chars;
+                    Table[D][H].ActiveSeconds += Week[D][H].ActiveSeconds;
+                    Table[D][H].Corrections += Week[D][H].Corrections;
                 }
         });
     return Table;
@@ -380,9 +380,9 @@ std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t FirstDay, int32_t Las
             while (Query.Step()) Rows.push_back(MinuteRow(Query));
         },
         [&](const std::vector<TMinuteRecord>& Rows) {
-            for (const TMinuteRecord& m : Rows) {
-                auto [It, New] = Merged.try_emplace(m.Start, m);
-                if (!New) AddInto(It->second, m);
+            for (const TMinuteRecord& M : Rows) {
+                auto [It, New] = Merged.try_emplace(M.Start, M);
+                if (!New) AddInto(It->second, M);
             }
         });
     std::vector<TMinuteRecord> Minutes;

@@ -6,13 +6,13 @@
 
 namespace clackwise::history {
 
-bool IsPlausible(const TMinuteRecord& m) {
-    return m.Start >= FirstHistorySecond && m.Start < EndHistorySecond && m.Start % 60 == 0 &&
-           (m.Span == 1 || m.Span == 60) && m.UtcOffset >= -1440 && m.UtcOffset <= 1440 &&
-           m.Chars >= 0 && m.Chars <= MaxHistoryRate * m.Span && m.ActiveSeconds >= 0 &&
-           m.ActiveSeconds <= int64_t{m.Span} * 60 && m.Peak01 >= 0 && m.Peak01 <= MaxHistoryRate &&
-           m.Peak10 >= 0 && m.Peak10 <= MaxHistoryRate && m.Peak60 >= 0 &&
-           m.Peak60 <= MaxHistoryRate && m.Corrections >= 0 && m.Corrections <= m.Chars;
+bool IsPlausible(const TMinuteRecord& M) {
+    return M.Start >= FirstHistorySecond && M.Start < EndHistorySecond && M.Start % 60 == 0 &&
+           (M.Span == 1 || M.Span == 60) && M.UtcOffset >= -1440 && M.UtcOffset <= 1440 &&
+           M.Chars >= 0 && M.Chars <= MaxHistoryRate * M.Span && M.ActiveSeconds >= 0 &&
+           M.ActiveSeconds <= int64_t{M.Span} * 60 && M.Peak01 >= 0 && M.Peak01 <= MaxHistoryRate &&
+           M.Peak10 >= 0 && M.Peak10 <= MaxHistoryRate && M.Peak60 >= 0 &&
+           M.Peak60 <= MaxHistoryRate && M.Corrections >= 0 && M.Corrections <= M.Chars;
 }
 
 void AddInto(TMinuteRecord& Into, const TMinuteRecord& Minute) {
@@ -47,26 +47,26 @@ void AddInto(TDayRecord& Into, const TDayRecord& Day) {
 // Days and civil dates in the proleptic Gregorian calendar (H. Hinnant's
 // algorithms).
 TCivilDate CivilFromDays(int32_t Days) {
-    const int64_t z = int64_t{Days} + 719468;
-    const int64_t era = FloorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2);
-    return {static_cast<int32_t>(y), static_cast<int32_t>(m), static_cast<int32_t>(d)};
+    const int64_t Z = int64_t{Days} + 719468;
+    const int64_t Era = FloorDiv(Z, 146097);
+    const int64_t Doe = Z - Era * 146097;
+    const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+    const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+    const int64_t Mp = (5 * Doy + 2) / 153;
+    const int64_t D = Doy - (153 * Mp + 2) / 5 + 1;
+    const int64_t M = Mp < 10 ? Mp + 3 : Mp - 9;
+    const int64_t Y = Yoe + Era * 400 + (M <= 2);
+    return {static_cast<int32_t>(Y), static_cast<int32_t>(M), static_cast<int32_t>(D)};
 }
 
 int32_t DaysFromCivil(int32_t Year, int32_t Month, int32_t Day) {
-    const int64_t y = int64_t{Year} - (Month <= 2);
-    const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t mp = Month > 2 ? Month - 3 : Month + 9;
-    const int64_t doy = (153 * mp + 2) / 5 + Day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<int32_t>(era * 146097 + doe - 719468);
+    const int64_t Y = int64_t{Year} - (Month <= 2);
+    const int64_t Era = FloorDiv(Y, 400);
+    const int64_t Yoe = Y - Era * 400;
+    const int64_t Mp = Month > 2 ? Month - 3 : Month + 9;
+    const int64_t Doy = (153 * Mp + 2) / 5 + Day - 1;
+    const int64_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+    return static_cast<int32_t>(Era * 146097 + Doe - 719468);
 }
 
 int32_t Weekday(int32_t Days) {
@@ -75,9 +75,9 @@ int32_t Weekday(int32_t Days) {
 }
 
 std::string IsoDate(int32_t Days) {
-    const TCivilDate d = CivilFromDays(Days);
+    const TCivilDate D = CivilFromDays(Days);
     char Text[32];
-    std::snprintf(Text, sizeof Text, "%04d-%02d-%02d", d.Year, d.Month, d.Day);
+    std::snprintf(Text, sizeof Text, "%04d-%02d-%02d", D.Year, D.Month, D.Day);
     return Text;
 }
 

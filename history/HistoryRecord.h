@@ -78,12 +78,12 @@ void AddInto(TMinuteRecord& Into, const TMinuteRecord& Minute);
 void AddInto(TDayRecord& Into, const TDayRecord& Day);
 
 // Floor division, for times before 1970 and negative offsets alike.
-constexpr int64_t FloorDiv(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+constexpr int64_t FloorDiv(int64_t A, int64_t B) {
+    return A / B - ((A % B != 0) && ((A < 0) != (B < 0)));
 }
 // Its remainder, with the sign of b.
-constexpr int64_t FloorMod(int64_t a, int64_t b) {
-    return a - FloorDiv(a, b) * b;
+constexpr int64_t FloorMod(int64_t A, int64_t B) {
+    return A - FloorDiv(A, B) * B;
 }
 
 // The local day of a UTC time at the given offset.

@@ -48,7 +48,7 @@ bool THistoryRecorder::EndMinute() {
     if (Current_.Chars == 0) return false;
     // A minute met again before its first part was written joins it.
     auto Same = std::find_if(Queue_.begin(), Queue_.end(),
-                             [&](const TMinuteRecord& m) { return m.Start == Current_.Start; });
+                             [&](const TMinuteRecord& M) { return M.Start == Current_.Start; });
     if (Same != Queue_.end()) {
         AddInto(*Same, Current_);
     } else {

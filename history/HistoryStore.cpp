@@ -189,8 +189,8 @@ void THistoryStore::MoveAside(int64_t NowSeconds) {
     Db_.Close();
     const std::string Date = IsoDate(static_cast<int32_t>(FloorDiv(NowSeconds, 86400)));
     fs::path Aside = WithSuffix(File_, ".corrupt-" + Date);
-    for (int n = 2; fs::exists(Aside); ++n)
-        Aside = WithSuffix(File_, ".corrupt-" + Date + "-" + std::to_string(n));
+    for (int N = 2; fs::exists(Aside); ++N)
+        Aside = WithSuffix(File_, ".corrupt-" + Date + "-" + std::to_string(N));
     std::error_code Error;
     fs::rename(File_, Aside, Error);
     // The WAL belongs to the file it was written for; the shared memory is
@@ -207,25 +207,25 @@ void THistoryStore::WriteTransaction(const std::vector<TMinuteRecord>& Minutes) 
     std::set<int64_t> Days;
     {
         TStatement Upsert(Db_, UpsertMinute);
-        for (const TMinuteRecord& m : Minutes) {
-            Upsert.Bind(1, m.Start)
-                .Bind(2, LocalDay(m.Start, m.UtcOffset))
-                .Bind(3, m.UtcOffset)
-                .Bind(4, m.Chars)
-                .Bind(5, m.ActiveSeconds)
-                .Bind(6, m.Peak01)
-                .Bind(7, m.Peak10)
-                .Bind(8, m.Peak60)
-                .Bind(9, m.Corrections);
+        for (const TMinuteRecord& M : Minutes) {
+            Upsert.Bind(1, M.Start)
+                .Bind(2, LocalDay(M.Start, M.UtcOffset))
+                .Bind(3, M.UtcOffset)
+                .Bind(4, M.Chars)
+                .Bind(5, M.ActiveSeconds)
+                .Bind(6, M.Peak01)
+                .Bind(7, M.Peak10)
+                .Bind(8, M.Peak60)
+                .Bind(9, M.Corrections);
             if (Upsert.Step()) Days.insert(Upsert.Int(0));
             Upsert.Run();
             Upsert.Reset();
         }
         TStatement Day(Db_, RebuildDay());
-        for (const int64_t d : Days) {
-            Day.Bind(1, d).Bind(2, d).Run();
+        for (const int64_t D : Days) {
+            Day.Bind(1, D).Bind(2, D).Run();
             Day.Reset();
-            RebuildHours(Db_, d, d);
+            RebuildHours(Db_, D, D);
         }
     }
     Write.Commit();
@@ -237,8 +237,8 @@ bool THistoryStore::Write(const std::vector<TMinuteRecord>& Minutes, int64_t Now
     // A clock gone wild dates minutes no one typed in: they are left out.
     std::vector<TMinuteRecord> Plausible;
     Plausible.reserve(Minutes.size());
-    for (const TMinuteRecord& m : Minutes)
-        if (IsPlausible(m)) Plausible.push_back(m);
+    for (const TMinuteRecord& M : Minutes)
+        if (IsPlausible(M)) Plausible.push_back(M);
     if (Plausible.size() != Minutes.size())
         Fault("clock", Tr("Die Uhr dieses Computers zeigt ein unmögliches Datum (vor 1970 oder "
                           "nach 2999); die Minuten dieser Zeit werden nicht gespeichert."));

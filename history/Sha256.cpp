@@ -14,6 +14,9 @@ constexpr uint32_t RoundConstants[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
+// The round keeps the names the SHA-256 standard (FIPS 180-4) gives its
+// working variables, so that it reads against the standard line by line.
+// NOLINTBEGIN(readability-identifier-naming,readability-identifier-length)
 constexpr uint32_t Rotate(uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
 }
@@ -52,6 +55,7 @@ void Compress(std::array<uint32_t, 8>& H, const uint8_t* Block) {
     H[6] += g;
     H[7] += h;
 }
+// NOLINTEND(readability-identifier-naming,readability-identifier-length)
 
 }  // namespace
 

@@ -177,16 +177,16 @@ void TTransaction::Commit() {
 std::string FileUri(const std::string& Path, std::string_view Query) {
     // A Windows path "C:/..." needs the URI's own leading slash.
     std::string Uri = Path.size() > 1 && Path[1] == ':' ? "file:/" : "file:";
-    for (const char c : Path) {
-        if (c == '?' || c == '#' || c == '%') {
+    for (const char C : Path) {
+        if (C == '?' || C == '#' || C == '%') {
             static const char Hex[] = "0123456789ABCDEF";
             Uri += '%';
-            Uri += Hex[static_cast<unsigned char>(c) >> 4];
-            Uri += Hex[static_cast<unsigned char>(c) & 15];
-        } else if (c == '\\') {
+            Uri += Hex[static_cast<unsigned char>(C) >> 4];
+            Uri += Hex[static_cast<unsigned char>(C) & 15];
+        } else if (C == '\\') {
             Uri += '/';
         } else {
-            Uri += c;
+            Uri += C;
         }
     }
     if (!Query.empty()) {
@@ -248,8 +248,8 @@ bool TStatement::IsNull(int Column) const {
 }
 
 std::string TStatement::Text(int Column) const {
-    const unsigned char* p = sqlite3_column_text(Stmt_, Column);
-    return p ? reinterpret_cast<const char*>(p) : std::string();
+    const unsigned char* P = sqlite3_column_text(Stmt_, Column);
+    return P ? reinterpret_cast<const char*>(P) : std::string();
 }
 
 }  // namespace clackwise::history

@@ -35,9 +35,9 @@ void TRateMeter::LogWaiting(uint32_t Stamp) {
     if (Count <= 0) return;
     // The newer stamps move Count slots towards the head; the waiting ones go behind them.
     const int32_t First = (KeyHead + 1 - Count) & KeyMask;
-    for (int32_t k = 0; k < Newer; ++k)
-        KeyStamps_[(First + k) & KeyMask] = KeyStamps_[(KeyHead + 1 + k) & KeyMask];
-    for (int32_t k = 0; k < Count; ++k) KeyStamps_[(First + Newer + k) & KeyMask] = Stamp;
+    for (int32_t K = 0; K < Newer; ++K)
+        KeyStamps_[(First + K) & KeyMask] = KeyStamps_[(KeyHead + 1 + K) & KeyMask];
+    for (int32_t K = 0; K < Count; ++K) KeyStamps_[(First + Newer + K) & KeyMask] = Stamp;
     KeyHead = (KeyHead - Count) & KeyMask;
     KeyStamps_[KeyHead] = 0;
 }
@@ -76,35 +76,35 @@ TTickResult TRateMeter::Tick(uint32_t Now) {
     // The first millisecond of this second: counted by this sample and by no
     // later 1-second one, however close the next tick comes.
     if (Waiting_ > 0) LogWaiting(Now - Window01);
-    TTickResult r;
-    r.Rate01 = CountWithin(Now, Window01) * 60;
-    r.Rate10 = CountWithin(Now, Window10) * 6;
+    TTickResult R;
+    R.Rate01 = CountWithin(Now, Window01) * 60;
+    R.Rate10 = CountWithin(Now, Window10) * 6;
     int32_t Count60;
     const int32_t End60 = WalkWithin(Now, Window60, Count60);
-    r.Rate60 = Count60;
+    R.Rate60 = Count60;
     // No window is longer than a minute, so stamps past it can never count
     // again; dropping them here keeps a stamp from looking new once the tick
     // count has wrapped all the way round to it.
     if (End60 != KeyHead) KeyStamps_[End60] = 0;
 
-    if (r.Rate01 > Max01) {
-        Max01 = r.Rate01;
-        r.Max01Changed = true;
+    if (R.Rate01 > Max01) {
+        Max01 = R.Rate01;
+        R.Max01Changed = true;
     }
-    if (r.Rate10 > Max10) {
-        Max10 = r.Rate10;
-        r.Max10Changed = true;
+    if (R.Rate10 > Max10) {
+        Max10 = R.Rate10;
+        R.Max10Changed = true;
     }
-    if (r.Rate60 > Max60) {
-        Max60 = r.Rate60;
-        r.Max60Changed = true;
+    if (R.Rate60 > Max60) {
+        Max60 = R.Rate60;
+        R.Max60Changed = true;
     }
 
-    AddSample(TRateSample{true, false, r.Rate01, r.Rate10, r.Rate60});
+    AddSample(TRateSample{true, false, R.Rate01, R.Rate10, R.Rate60});
     Ticked_ = true;
     LastTick_ = Now;
     ExpireReset(0);
-    return r;
+    return R;
 }
 
 void TRateMeter::AddSample(const TRateSample& Sample) {

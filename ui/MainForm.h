@@ -63,20 +63,20 @@ class TMainForm {
     void MShowHistoryClick(TSender Sender);
     void MRecordHistoryClick(TSender Sender);
     void MDeleteHistoryClick(TSender Sender);
-    const history::THistoryRecording& GetHistory() const { return History; }
+    const history::THistoryRecording& GetHistory() const { return History_; }
     // "Pausen vorschlagen": the nudge to pause on and off, kept beside the
     // history (off until chosen).
     void MSuggestBreaksClick(TSender Sender);
-    const history::TBreakNudge& GetBreaks() const { return Breaks; }
+    const history::TBreakNudge& GetBreaks() const { return Breaks_; }
 
     // Shut-down step 4 alone, for an exit that bypasses the window's
     // destruction (the display lost): errors go to standard error.
     void SaveSettingsOnExit() noexcept;
 
-    const TRateMeter& GetMeter() const { return Meter; }
-    int32_t GetZoom() const { return Zoom; }
-    const TNotifyIconData& GetIconData() const { return IconData; }
-    TPlonqKeyboardNotify& GetKeyNotify() { return KeyNotify; }
+    const TRateMeter& GetMeter() const { return Meter_; }
+    int32_t GetZoom() const { return Zoom_; }
+    const TNotifyIconData& GetIconData() const { return IconData_; }
+    TPlonqKeyboardNotify& GetKeyNotify() { return KeyNotify_; }
 
     // What the status interface offers: the six numbers as the labels show
     // them, whether the window is shown and the history records, and today's
@@ -86,7 +86,7 @@ class TMainForm {
 
     // True while the timer sleeps: the window is hidden and the last minute
     // held no keystroke, so every tick would only add a zero sample.
-    bool Sleeping() const { return Asleep; }
+    bool Sleeping() const { return Asleep_; }
 
   private:
     void WriteSettingsFile();
@@ -101,25 +101,25 @@ class TMainForm {
     void ShowNotice(const char* Title, const std::string& Text);
     void ReadToday(int64_t NowMs);
 
-    TMainFormView& View;
-    TPlonqKeyboardNotify KeyNotify;
-    TNotifyIconData IconData;
-    TRateMeter Meter;
-    int32_t Zoom = 0;
-    bool Asleep = false;
-    int32_t Coverage = 0;
+    TMainFormView& View_;
+    TPlonqKeyboardNotify KeyNotify_;
+    TNotifyIconData IconData_;
+    TRateMeter Meter_;
+    int32_t Zoom_ = 0;
+    bool Asleep_ = false;
+    int32_t Coverage_ = 0;
     // Records minutes of typing into this machine's history file, if chosen.
-    history::THistoryRecording History;
+    history::THistoryRecording History_;
     // The numbers the labels show, by TFormLabel.
-    int32_t Shown[6] = {};
+    int32_t Shown_[6] = {};
     // Today's totals and the minute (of the wall clock) they were read in.
-    int64_t TodayCharacters = 0;
-    int32_t TodayActiveMinutes = 0;
-    int64_t TodayReadMinute = INT64_MIN;
-    int64_t SampleMinute = INT64_MIN;  // of the latest sample the history took
+    int64_t TodayCharacters_ = 0;
+    int32_t TodayActiveMinutes_ = 0;
+    int64_t TodayReadMinute_ = INT64_MIN;
+    int64_t SampleMinute_ = INT64_MIN;  // of the latest sample the history took
     // The nudge to pause and the file its settings are kept in.
-    history::TBreakNudge Breaks;
-    const std::filesystem::path BreaksFile;
+    history::TBreakNudge Breaks_;
+    const std::filesystem::path BreaksFile_;
 };
 
 }  // namespace clackwise

@@ -18,7 +18,7 @@ constexpr uint8_t KeyId(uint8_t Class, uint8_t Slot) {
 
 // Shift, Ctrl and Alt are told apart, every other key is one code that
 // names no key; an erase key is such a key with PLONQKHLIB_KF_ERASE.
-constexpr uint32_t kOtherKey = 0xFF;
+constexpr uint32_t OtherKey = 0xFF;
 uint32_t VirtualKey(uint8_t Class) {
     switch (Class) {
         case KEYHELPER_CLASS_SHIFT:
@@ -28,7 +28,7 @@ uint32_t VirtualKey(uint8_t Class) {
         case KEYHELPER_CLASS_ALT:
             return PLONQKHLIB_VK_MENU;
         default:
-            return kOtherKey;
+            return OtherKey;
     }
 }
 
@@ -38,11 +38,11 @@ TKeyHelperSource::TKeyHelperSource(std::string SocketPath, TKeySink& Sink)
     : Feed_(std::move(SocketPath)), Sink_(Sink) {}
 
 void TKeyHelperSource::SetControls(const TRepeatControls& Controls) {
-    TRepeatControls ours = Controls;
-    ours.PerKey.reset();
-    for (uint8_t slot = 0; slot < KEYHELPER_MAX_SLOTS; ++slot)
-        ours.PerKey.set(KeyId(KEYHELPER_CLASS_OTHER, slot));
-    Tracker_.SetControls(ours);
+    TRepeatControls Ours = Controls;
+    Ours.PerKey.reset();
+    for (uint8_t Slot = 0; Slot < KEYHELPER_MAX_SLOTS; ++Slot)
+        Ours.PerKey.set(KeyId(KEYHELPER_CLASS_OTHER, Slot));
+    Tracker_.SetControls(Ours);
 }
 
 int32_t TKeyHelperSource::Coverage() const {
@@ -66,21 +66,21 @@ void TKeyHelperSource::Deliver(uint8_t Id, TKeyTransition Transition, TTimePoint
 
 // Every key the helper had down is up: it went away, or its session did.
 void TKeyHelperSource::ReleaseAll(TTimePoint Now) {
-    const std::bitset<256> down = Tracker_.ReleaseAll();
-    for (size_t id = 0; id < down.size(); ++id)
-        if (down.test(id)) Deliver(static_cast<uint8_t>(id), TKeyTransition::Release, Now, Now);
+    const std::bitset<256> Down = Tracker_.ReleaseAll();
+    for (size_t Id = 0; Id < Down.size(); ++Id)
+        if (Down.test(Id)) Deliver(static_cast<uint8_t>(Id), TKeyTransition::Release, Now, Now);
 }
 
 void TKeyHelperSource::Handle(const KeyHelperRecord& Record, TTimePoint Now) {
-    const uint8_t id = TrackerId(Record);
+    const uint8_t Id = TrackerId(Record);
     switch (Record.kind) {
         case KEYHELPER_KIND_PRESS:
-            if (!Tracker_.IsDown(id))
+            if (!Tracker_.IsDown(Id))
                 EraseSlots_.set(Record.slot, Record.key_class == KEYHELPER_CLASS_ERASE);
-            Deliver(id, Tracker_.Press(id, Now), Now, Now);
+            Deliver(Id, Tracker_.Press(Id, Now), Now, Now);
             break;
         case KEYHELPER_KIND_RELEASE:
-            if (Tracker_.Release(id)) Deliver(id, TKeyTransition::Release, Now, Now);
+            if (Tracker_.Release(Id)) Deliver(Id, TKeyTransition::Release, Now, Now);
             break;
         case KEYHELPER_KIND_STATUS:
             if (!(Record.detail & KEYHELPER_STATUS_ACTIVE)) ReleaseAll(Now);
@@ -91,18 +91,18 @@ void TKeyHelperSource::Handle(const KeyHelperRecord& Record, TTimePoint Now) {
 }
 
 bool TKeyHelperSource::Greet() {
-    bool greeted = false;
-    const auto until = TWatchLoop::TClock::now() + std::chrono::seconds(2);
-    while (!greeted && Feed_.Connected() && TWatchLoop::TClock::now() < until) {
-        pollfd fd{Feed_.PollFd(), POLLIN, 0};
-        if (poll(&fd, 1, 200) < 0 && errno != EINTR) break;
+    bool Greeted = false;
+    const auto Until = TWatchLoop::TClock::now() + std::chrono::seconds(2);
+    while (!Greeted && Feed_.Connected() && TWatchLoop::TClock::now() < Until) {
+        pollfd Fd{Feed_.PollFd(), POLLIN, 0};
+        if (poll(&Fd, 1, 200) < 0 && errno != EINTR) break;
         const auto now = TWatchLoop::TClock::now();
         Feed_.Read([&](const KeyHelperRecord& Record) {
-            greeted = true;
+            Greeted = true;
             Handle(Record, now);
         });
     }
-    if (!greeted) {
+    if (!Greeted) {
         Feed_.Drop();
         return false;
     }
@@ -138,9 +138,9 @@ void TKeyHelperSource::Readable(TTimePoint Now) {
 void TKeyHelperSource::Prepare(TTimePoint Now, TWatchLoop::TTurn& Turn) {
     if (!Serving_ && Feed_.RetryTimeout(Now) == 0) TryConnect(Now);
     if (Serving_) {
-        while (const auto repeat = Tracker_.TakeRepeat(Now))
-            Deliver(repeat->Key, TKeyTransition::Repeat, repeat->Time, Now);
-        if (const auto next = Tracker_.NextRepeat()) Turn.DueBy(*next);
+        while (const auto Repeat = Tracker_.TakeRepeat(Now))
+            Deliver(Repeat->Key, TKeyTransition::Repeat, Repeat->Time, Now);
+        if (const auto Next = Tracker_.NextRepeat()) Turn.DueBy(*Next);
     } else {
         Turn.DueBy(Now + std::chrono::milliseconds(Feed_.RetryTimeout(Now)));
     }

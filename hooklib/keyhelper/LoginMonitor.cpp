@@ -8,13 +8,13 @@
 namespace clackwise::hook {
 
 TLoginMonitor::TLoginMonitor() {
-    char* session = nullptr;
-    if (sd_pid_get_session(0, &session) >= 0 && session) {
-        Session_ = session;
-    } else if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {
-        Session_ = id;
+    char* Session = nullptr;
+    if (sd_pid_get_session(0, &Session) >= 0 && Session) {
+        Session_ = Session;
+    } else if (const char* Id = std::getenv("XDG_SESSION_ID"); Id && *Id) {
+        Session_ = Id;
     }
-    std::free(session);
+    std::free(Session);
     if (sd_login_monitor_new("session", &Monitor_) < 0) {
         Monitor_ = nullptr;
         return;

@@ -8,25 +8,25 @@
 namespace clackwise::hook {
 
 void TWatchLoop::Run(const std::function<bool(TTimePoint Now, TTurn& Turn)>& Prepare) {
-    TTurn turn;
-    std::vector<pollfd> fds;
-    TTimePoint now = TClock::now();
+    TTurn Turn;
+    std::vector<pollfd> Fds;
+    TTimePoint Now = TClock::now();
     for (;;) {
-        turn.Watches.clear();
-        turn.Due.reset();
-        if (!Prepare(now, turn)) return;
-        fds.clear();
-        for (const TWatch& watch : turn.Watches) fds.push_back({watch.Fd, watch.Events, 0});
-        int timeout = -1;
-        if (turn.Due) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*turn.Due - now).count();
-            timeout = static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 60000));
+        Turn.Watches.clear();
+        Turn.Due.reset();
+        if (!Prepare(Now, Turn)) return;
+        Fds.clear();
+        for (const TWatch& Watch : Turn.Watches) Fds.push_back({Watch.Fd, Watch.Events, 0});
+        int Timeout = -1;
+        if (Turn.Due) {
+            const auto Wait = std::chrono::ceil<std::chrono::milliseconds>(*Turn.Due - Now).count();
+            Timeout = static_cast<int>(std::clamp<decltype(Wait)>(Wait, 0, 60000));
         }
-        const int ready = poll(fds.data(), fds.size(), timeout);
-        if (ready < 0 && errno != EINTR) return;
-        now = TClock::now();
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].revents != 0) turn.Watches[i].Ready(fds[i].revents, now);
+        const int Ready = poll(Fds.data(), Fds.size(), Timeout);
+        if (Ready < 0 && errno != EINTR) return;
+        Now = TClock::now();
+        for (size_t i = 0; i < Fds.size(); ++i) {
+            if (Fds[i].revents != 0) Turn.Watches[i].Ready(Fds[i].revents, Now);
         }
     }
 }

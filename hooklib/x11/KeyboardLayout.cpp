@@ -8,9 +8,9 @@ namespace {
 
 xkb_keysym_t SymAtLevel(xkb_keymap* Keymap, xkb_keycode_t Key, xkb_layout_index_t Layout,
                         xkb_level_index_t Level) {
-    const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(Keymap, Key, Layout, Level, &syms);
-    return count > 0 ? syms[0] : XKB_KEY_NoSymbol;
+    const xkb_keysym_t* Syms = nullptr;
+    const int Count = xkb_keymap_key_get_syms_by_level(Keymap, Key, Layout, Level, &Syms);
+    return Count > 0 ? Syms[0] : XKB_KEY_NoSymbol;
 }
 
 bool IsLetter(uint32_t Code) {
@@ -27,8 +27,8 @@ void TKeyboardLayout::Reset(xkb_keymap* Keymap, xkb_state* State) {
 
 void TKeyboardLayout::Rebuild() {
     Group_ = State_ ? xkb_state_serialize_layout(State_.get(), XKB_STATE_LAYOUT_EFFECTIVE) : 0;
-    for (size_t key = 0; key < Codes_.size(); ++key)
-        Codes_[key] = Lookup(static_cast<xkb_keycode_t>(key));
+    for (size_t Key = 0; Key < Codes_.size(); ++Key)
+        Codes_[Key] = Lookup(static_cast<xkb_keycode_t>(Key));
 }
 
 void TKeyboardLayout::UpdateState(xkb_mod_mask_t BaseMods, xkb_mod_mask_t LatchedMods,
@@ -48,18 +48,18 @@ uint32_t TKeyboardLayout::VirtualKey(xkb_keycode_t Key) const {
 
 uint32_t TKeyboardLayout::Lookup(xkb_keycode_t Key) const {
     if (Keymap_ && State_) {
-        const xkb_layout_index_t layout = xkb_state_key_get_layout(State_.get(), Key);
-        if (layout != XKB_LAYOUT_INVALID) {
-            const uint32_t plain = VirtualKeyFromKeysym(SymAtLevel(Keymap_.get(), Key, layout, 0));
-            const xkb_keysym_t shifted = SymAtLevel(Keymap_.get(), Key, layout, 1);
-            if (!IsLetter(plain) && shifted >= XKB_KEY_0 && shifted <= XKB_KEY_9) {
-                return '0' + (shifted - XKB_KEY_0);
+        const xkb_layout_index_t Layout = xkb_state_key_get_layout(State_.get(), Key);
+        if (Layout != XKB_LAYOUT_INVALID) {
+            const uint32_t Plain = VirtualKeyFromKeysym(SymAtLevel(Keymap_.get(), Key, Layout, 0));
+            const xkb_keysym_t Shifted = SymAtLevel(Keymap_.get(), Key, Layout, 1);
+            if (!IsLetter(Plain) && Shifted >= XKB_KEY_0 && Shifted <= XKB_KEY_9) {
+                return '0' + (Shifted - XKB_KEY_0);
             }
-            if (plain != 0) return plain;
+            if (Plain != 0) return Plain;
         }
     }
-    const uint32_t positional = VirtualKeyFromPosition(Key);
-    return positional != 0 ? positional : VK_NONE;
+    const uint32_t Positional = VirtualKeyFromPosition(Key);
+    return Positional != 0 ? Positional : VkNone;
 }
 
 }  // namespace clackwise::hook

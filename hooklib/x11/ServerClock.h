@@ -24,22 +24,22 @@ class TServerClock {
     // The time of an event of server time ServerMs, read at Now; Fresh when
     // it is the first event read at a wake-up that it caused.
     TTimePoint Place(uint32_t ServerMs, TTimePoint Now, bool Fresh) {
-        TTimePoint at = Now;
+        TTimePoint At = Now;
         if (Anchored_) {
             // Server times compare by their signed difference across the wrap.
-            at = Local_ + std::chrono::milliseconds(static_cast<int32_t>(ServerMs - Server_));
+            At = Local_ + std::chrono::milliseconds(static_cast<int32_t>(ServerMs - Server_));
             if (Fresh) {
-                at += std::chrono::duration_cast<std::chrono::milliseconds>(Now - LastFresh_) /
+                At += std::chrono::duration_cast<std::chrono::milliseconds>(Now - LastFresh_) /
                       DriftPerMs;
             }
-            if (at > Now || Now - at > Implausible) at = Now;
+            if (At > Now || Now - At > Implausible) At = Now;
         }
         if (Fresh || !Anchored_) LastFresh_ = Now;
         // Anchored at the latest event, so differences stay small.
         Anchored_ = true;
-        Local_ = at;
+        Local_ = At;
         Server_ = ServerMs;
-        return at;
+        return At;
     }
 
   private:

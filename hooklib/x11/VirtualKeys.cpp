@@ -8,14 +8,14 @@ namespace clackwise::hook {
 namespace {
 
 // X key codes are Linux input codes shifted by 8.
-constexpr xkb_keycode_t kEvdevOffset = 8;
+constexpr xkb_keycode_t EvdevOffset = 8;
 
 struct SymCode {
     xkb_keysym_t Sym;
     uint32_t Code;
 };
 
-constexpr SymCode kSymCodes[] = {
+constexpr SymCode SymCodes[] = {
     {XKB_KEY_BackSpace, 0x08},
     {XKB_KEY_Tab, 0x09},
     {XKB_KEY_ISO_Left_Tab, 0x09},
@@ -23,16 +23,16 @@ constexpr SymCode kSymCodes[] = {
     {XKB_KEY_KP_Begin, 0x0C},
     {XKB_KEY_Return, 0x0D},
     {XKB_KEY_KP_Enter, 0x0D},
-    {XKB_KEY_Shift_L, VK_SHIFT},
-    {XKB_KEY_Shift_R, VK_SHIFT},
-    {XKB_KEY_Control_L, VK_CONTROL},
-    {XKB_KEY_Control_R, VK_CONTROL},
-    {XKB_KEY_Alt_L, VK_MENU},
-    {XKB_KEY_Alt_R, VK_MENU},
-    {XKB_KEY_Meta_L, VK_MENU},
-    {XKB_KEY_Meta_R, VK_MENU},
-    {XKB_KEY_ISO_Level3_Shift, VK_MENU},  // AltGr
-    {XKB_KEY_Mode_switch, VK_MENU},
+    {XKB_KEY_Shift_L, VkShift},
+    {XKB_KEY_Shift_R, VkShift},
+    {XKB_KEY_Control_L, VkControl},
+    {XKB_KEY_Control_R, VkControl},
+    {XKB_KEY_Alt_L, VkMenu},
+    {XKB_KEY_Alt_R, VkMenu},
+    {XKB_KEY_Meta_L, VkMenu},
+    {XKB_KEY_Meta_R, VkMenu},
+    {XKB_KEY_ISO_Level3_Shift, VkMenu},  // AltGr
+    {XKB_KEY_Mode_switch, VkMenu},
     {XKB_KEY_Pause, 0x13},
     {XKB_KEY_Caps_Lock, 0x14},
     {XKB_KEY_Escape, 0x1B},
@@ -109,18 +109,18 @@ constexpr SymCode kSymCodes[] = {
 };
 
 // US layout, indexed by Linux input code.
-constexpr auto kPositionCodes = [] {
-    std::array<uint8_t, 128> codes{};
-    const char* row1 = "1234567890";
-    for (int i = 0; i < 10; ++i) codes[2 + i] = static_cast<uint8_t>(row1[i]);
-    const char* row2 = "QWERTYUIOP";
-    for (int i = 0; i < 10; ++i) codes[16 + i] = static_cast<uint8_t>(row2[i]);
-    const char* row3 = "ASDFGHJKL";
-    for (int i = 0; i < 9; ++i) codes[30 + i] = static_cast<uint8_t>(row3[i]);
-    const char* row4 = "ZXCVBNM";
-    for (int i = 0; i < 7; ++i) codes[44 + i] = static_cast<uint8_t>(row4[i]);
-    for (int i = 0; i < 10; ++i) codes[59 + i] = static_cast<uint8_t>(0x70 + i);  // F1-F10
-    constexpr std::pair<int, uint8_t> others[] = {
+constexpr auto PositionCodes = [] {
+    std::array<uint8_t, 128> Codes{};
+    const char* Row1 = "1234567890";
+    for (int i = 0; i < 10; ++i) Codes[2 + i] = static_cast<uint8_t>(Row1[i]);
+    const char* Row2 = "QWERTYUIOP";
+    for (int i = 0; i < 10; ++i) Codes[16 + i] = static_cast<uint8_t>(Row2[i]);
+    const char* Row3 = "ASDFGHJKL";
+    for (int i = 0; i < 9; ++i) Codes[30 + i] = static_cast<uint8_t>(Row3[i]);
+    const char* Row4 = "ZXCVBNM";
+    for (int i = 0; i < 7; ++i) Codes[44 + i] = static_cast<uint8_t>(Row4[i]);
+    for (int i = 0; i < 10; ++i) Codes[59 + i] = static_cast<uint8_t>(0x70 + i);  // F1-F10
+    constexpr std::pair<int, uint8_t> Others[] = {
         {1, 0x1B},   {12, 0xBD},  {13, 0xBB},  {14, 0x08},  {15, 0x09},  {26, 0xDB},  {27, 0xDD},
         {28, 0x0D},  {29, 0x11},  {39, 0xBA},  {40, 0xDE},  {41, 0xC0},  {42, 0x10},  {43, 0xDC},
         {51, 0xBC},  {52, 0xBE},  {53, 0xBF},  {54, 0x10},  {55, 0x6A},  {56, 0x12},  {57, 0x20},
@@ -131,13 +131,13 @@ constexpr auto kPositionCodes = [] {
         {106, 0x27}, {107, 0x23}, {108, 0x28}, {109, 0x22}, {110, 0x2D}, {111, 0x2E}, {113, 0xAD},
         {114, 0xAE}, {115, 0xAF}, {119, 0x13}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D},
     };
-    for (const auto& [code, vk] : others) codes[code] = vk;
-    return codes;
+    for (const auto& [code, vk] : Others) Codes[code] = vk;
+    return Codes;
 }();
 
 // Set 1 scan codes of the keys whose Linux input code differs from it (the
 // keys with an E0 prefix); below 89 the two agree.
-constexpr std::pair<int, uint8_t> kExtendedScanCodes[] = {
+constexpr std::pair<int, uint8_t> ExtendedScanCodes[] = {
     {96, 0x1C},  {97, 0x1D},  {98, 0x35},  {99, 0x37},  {100, 0x38}, {102, 0x47}, {103, 0x48},
     {104, 0x49}, {105, 0x4B}, {106, 0x4D}, {107, 0x4F}, {108, 0x50}, {109, 0x51}, {110, 0x52},
     {111, 0x53}, {119, 0x45}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D},
@@ -151,23 +151,23 @@ uint32_t VirtualKeyFromKeysym(xkb_keysym_t Sym) {
     if (Sym >= XKB_KEY_0 && Sym <= XKB_KEY_9) return '0' + (Sym - XKB_KEY_0);
     if (Sym >= XKB_KEY_KP_0 && Sym <= XKB_KEY_KP_9) return 0x60 + (Sym - XKB_KEY_KP_0);
     if (Sym >= XKB_KEY_F1 && Sym <= XKB_KEY_F24) return 0x70 + (Sym - XKB_KEY_F1);
-    for (const SymCode& entry : kSymCodes) {
-        if (entry.Sym == Sym) return entry.Code;
+    for (const SymCode& Entry : SymCodes) {
+        if (Entry.Sym == Sym) return Entry.Code;
     }
     return 0;
 }
 
 uint32_t VirtualKeyFromPosition(xkb_keycode_t Key) {
-    if (Key < kEvdevOffset || Key - kEvdevOffset >= kPositionCodes.size()) return 0;
-    return kPositionCodes[Key - kEvdevOffset];
+    if (Key < EvdevOffset || Key - EvdevOffset >= PositionCodes.size()) return 0;
+    return PositionCodes[Key - EvdevOffset];
 }
 
 uint8_t ScanCodeFromKeycode(xkb_keycode_t Key) {
-    if (Key < kEvdevOffset) return 0;
-    const xkb_keycode_t code = Key - kEvdevOffset;
-    if (code <= 88) return static_cast<uint8_t>(code);
-    for (const auto& [evdev, scan] : kExtendedScanCodes) {
-        if (static_cast<xkb_keycode_t>(evdev) == code) return scan;
+    if (Key < EvdevOffset) return 0;
+    const xkb_keycode_t Code = Key - EvdevOffset;
+    if (Code <= 88) return static_cast<uint8_t>(Code);
+    for (const auto& [evdev, scan] : ExtendedScanCodes) {
+        if (static_cast<xkb_keycode_t>(evdev) == Code) return scan;
     }
     return 0;
 }

@@ -10,11 +10,11 @@
 
 namespace clackwise::hook {
 
-inline constexpr uint32_t VK_SHIFT = PLONQKHLIB_VK_SHIFT;
-inline constexpr uint32_t VK_CONTROL = PLONQKHLIB_VK_CONTROL;
-inline constexpr uint32_t VK_MENU = PLONQKHLIB_VK_MENU;
+inline constexpr uint32_t VkShift = PLONQKHLIB_VK_SHIFT;
+inline constexpr uint32_t VkControl = PLONQKHLIB_VK_CONTROL;
+inline constexpr uint32_t VkMenu = PLONQKHLIB_VK_MENU;
 // Reported for keys that have no code of their own.
-inline constexpr uint32_t VK_NONE = 0xFF;
+inline constexpr uint32_t VkNone = 0xFF;
 
 // The code of a key symbol; 0 when the symbol has none (a national letter,
 // a symbol reached only with Shift, ...).

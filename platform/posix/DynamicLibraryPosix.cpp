@@ -17,34 +17,34 @@ namespace clackwise {
 namespace {
 
 std::optional<std::filesystem::path> ProgramDirectory() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !exe.has_parent_path()) return std::nullopt;
-    return exe.parent_path();
+    std::error_code Error;
+    const auto Exe = std::filesystem::read_symlink("/proc/self/exe", Error);
+    if (Error || !Exe.has_parent_path()) return std::nullopt;
+    return Exe.parent_path();
 }
 
 // The dynamic loader's search directories for this program (its run paths,
 // LD_LIBRARY_PATH and the system directories, in the loader's order; the
 // loader's cache is not among them).
 std::vector<std::string> LoaderSearchPath() {
-    std::vector<std::string> dirs;
-    void* self = dlopen(nullptr, RTLD_NOW);
-    if (!self) return dirs;
-    Dl_serinfo size;
-    if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0) {
-        std::unique_ptr<Dl_serinfo, decltype(&std::free)> info(
-            static_cast<Dl_serinfo*>(std::malloc(size.dls_size)), &std::free);
-        if (info) {
-            *info = size;
-            if (dlinfo(self, RTLD_DI_SERINFO, info.get()) == 0) {
-                for (unsigned i = 0; i < info->dls_cnt; ++i) {
-                    dirs.emplace_back(info->dls_serpath[i].dls_name);
+    std::vector<std::string> Dirs;
+    void* Self = dlopen(nullptr, RTLD_NOW);
+    if (!Self) return Dirs;
+    Dl_serinfo Size;
+    if (dlinfo(Self, RTLD_DI_SERINFOSIZE, &Size) == 0) {
+        std::unique_ptr<Dl_serinfo, decltype(&std::free)> Info(
+            static_cast<Dl_serinfo*>(std::malloc(Size.dls_size)), &std::free);
+        if (Info) {
+            *Info = Size;
+            if (dlinfo(Self, RTLD_DI_SERINFO, Info.get()) == 0) {
+                for (unsigned i = 0; i < Info->dls_cnt; ++i) {
+                    Dirs.emplace_back(Info->dls_serpath[i].dls_name);
                 }
             }
         }
     }
-    dlclose(self);
-    return dirs;
+    dlclose(Self);
+    return Dirs;
 }
 
 bool IsAbsolute(const std::string& Dir) {
@@ -65,22 +65,22 @@ bool TryLoad(TDynamicLibrary& Library, const std::string& File, std::string& Rea
 // loader's cache).
 bool LoadFromSearchPath(TDynamicLibrary& Library, const std::string& FileName,
                         std::string& Reasons) {
-    if (const auto dir = ProgramDirectory()) {
-        const auto file = *dir / FileName;
-        std::error_code error;
-        if (std::filesystem::exists(file, error) && TryLoad(Library, file.string(), Reasons)) {
+    if (const auto Dir = ProgramDirectory()) {
+        const auto File = *Dir / FileName;
+        std::error_code Error;
+        if (std::filesystem::exists(File, Error) && TryLoad(Library, File.string(), Reasons)) {
             return true;
         }
     }
-    const std::vector<std::string> dirs = LoaderSearchPath();
-    bool allAbsolute = true;
-    for (const std::string& dir : dirs) allAbsolute = allAbsolute && IsAbsolute(dir);
-    if (allAbsolute) return TryLoad(Library, FileName, Reasons);
-    for (const std::string& dir : dirs) {
-        if (!IsAbsolute(dir)) continue;
-        const auto file = std::filesystem::path(dir) / FileName;
-        std::error_code error;
-        if (std::filesystem::exists(file, error) && TryLoad(Library, file.string(), Reasons)) {
+    const std::vector<std::string> Dirs = LoaderSearchPath();
+    bool AllAbsolute = true;
+    for (const std::string& Dir : Dirs) AllAbsolute = AllAbsolute && IsAbsolute(Dir);
+    if (AllAbsolute) return TryLoad(Library, FileName, Reasons);
+    for (const std::string& Dir : Dirs) {
+        if (!IsAbsolute(Dir)) continue;
+        const auto File = std::filesystem::path(Dir) / FileName;
+        std::error_code Error;
+        if (std::filesystem::exists(File, Error) && TryLoad(Library, File.string(), Reasons)) {
             return true;
         }
     }
@@ -96,18 +96,18 @@ bool TDynamicLibrary::LoadLibrary(const std::string& File) {
     // Resolve everything now, so a broken library fails here and not at a call.
     Handle_ = dlopen(File.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!Handle_) {
-        const char* reason = dlerror();
-        Error_ = reason ? reason : "cannot load " + File;
+        const char* Reason = dlerror();
+        Error_ = Reason ? Reason : "cannot load " + File;
         return false;
     }
     return true;
 }
 
 bool TDynamicLibrary::LoadModule(const std::string& Module) {
-    std::string reasons;
-    const bool loaded = LoadFromSearchPath(*this, ModuleFileName(Module), reasons);
-    if (!loaded) Error_ = reasons;
-    return loaded;
+    std::string Reasons;
+    const bool Loaded = LoadFromSearchPath(*this, ModuleFileName(Module), Reasons);
+    if (!Loaded) Error_ = Reasons;
+    return Loaded;
 }
 
 std::string TDynamicLibrary::ModuleFileName(const std::string& Module) {
@@ -124,9 +124,9 @@ void TDynamicLibrary::FreeLibrary() {
 }
 
 std::string TDynamicLibrary::Path() const {
-    link_map* map = nullptr;
-    if (!Handle_ || dlinfo(Handle_, RTLD_DI_LINKMAP, &map) != 0 || !map) return {};
-    return map->l_name;
+    link_map* Map = nullptr;
+    if (!Handle_ || dlinfo(Handle_, RTLD_DI_LINKMAP, &Map) != 0 || !Map) return {};
+    return Map->l_name;
 }
 
 }  // namespace clackwise

@@ -9,8 +9,8 @@ namespace clackwise {
 
 namespace {
 TMessageBoxHandler& Handler() {
-    static TMessageBoxHandler handler;
-    return handler;
+    static TMessageBoxHandler Handler;
+    return Handler;
 }
 }  // namespace
 
@@ -25,12 +25,12 @@ void MessageBox(const std::string& Text, const std::string& Caption, TMessageBox
         return;
     }
     if (!qApp) return;  // no GUI to show it on; standard error has it
-    QMessageBox::Icon qicon = QMessageBox::Critical;
-    if (Icon == TMessageBoxIcon::Warning) qicon = QMessageBox::Warning;
-    if (Icon == TMessageBoxIcon::Information) qicon = QMessageBox::Information;
-    QMessageBox box(qicon, QString::fromStdString(Caption), QString::fromStdString(Text),
+    QMessageBox::Icon Qicon = QMessageBox::Critical;
+    if (Icon == TMessageBoxIcon::Warning) Qicon = QMessageBox::Warning;
+    if (Icon == TMessageBoxIcon::Information) Qicon = QMessageBox::Information;
+    QMessageBox Box(Qicon, QString::fromStdString(Caption), QString::fromStdString(Text),
                     QMessageBox::Ok);
-    box.exec();
+    Box.exec();
 }
 
 }  // namespace clackwise

@@ -35,34 +35,34 @@ bool IsEmbedWidget(const QObject* Object) {
 // Only the XEmbed kind keeps a watcher of the X tray selection among the icon's
 // children; that is the one sure sign of what Qt chose.
 bool EmbedsInXTray(const QSystemTrayIcon& Icon) {
-    for (const QObject* child : Icon.children())
-        if (std::strcmp(child->metaObject()->className(), "QSystemTrayWatcher") == 0) return true;
+    for (const QObject* Child : Icon.children())
+        if (std::strcmp(Child->metaObject()->className(), "QSystemTrayWatcher") == 0) return true;
     // Without a watcher service on the bus Qt cannot have chosen D-Bus either.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return !bus.isConnected() || !bus.interface() ||
-           !bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    const QDBusConnection Bus = QDBusConnection::sessionBus();
+    return !Bus.isConnected() || !Bus.interface() ||
+           !Bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 // The tip is single-byte text with CR as the line break; both kinds of tray show "\n".
 QString TipText(const char (&Tip)[64]) {
-    QString text = QString::fromLatin1(Tip, static_cast<qsizetype>(strnlen(Tip, sizeof Tip - 1)));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    QString Text = QString::fromLatin1(Tip, static_cast<qsizetype>(strnlen(Tip, sizeof Tip - 1)));
+    Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return Text;
 }
 
 // Without one, Qt shows a notice as a balloon at the icon instead, in the
 // tooltip's place, for as long as it lasts: the rates would not show.
 bool NotificationServerPresent() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
+    const QDBusConnection Bus = QDBusConnection::sessionBus();
+    return Bus.isConnected() && Bus.interface() &&
+           Bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
 }
 
 void SayNoTrayOnce() {
-    static bool said = false;
-    if (said) return;
-    said = true;
+    static bool Said = false;
+    if (Said) return;
+    Said = true;
     // The button by the name the window shows it under.
     std::fprintf(stderr,
                  "clackwise: no system tray available; the window stays on the screen and "
@@ -88,29 +88,29 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
     // Re-sending an unchanged icon would make a StatusNotifierItem host fetch every
     // size of it again, once a second.
     if (Has(Data.uFlags, TNotifyIconFlags::Icon)) {
-        const QIcon& icon = IconOfHandle(Data.hIcon);
-        if (icon.cacheKey() != Icon_->icon().cacheKey()) Icon_->setIcon(icon);
+        const QIcon& Icon = IconOfHandle(Data.hIcon);
+        if (Icon.cacheKey() != Icon_->icon().cacheKey()) Icon_->setIcon(Icon);
     }
     if (Has(Data.uFlags, TNotifyIconFlags::Info) && Data.szInfo[0] != '\0') {
-        const QString title = QString::fromUtf8(
+        const QString Title = QString::fromUtf8(
             Data.szInfoTitle,
             static_cast<qsizetype>(strnlen(Data.szInfoTitle, sizeof Data.szInfoTitle)));
-        const QString text = QString::fromUtf8(
+        const QString Text = QString::fromUtf8(
             Data.szInfo, static_cast<qsizetype>(strnlen(Data.szInfo, sizeof Data.szInfo)));
         // Also on standard error, which is all there is without a tray.
-        WriteToStandardError(title.toLocal8Bit().toStdString(), text.toLocal8Bit().toStdString());
+        WriteToStandardError(Title.toLocal8Bit().toStdString(), Text.toLocal8Bit().toStdString());
         if ((HostShowsMenu_ || QSystemTrayIcon::isSystemTrayAvailable()) &&
             NotificationServerPresent())
-            Icon_->showMessage(title, text, QSystemTrayIcon::Information, 20000);
+            Icon_->showMessage(Title, Text, QSystemTrayIcon::Information, 20000);
     }
     if (Has(Data.uFlags, TNotifyIconFlags::Tip)) {
         std::memcpy(Data_.szTip, Data.szTip, sizeof Data_.szTip);
         Data_.szTip[sizeof Data_.szTip - 1] = '\0';
-        const QString tip = TipText(Data_.szTip);
-        const QString old = Icon_->toolTip();
-        if (tip != old) {
-            Icon_->setToolTip(tip);
-            RefreshOpenTip(old, tip);
+        const QString Tip = TipText(Data_.szTip);
+        const QString Old = Icon_->toolTip();
+        if (Tip != Old) {
+            Icon_->setToolTip(Tip);
+            RefreshOpenTip(Old, Tip);
         }
     }
 }
@@ -120,9 +120,9 @@ void TTrayIcon::Apply(const TNotifyIconData& Data) {
 // would have. A StatusNotifierItem host is told of each change by Qt.
 void TTrayIcon::RefreshOpenTip(const QString& Old, const QString& New) {
     if (!TipWidget_ || !QToolTip::isVisible() || QToolTip::text() != Old) return;
-    const qint64 left = TipShowMs - TipOpened_.elapsed();
-    if (left <= 0) return;
-    QToolTip::showText(TipPos_, New, TipWidget_, QRect(), static_cast<int>(left));
+    const qint64 Left = TipShowMs - TipOpened_.elapsed();
+    if (Left <= 0) return;
+    QToolTip::showText(TipPos_, New, TipWidget_, QRect(), static_cast<int>(Left));
 }
 
 bool TTrayIcon::eventFilter(QObject* Watched, QEvent* Event) {
@@ -217,15 +217,15 @@ void TTrayIcon::SetHostMenu(QMenu* Menu) {
 }
 
 void TTrayIcon::Activated(int Reason) {
-    uint32_t mouse = 0;
+    uint32_t Mouse = 0;
     switch (Reason) {
         case QSystemTrayIcon::DoubleClick:  // XEmbed only
-            mouse = MouseMessage(TTrayMouse::LeftButtonDoubleClick);
+            Mouse = MouseMessage(TTrayMouse::LeftButtonDoubleClick);
             break;
         case QSystemTrayIcon::Trigger:
             // A StatusNotifierItem host has no double-click; its activate stands for it.
             // On XEmbed this is the first press of every click and means nothing.
-            if (HostShowsMenu_) mouse = MouseMessage(TTrayMouse::LeftButtonDoubleClick);
+            if (HostShowsMenu_) Mouse = MouseMessage(TTrayMouse::LeftButtonDoubleClick);
             break;
         case QSystemTrayIcon::Context:
             // A StatusNotifierItem host opens the exported menu itself. On XEmbed
@@ -235,17 +235,17 @@ void TTrayIcon::Activated(int Reason) {
         default:
             break;
     }
-    Callback(mouse);
+    Callback(Mouse);
 }
 
-void TTrayIcon::Callback(uint32_t mouse) {
-    if (mouse == 0 || !Has(Data_.uFlags, TNotifyIconFlags::Message) || !OnCallback) return;
+void TTrayIcon::Callback(uint32_t Mouse) {
+    if (Mouse == 0 || !Has(Data_.uFlags, TNotifyIconFlags::Message) || !OnCallback) return;
     ++CallbackDepth_;
     struct Leave {
         int& Depth;
         ~Leave() { --Depth; }
-    } leave{CallbackDepth_};
-    OnCallback(Data_.uCallbackMessage, Data_.uID, mouse);
+    } Leave{CallbackDepth_};
+    OnCallback(Data_.uCallbackMessage, Data_.uID, Mouse);
 }
 
 QPoint TTrayIcon::GetCursorPos() {
@@ -257,20 +257,20 @@ QSystemTrayIcon* TTrayIcon::NativeIcon() const {
 }
 
 QIcon LoadMainIcon() {
-    QIcon icon;
-    for (const int size : MainIconSizes)
-        icon.addFile(QStringLiteral(":/icons/clackwise-%1.png").arg(size), QSize(size, size));
-    return icon;
+    QIcon Icon;
+    for (const int Size : MainIconSizes)
+        Icon.addFile(QStringLiteral(":/icons/clackwise-%1.png").arg(Size), QSize(Size, Size));
+    return Icon;
 }
 
 TIconHandle MainIconHandle() {
-    static const QIcon icon = LoadMainIcon();
-    return reinterpret_cast<TIconHandle>(&icon);
+    static const QIcon Icon = LoadMainIcon();
+    return reinterpret_cast<TIconHandle>(&Icon);
 }
 
 const QIcon& IconOfHandle(TIconHandle Handle) {
-    static const QIcon none;
-    return Handle ? *reinterpret_cast<const QIcon*>(Handle) : none;
+    static const QIcon None;
+    return Handle ? *reinterpret_cast<const QIcon*>(Handle) : None;
 }
 
 }  // namespace clackwise

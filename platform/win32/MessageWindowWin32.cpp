@@ -20,8 +20,8 @@ constexpr wchar_t WindowClass[] = L"ClackwiseMessageWindow";
 
 // This process's message windows, by handle.
 std::unordered_map<TWindowHandle, TMessageWindow*>& Windows() {
-    static std::unordered_map<TWindowHandle, TMessageWindow*> windows;
-    return windows;
+    static std::unordered_map<TWindowHandle, TMessageWindow*> Windows;
+    return Windows;
 }
 
 // The time of the message being delivered on this thread, while one is.

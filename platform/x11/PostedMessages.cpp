@@ -39,14 +39,14 @@ class TProducerRing {
     // Producer side. True when the GUI thread should be woken: the ring
     // has just become half full.
     bool Push(const TPosted& Message) {
-        const std::size_t tail = Tail_.load(std::memory_order_relaxed);
+        const std::size_t Tail = Tail_.load(std::memory_order_relaxed);
         if (!Overflowing_.load(std::memory_order_acquire) &&
-            tail - Head_.load(std::memory_order_acquire) < Capacity) {
-            Ring_[tail & (Capacity - 1)] = Message;
-            Tail_.store(tail + 1, std::memory_order_release);
-            return tail + 1 - Head_.load(std::memory_order_relaxed) == WakeAt;
+            Tail - Head_.load(std::memory_order_acquire) < Capacity) {
+            Ring_[Tail & (Capacity - 1)] = Message;
+            Tail_.store(Tail + 1, std::memory_order_release);
+            return Tail + 1 - Head_.load(std::memory_order_relaxed) == WakeAt;
         }
-        std::lock_guard lock(OverflowLock_);
+        std::lock_guard Lock(OverflowLock_);
         Overflow_.push_back(Message);
         Overflowing_.store(true, std::memory_order_release);
         return Overflow_.size() == 1;
@@ -54,25 +54,25 @@ class TProducerRing {
 
     // Consumer side: the oldest message's time, if there is one.
     bool Peek(TPosted& Message) {
-        const std::size_t head = Head_.load(std::memory_order_relaxed);
-        if (head != Tail_.load(std::memory_order_acquire)) {
-            Message = Ring_[head & (Capacity - 1)];
+        const std::size_t Head = Head_.load(std::memory_order_relaxed);
+        if (Head != Tail_.load(std::memory_order_acquire)) {
+            Message = Ring_[Head & (Capacity - 1)];
             return true;
         }
         if (!Overflowing_.load(std::memory_order_acquire)) return false;
-        std::lock_guard lock(OverflowLock_);
+        std::lock_guard Lock(OverflowLock_);
         if (Overflow_.empty()) return false;
         Message = Overflow_.front();
         return true;
     }
     // Drops what Peek returned.
     void Pop() {
-        const std::size_t head = Head_.load(std::memory_order_relaxed);
-        if (head != Tail_.load(std::memory_order_acquire)) {
-            Head_.store(head + 1, std::memory_order_release);
+        const std::size_t Head = Head_.load(std::memory_order_relaxed);
+        if (Head != Tail_.load(std::memory_order_acquire)) {
+            Head_.store(Head + 1, std::memory_order_release);
             return;
         }
-        std::lock_guard lock(OverflowLock_);
+        std::lock_guard Lock(OverflowLock_);
         Overflow_.pop_front();
         // Everything older is delivered: the producer may use the ring again.
         if (Overflow_.empty()) Overflowing_.store(false, std::memory_order_release);
@@ -100,18 +100,18 @@ class TPostQueue {
     // False for a window that is not one of ours.
     bool Post(const TPosted& Message) {
         if (!Live(Message.Window)) return false;
-        bool half;
-        if (TProducerRing* ring = OwnRing()) {
-            half = ring->Push(Message);
+        bool Half;
+        if (TProducerRing* Ring = OwnRing()) {
+            Half = Ring->Push(Message);
         } else {
             // More posting threads than rings: the rest take turns on the last.
-            std::lock_guard lock(SharedLock_);
-            half = Rings_[Rings].Push(Message);
+            std::lock_guard Lock(SharedLock_);
+            Half = Rings_[Rings].Push(Message);
             MarkUsed(Rings);
         }
-        const bool asked = WakeOnPost_.load(std::memory_order_relaxed) &&
+        const bool Asked = WakeOnPost_.load(std::memory_order_relaxed) &&
                            WakeOnPost_.exchange(false, std::memory_order_acq_rel);
-        if (half || asked) Wake();
+        if (Half || Asked) Wake();
         return true;
     }
 
@@ -119,19 +119,19 @@ class TPostQueue {
     // procedure that runs a nested event loop cannot deliver later ones
     // before earlier ones.
     bool Take(TPosted& Message) {
-        TProducerRing* oldest = nullptr;
-        TPosted candidate;
-        const std::size_t used = Used_.load(std::memory_order_acquire);
-        for (std::size_t i = 0; i < used; ++i) {
-            if (!Rings_[i].Peek(candidate)) continue;
+        TProducerRing* Oldest = nullptr;
+        TPosted Candidate;
+        const std::size_t Used = Used_.load(std::memory_order_acquire);
+        for (std::size_t i = 0; i < Used; ++i) {
+            if (!Rings_[i].Peek(Candidate)) continue;
             // Tick counts compare by their signed difference across the wrap.
-            if (!oldest || static_cast<int32_t>(candidate.Time - Message.Time) < 0) {
-                oldest = &Rings_[i];
-                Message = candidate;
+            if (!Oldest || static_cast<int32_t>(Candidate.Time - Message.Time) < 0) {
+                Oldest = &Rings_[i];
+                Message = Candidate;
             }
         }
-        if (!oldest) return false;
-        oldest->Pop();
+        if (!Oldest) return false;
+        Oldest->Pop();
         return true;
     }
 
@@ -146,37 +146,37 @@ class TPostQueue {
         }
     }
     void Unregister(TWindowHandle Window) {
-        for (auto& slot : Live_) {
-            TWindowHandle expected = Window;
-            if (slot.compare_exchange_strong(expected, 0)) return;
+        for (auto& Slot : Live_) {
+            TWindowHandle Expected = Window;
+            if (Slot.compare_exchange_strong(Expected, 0)) return;
         }
     }
     void SetWakeOnPost(bool On) { WakeOnPost_.store(On, std::memory_order_release); }
 
     int WakeFd() const { return WakeFd_; }
     void Wake() {
-        const uint64_t one = 1;
+        const uint64_t One = 1;
         // Only fails when the counter is full, which wakes the reader anyway.
-        [[maybe_unused]] const ssize_t written = write(WakeFd_, &one, sizeof one);
+        [[maybe_unused]] const ssize_t Written = write(WakeFd_, &One, sizeof One);
     }
     void ClearWake() {
-        uint64_t count;
-        [[maybe_unused]] const ssize_t got = read(WakeFd_, &count, sizeof count);
+        uint64_t Count;
+        [[maybe_unused]] const ssize_t Got = read(WakeFd_, &Count, sizeof Count);
     }
 
   private:
     bool Live(TWindowHandle Window) const {
         if (Window == 0) return false;
-        const std::size_t used = LiveUsed_.load(std::memory_order_acquire);
-        for (std::size_t i = 0; i < used; ++i)
+        const std::size_t Used = LiveUsed_.load(std::memory_order_acquire);
+        for (std::size_t i = 0; i < Used; ++i)
             if (Live_[i].load(std::memory_order_acquire) == Window) return true;
         return false;
     }
 
     void MarkUsed(std::size_t Index) {
-        std::size_t used = Used_.load(std::memory_order_relaxed);
-        while (used < Index + 1 &&
-               !Used_.compare_exchange_weak(used, Index + 1, std::memory_order_acq_rel)) {
+        std::size_t Used = Used_.load(std::memory_order_relaxed);
+        while (Used < Index + 1 &&
+               !Used_.compare_exchange_weak(Used, Index + 1, std::memory_order_acq_rel)) {
         }
     }
 
@@ -189,14 +189,14 @@ class TPostQueue {
                 if (Ring) Ring->Owned.store(false, std::memory_order_release);
             }
         };
-        thread_local TClaim claim;
-        if (claim.Ring) return claim.Ring;
+        thread_local TClaim Claim;
+        if (Claim.Ring) return Claim.Ring;
         for (std::size_t i = 0; i < Rings; ++i) {
-            bool free = false;
-            if (Rings_[i].Owned.compare_exchange_strong(free, true, std::memory_order_acq_rel)) {
+            bool Free = false;
+            if (Rings_[i].Owned.compare_exchange_strong(Free, true, std::memory_order_acq_rel)) {
                 MarkUsed(i);
-                claim.Ring = &Rings_[i];
-                return claim.Ring;
+                Claim.Ring = &Rings_[i];
+                return Claim.Ring;
             }
         }
         return nullptr;
@@ -214,8 +214,8 @@ class TPostQueue {
 
 // Lives as long as the process: posting threads may outlast any one window.
 TPostQueue& Queue() {
-    static TPostQueue* queue = new TPostQueue;
-    return *queue;
+    static TPostQueue* Queue = new TPostQueue;
+    return *Queue;
 }
 
 // Delivery on the GUI thread: whenever its loop wakes, and when the queue
@@ -227,8 +227,8 @@ class TDelivery {
             Queue().ClearWake();
             DispatchPostedMessages();
         });
-        if (auto* dispatcher = QAbstractEventDispatcher::instance())
-            Awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake,
+        if (auto* Dispatcher = QAbstractEventDispatcher::instance())
+            Awake_ = QObject::connect(Dispatcher, &QAbstractEventDispatcher::awake,
                                       [] { DispatchPostedMessages(); });
     }
     ~TDelivery() { QObject::disconnect(Awake_); }
@@ -239,8 +239,8 @@ class TDelivery {
 };
 
 std::unique_ptr<TDelivery>& Delivery() {
-    static std::unique_ptr<TDelivery> delivery;
-    return delivery;
+    static std::unique_ptr<TDelivery> Delivery;
+    return Delivery;
 }
 int Registered = 0;
 
@@ -275,16 +275,16 @@ bool PostMessageAt(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t
 }
 
 void DispatchPostedMessages() {
-    TPosted message;
-    while (Queue().Take(message)) {
-        const bool outer = Delivering;
-        const uint32_t outerTime = DeliveringTime;
+    TPosted Message;
+    while (Queue().Take(Message)) {
+        const bool Outer = Delivering;
+        const uint32_t OuterTime = DeliveringTime;
         Delivering = true;
-        DeliveringTime = message.Time;
+        DeliveringTime = Message.Time;
         // A window destroyed since the post is no longer there to dispatch to.
-        TMessageWindow::Dispatch(message.Window, message.Msg, message.wParam, message.lParam);
-        Delivering = outer;
-        DeliveringTime = outerTime;
+        TMessageWindow::Dispatch(Message.Window, Message.Msg, Message.wParam, Message.lParam);
+        Delivering = Outer;
+        DeliveringTime = OuterTime;
     }
 }
 

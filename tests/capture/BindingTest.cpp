@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTestLibraries = TEST_HOOKLIB_DIR;
+const fs::path TestLibraries = TEST_HOOKLIB_DIR;
 
 struct Box {
     std::string Text, Caption;
@@ -47,12 +47,12 @@ class BindingTest : public ::testing::Test {
 
     // Loads one of the stand-in libraries and returns its record.
     TestHookRecord* Load(const std::string& Variant) {
-        const fs::path dir = kTestLibraries / Variant;
-        LoadHookLibrary(dir.string());
-        Handle = dlopen((dir / "libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        const fs::path Dir = TestLibraries / Variant;
+        LoadHookLibrary(Dir.string());
+        Handle = dlopen((Dir / "libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!Handle) return nullptr;
-        auto state = reinterpret_cast<TestHookRecord* (*)()>(dlsym(Handle, "TestHookState"));
-        return state ? state() : nullptr;
+        auto State = reinterpret_cast<TestHookRecord* (*)()>(dlsym(Handle, "TestHookState"));
+        return State ? State() : nullptr;
     }
 
     std::vector<Box> Boxes;
@@ -60,18 +60,18 @@ class BindingTest : public ::testing::Test {
 };
 
 TEST_F(BindingTest, FullLibraryPassesCallsAndResultsThrough) {
-    TestHookRecord* hook = Load("full");
-    ASSERT_NE(hook, nullptr);
+    TestHookRecord* Hook = Load("full");
+    ASSERT_NE(Hook, nullptr);
     EXPECT_FALSE(HookLibraryLoadFailed());
     EXPECT_TRUE(Boxes.empty());
 
     EXPECT_EQ(InstallKbdHook(0x1234, 1060), 0);
-    EXPECT_EQ(hook->InstallWindow, 0x1234u);
-    EXPECT_EQ(hook->InstallMessage, 1060u);
-    hook->InstallResult = -1;
+    EXPECT_EQ(Hook->InstallWindow, 0x1234u);
+    EXPECT_EQ(Hook->InstallMessage, 1060u);
+    Hook->InstallResult = -1;
     EXPECT_EQ(InstallKbdHook(0x1234, 1060), -1);
     EXPECT_EQ(UninstallKbdHook(0x5678), 7);
-    EXPECT_EQ(hook->UninstallWindow, 0x5678u);
+    EXPECT_EQ(Hook->UninstallWindow, 0x5678u);
 }
 
 TEST_F(BindingTest, MissingEntryPointsFallBackWithoutAMessage) {
@@ -79,19 +79,19 @@ TEST_F(BindingTest, MissingEntryPointsFallBackWithoutAMessage) {
         const char* Variant;
         int32_t Install, Uninstall;
         int InstallCalls, UninstallCalls;
-    } cases[] = {
+    } Cases[] = {
         {"no-install", -1, 7, 0, 1},
         {"no-uninstall", 0, 0, 1, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Variant);
-        TestHookRecord* hook = Load(c.Variant);
-        ASSERT_NE(hook, nullptr);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Variant);
+        TestHookRecord* Hook = Load(C.Variant);
+        ASSERT_NE(Hook, nullptr);
         EXPECT_FALSE(HookLibraryLoadFailed());
-        EXPECT_EQ(InstallKbdHook(1, 1060), c.Install);
-        EXPECT_EQ(UninstallKbdHook(1), c.Uninstall);
-        EXPECT_EQ(hook->InstallCalls, c.InstallCalls);
-        EXPECT_EQ(hook->UninstallCalls, c.UninstallCalls);
+        EXPECT_EQ(InstallKbdHook(1, 1060), C.Install);
+        EXPECT_EQ(UninstallKbdHook(1), C.Uninstall);
+        EXPECT_EQ(Hook->InstallCalls, C.InstallCalls);
+        EXPECT_EQ(Hook->UninstallCalls, C.UninstallCalls);
         dlclose(Handle);
         Handle = nullptr;
         FreeHookLibrary();
@@ -100,8 +100,8 @@ TEST_F(BindingTest, MissingEntryPointsFallBackWithoutAMessage) {
 }
 
 TEST_F(BindingTest, MissingLibraryShowsOneErrorBoxAndFailsSoftly) {
-    test::TTempDir empty;
-    LoadHookLibrary(empty.Path());
+    test::TTempDir Empty;
+    LoadHookLibrary(Empty.Path());
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, "Could not load DLL: PLONQKHLIB");
     EXPECT_EQ(Boxes[0].Caption, "Error");
@@ -122,7 +122,7 @@ TEST_F(BindingTest, MissingLibraryShowsOneErrorBoxAndFailsSoftly) {
 
 TEST_F(BindingTest, FreeingUnloadsAndLoadingTwiceKeepsTheFirst) {
     ASSERT_NE(Load("full"), nullptr);
-    LoadHookLibrary((kTestLibraries / "no-install").string());  // ignored while loaded
+    LoadHookLibrary((TestLibraries / "no-install").string());  // ignored while loaded
     EXPECT_EQ(InstallKbdHook(1, 1060), 0);
 
     dlclose(Handle);
@@ -130,9 +130,8 @@ TEST_F(BindingTest, FreeingUnloadsAndLoadingTwiceKeepsTheFirst) {
     FreeHookLibrary();
     EXPECT_EQ(InstallKbdHook(1, 1060), -1);
     EXPECT_EQ(UninstallKbdHook(1), 0);
-    EXPECT_EQ(
-        dlopen((kTestLibraries / "full" / "libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD),
-        nullptr);
+    EXPECT_EQ(dlopen((TestLibraries / "full" / "libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD),
+              nullptr);
 }
 
 // The program's search, run in a process of its own (the loader reads
@@ -141,22 +140,22 @@ TEST_F(BindingTest, FreeingUnloadsAndLoadingTwiceKeepsTheFirst) {
 class SearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* dir : {"bin", "cwd", "sys"}) fs::create_directory(Root / dir);
+        for (const char* Dir : {"bin", "cwd", "sys"}) fs::create_directory(Root / Dir);
         fs::copy_file(LOAD_PROBE, Root / "bin/probe");
-        const fs::path library = kTestLibraries / "full" / "libplonqkhlib.so";
-        fs::copy_file(library, Root / "cwd/libplonqkhlib.so");
-        fs::copy_file(library, Root / "sys/libplonqkhlib.so");
+        const fs::path Library = TestLibraries / "full" / "libplonqkhlib.so";
+        fs::copy_file(Library, Root / "cwd/libplonqkhlib.so");
+        fs::copy_file(Library, Root / "sys/libplonqkhlib.so");
     }
 
     // What the probe printed: the path it loaded the library from, or "failed".
     std::string Probe(const std::optional<std::string>& LibraryPath) {
-        test::TChild probe({Root / "bin/probe"}, {.Env = {{"LD_LIBRARY_PATH", LibraryPath}},
+        test::TChild Probe({Root / "bin/probe"}, {.Env = {{"LD_LIBRARY_PATH", LibraryPath}},
                                                   .Dir = Root / "cwd",
                                                   .CaptureStdout = true});
-        std::string text = probe.ReadAll(std::chrono::seconds(20));
-        if (probe.Wait() != 0) return "probe did not run";
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
+        std::string Text = Probe.ReadAll(std::chrono::seconds(20));
+        if (Probe.Wait() != 0) return "probe did not run";
+        while (!Text.empty() && Text.back() == '\n') Text.pop_back();
+        return Text;
     }
 
     std::string In(const char* Dir) const {
@@ -167,29 +166,29 @@ class SearchTest : public ::testing::Test {
 };
 
 TEST_F(SearchTest, CurrentDirectoryIsNeverSearched) {
-    const std::string sys = Root / "sys";
+    const std::string Sys = Root / "sys";
     const struct {
         std::optional<std::string> LibraryPath;
         std::string Expected;
-    } cases[] =
+    } Cases[] =
         {
             {std::nullopt, "failed"},
             {"", "failed"},
             {":", "failed"},
             {".", "failed"},
             {"../cwd", "failed"},
-            {sys, In("sys")},
-            {".:" + sys, In("sys")},  // the absolute part still counts
-            {":" + sys + ":", In("sys")},
+            {Sys, In("sys")},
+            {".:" + Sys, In("sys")},  // the absolute part still counts
+            {":" + Sys + ":", In("sys")},
         };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Probe(c.LibraryPath), c.Expected)
-            << "LD_LIBRARY_PATH=" << c.LibraryPath.value_or("(unset)");
+    for (const auto& C : Cases) {
+        EXPECT_EQ(Probe(C.LibraryPath), C.Expected)
+            << "LD_LIBRARY_PATH=" << C.LibraryPath.value_or("(unset)");
     }
 }
 
 TEST_F(SearchTest, ProgramDirectoryComesFirst) {
-    fs::copy_file(kTestLibraries / "full" / "libplonqkhlib.so", Root / "bin/libplonqkhlib.so");
+    fs::copy_file(TestLibraries / "full" / "libplonqkhlib.so", Root / "bin/libplonqkhlib.so");
     EXPECT_EQ(Probe(std::nullopt), In("bin"));
     EXPECT_EQ(Probe(Root / "sys"), In("bin"));
 }

@@ -20,8 +20,8 @@ void ExpectEnableFails(TPlonqKeyboardNotify& Notify, int& Changes) {
     try {
         Notify.SetEnabled(true);
         ADD_FAILURE() << "enabled without a display";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("X11"), std::string::npos) << e.what();
+    } catch (const std::runtime_error& E) {
+        EXPECT_NE(std::string(E.what()).find("X11"), std::string::npos) << E.what();
     }
     EXPECT_FALSE(Notify.GetEnabled());
     EXPECT_EQ(Notify.WindowHandle(), 0u);
@@ -32,21 +32,21 @@ TEST(ComponentWithoutDisplayTest, EnablingFailsCleanly) {
     SetMessageBoxHandler([](const std::string&, const std::string&, TMessageBoxIcon) {});
     plonqkhlib::LoadHookLibrary(std::string(TEST_HOOKLIB_DIR) + "/full");
     ASSERT_FALSE(plonqkhlib::HookLibraryLoadFailed());
-    int changes = 0;
+    int Changes = 0;
     {
-        TPlonqKeyboardNotify notify;
-        notify.OnChange = [&](TPlonqKeyboardNotify*) { ++changes; };
-        ExpectEnableFails(notify, changes);
+        TPlonqKeyboardNotify Notify;
+        Notify.OnChange = [&](TPlonqKeyboardNotify*) { ++Changes; };
+        ExpectEnableFails(Notify, Changes);
     }
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        int argc = 1;
-        char name[] = "capture_test";
-        char* argv[] = {name, nullptr};
-        QGuiApplication app(argc, argv);
-        TPlonqKeyboardNotify notify;
-        notify.OnChange = [&](TPlonqKeyboardNotify*) { ++changes; };
-        ExpectEnableFails(notify, changes);
+        int Argc = 1;
+        char Name[] = "capture_test";
+        char* Argv[] = {Name, nullptr};
+        QGuiApplication App(Argc, Argv);
+        TPlonqKeyboardNotify Notify;
+        Notify.OnChange = [&](TPlonqKeyboardNotify*) { ++Changes; };
+        ExpectEnableFails(Notify, Changes);
     }
     plonqkhlib::FreeHookLibrary();
     SetMessageBoxHandler({});

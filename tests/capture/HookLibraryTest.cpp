@@ -63,15 +63,15 @@ struct Listener {
     // Everything up to the release of the marker key, which is then dropped
     // with its press; typing the marker last makes the wait exact.
     std::vector<Message> Until(TXTestKeyboard& Keyboard) {
-        Keyboard.Tap({kReturn});
-        const Message end = Key(0x0D, 0x1C, kRelease);
-        EXPECT_TRUE(WaitUntil([&] { return !Messages.empty() && Messages.back() == end; }));
-        std::vector<Message> result = Messages;
+        Keyboard.Tap({Return});
+        const Message End = Key(0x0D, 0x1C, ReleaseBits);
+        EXPECT_TRUE(WaitUntil([&] { return !Messages.empty() && Messages.back() == End; }));
+        std::vector<Message> Result = Messages;
         LastTimes = Times;
         Messages.clear();
         Times.clear();
-        if (result.size() >= 2) result.resize(result.size() - 2);
-        return result;
+        if (Result.size() >= 2) Result.resize(Result.size() - 2);
+        return Result;
     }
     TPlonqKeyboardNotify Notify;
     std::vector<Message> Messages;
@@ -110,84 +110,85 @@ class TClientMessageCount final : public QAbstractNativeEventFilter {
 };
 
 TEST_P(HookLibraryTest, TypedTextArrivesAsPressesAndReleases) {
-    Listener listener;
-    TClientMessageCount clientMessages;  // after the window's own filter, so it is asked first
+    Listener Listener;
+    TClientMessageCount ClientMessages;  // after the window's own filter, so it is asked first
     // "Hi 1" with the left Shift, then Ctrl+Left, Alt and the right Shift.
-    Keyboard.Press(kShiftL);
-    Keyboard.Tap({kH});
-    Keyboard.Release(kShiftL);
-    Keyboard.Tap({kI, kSpace, k1});
-    Keyboard.Press(kControlL);
-    Keyboard.Tap({kLeft});
-    Keyboard.Release(kControlL);
-    Keyboard.Tap({kAltL, kShiftR});
-    EXPECT_THAT(listener.Until(Keyboard),
-                ::testing::ElementsAre(
-                    Key(16, 0x2A, kPress), Key('H', 0x23, kPress), Key('H', 0x23, kRelease),
-                    Key(16, 0x2A, kRelease), Key('I', 0x17, kPress), Key('I', 0x17, kRelease),
-                    Key(0x20, 0x39, kPress), Key(0x20, 0x39, kRelease), Key('1', 0x02, kPress),
-                    Key('1', 0x02, kRelease), Key(17, 0x1D, kPress), Key(0x25, 0x4B, kPress),
-                    Key(0x25, 0x4B, kRelease), Key(17, 0x1D, kRelease), Key(18, 0x38, kPress),
-                    Key(18, 0x38, kRelease), Key(16, 0x36, kPress), Key(16, 0x36, kRelease)));
+    Keyboard.Press(ShiftL);
+    Keyboard.Tap({KeyH});
+    Keyboard.Release(ShiftL);
+    Keyboard.Tap({KeyI, Space, Key1});
+    Keyboard.Press(ControlL);
+    Keyboard.Tap({Left});
+    Keyboard.Release(ControlL);
+    Keyboard.Tap({AltL, ShiftR});
+    EXPECT_THAT(
+        Listener.Until(Keyboard),
+        ::testing::ElementsAre(
+            Key(16, 0x2A, PressBits), Key('H', 0x23, PressBits), Key('H', 0x23, ReleaseBits),
+            Key(16, 0x2A, ReleaseBits), Key('I', 0x17, PressBits), Key('I', 0x17, ReleaseBits),
+            Key(0x20, 0x39, PressBits), Key(0x20, 0x39, ReleaseBits), Key('1', 0x02, PressBits),
+            Key('1', 0x02, ReleaseBits), Key(17, 0x1D, PressBits), Key(0x25, 0x4B, PressBits),
+            Key(0x25, 0x4B, ReleaseBits), Key(17, 0x1D, ReleaseBits), Key(18, 0x38, PressBits),
+            Key(18, 0x38, ReleaseBits), Key(16, 0x36, PressBits), Key(16, 0x36, ReleaseBits)));
     // Posted within the process, nothing goes through the X server.
     if (GetParam())
-        EXPECT_EQ(clientMessages.Count, 0);
+        EXPECT_EQ(ClientMessages.Count, 0);
     else
-        EXPECT_GE(clientMessages.Count, 20);
+        EXPECT_GE(ClientMessages.Count, 20);
 }
 
 TEST_P(HookLibraryTest, KeysHeldBackKeepTheTimesTheyWereTypedAt) {
-    Listener listener;
+    Listener Listener;
     if (!GetParam()) {
         // A ClientMessage has no room for a time: each is posted as it is read.
-        EXPECT_EQ(listener.Notify.SampleLag(), 0u);
+        EXPECT_EQ(Listener.Notify.SampleLag(), 0u);
         return;
     }
-    EXPECT_EQ(listener.Notify.SampleLag(), 55u);  // a 50 ms hold and the wake-up that ends it
+    EXPECT_EQ(Listener.Notify.SampleLag(), 55u);  // a 50 ms hold and the wake-up that ends it
     // The library's mapping of the server's clock settles on the quickest arrival.
     for (int i = 0; i < 5; ++i) {
-        Keyboard.Tap({kX});
+        Keyboard.Tap({KeyX});
         Pump(std::chrono::milliseconds(20));
     }
-    listener.Until(Keyboard);
+    Listener.Until(Keyboard);
     // Keys a few ms apart, so that several come within one hold; each must
     // carry the time the server took it, between sending it and the server's
     // answer, not the later time it was read or posted.
     struct TSent {
         uint32_t Before, After;
     };
-    std::vector<TSent> sent;
-    for (const uint8_t key : {kA, kB, kC}) {
-        for (const bool press : {true, false}) {
-            const uint32_t before = GetTickCount();
-            press ? Keyboard.Press(key) : Keyboard.Release(key);
+    std::vector<TSent> Sent;
+    for (const uint8_t Key : {KeyA, KeyB, KeyC}) {
+        for (const bool PressBits : {true, false}) {
+            const uint32_t Before = GetTickCount();
+            PressBits ? Keyboard.Press(Key) : Keyboard.Release(Key);
             Keyboard.Sync();
-            sent.push_back({before, GetTickCount()});
+            Sent.push_back({Before, GetTickCount()});
             Pump(std::chrono::milliseconds(8));
         }
     }
-    EXPECT_THAT(listener.Until(Keyboard),
-                ::testing::ElementsAre(Key('A', 0x1E, kPress), Key('A', 0x1E, kRelease),
-                                       Key('B', 0x30, kPress), Key('B', 0x30, kRelease),
-                                       Key('C', 0x2E, kPress), Key('C', 0x2E, kRelease)));
-    ASSERT_GE(listener.LastTimes.size(), sent.size());
+    EXPECT_THAT(Listener.Until(Keyboard),
+                ::testing::ElementsAre(Key('A', 0x1E, PressBits), Key('A', 0x1E, ReleaseBits),
+                                       Key('B', 0x30, PressBits), Key('B', 0x30, ReleaseBits),
+                                       Key('C', 0x2E, PressBits), Key('C', 0x2E, ReleaseBits)));
+    ASSERT_GE(Listener.LastTimes.size(), Sent.size());
     // Room for the server's coarse clock and the mapping's own error.
-    constexpr int32_t kSlack = 10;
-    for (size_t i = 0; i < sent.size(); ++i) {
-        const uint32_t time = listener.LastTimes[i];
-        EXPECT_GE(static_cast<int32_t>(time - sent[i].Before), -kSlack) << i;
-        EXPECT_LE(static_cast<int32_t>(time - sent[i].After), kSlack) << i;
+    constexpr int32_t Slack = 10;
+    for (size_t i = 0; i < Sent.size(); ++i) {
+        const uint32_t Time = Listener.LastTimes[i];
+        EXPECT_GE(static_cast<int32_t>(Time - Sent[i].Before), -Slack) << i;
+        EXPECT_LE(static_cast<int32_t>(Time - Sent[i].After), Slack) << i;
     }
 }
 
 TEST_P(HookLibraryTest, ReleasesWithoutAPressAreDropped) {
-    Listener listener;
-    Keyboard.Press(kShiftL);
-    Keyboard.Release(kShiftL);
-    Keyboard.Release(kShiftL);  // XTEST's doubled modifier release
-    Keyboard.Release(kB);       // never pressed
-    EXPECT_THAT(listener.Until(Keyboard),
-                ::testing::ElementsAre(Key(16, 0x2A, kPress), Key(16, 0x2A, kRelease)));
+    Listener Listener;
+    Keyboard.Press(ShiftL);
+    Keyboard.Release(ShiftL);
+    Keyboard.Release(ShiftL);  // XTEST's doubled modifier release
+    Keyboard.Release(KeyB);    // never pressed
+    EXPECT_THAT(Listener.Until(Keyboard),
+                ::testing::ElementsAre(Key(16, 0x2A, PressBits), Key(16, 0x2A, ReleaseBits)));
 }
 
 class RepeatTest : public HookLibraryTest {
@@ -204,83 +205,84 @@ class RepeatTest : public HookLibraryTest {
 };
 
 TEST_P(RepeatTest, HeldKeyRepeatsAtTheServersRate) {
-    Listener listener;
+    Listener Listener;
     // Changed while the hook is in place: the library follows the server.
     ASSERT_EQ(Shell("xset r on r rate 150 50"), 0);
-    const std::vector<Message> held = Hold(listener, kA, 700);
-    ASSERT_GE(held.size(), 4u);
-    EXPECT_EQ(held.front(), Key('A', 0x1E, kPress));
-    EXPECT_EQ(held.back(), Key('A', 0x1E, kRelease));
-    for (size_t i = 1; i + 1 < held.size(); ++i) EXPECT_EQ(held[i], Key('A', 0x1E, kRepeat));
+    const std::vector<Message> Held = Hold(Listener, KeyA, 700);
+    ASSERT_GE(Held.size(), 4u);
+    EXPECT_EQ(Held.front(), Key('A', 0x1E, PressBits));
+    EXPECT_EQ(Held.back(), Key('A', 0x1E, ReleaseBits));
+    for (size_t i = 1; i + 1 < Held.size(); ++i) EXPECT_EQ(Held[i], Key('A', 0x1E, RepeatBits));
 }
 
 TEST_P(RepeatTest, KeysTheServerDoesNotRepeatStaySingle) {
-    Listener listener;
+    Listener Listener;
     ASSERT_EQ(Shell("xset r on r rate 150 50"), 0);
     // Modifiers do not repeat.
-    EXPECT_THAT(Hold(listener, kShiftL, 500),
-                ::testing::ElementsAre(Key(16, 0x2A, kPress), Key(16, 0x2A, kRelease)));
+    EXPECT_THAT(Hold(Listener, ShiftL, 500),
+                ::testing::ElementsAre(Key(16, 0x2A, PressBits), Key(16, 0x2A, ReleaseBits)));
     // Nor a key whose repeat is off.
-    ASSERT_EQ(Shell("xset -r " + std::to_string(kA)), 0);
-    EXPECT_THAT(Hold(listener, kA, 500),
-                ::testing::ElementsAre(Key('A', 0x1E, kPress), Key('A', 0x1E, kRelease)));
+    ASSERT_EQ(Shell("xset -r " + std::to_string(KeyA)), 0);
+    EXPECT_THAT(Hold(Listener, KeyA, 500),
+                ::testing::ElementsAre(Key('A', 0x1E, PressBits), Key('A', 0x1E, ReleaseBits)));
     // Nor any key, with repeat off.
     ASSERT_EQ(Shell("xset r on r rate 150 50 -r"), 0);
-    EXPECT_THAT(Hold(listener, kB, 500),
-                ::testing::ElementsAre(Key('B', 0x30, kPress), Key('B', 0x30, kRelease)));
+    EXPECT_THAT(Hold(Listener, KeyB, 500),
+                ::testing::ElementsAre(Key('B', 0x30, PressBits), Key('B', 0x30, ReleaseBits)));
 }
 
 TEST_P(HookLibraryTest, CodesFollowTheKeyboardLayout) {
-    Listener listener;
+    Listener Listener;
     ASSERT_EQ(Shell("setxkbmap de"), 0);
-    Keyboard.Tap({kY, kZ});
-    const std::vector<Message> german = listener.Until(Keyboard);
+    Keyboard.Tap({KeyY, KeyZ});
+    const std::vector<Message> German = Listener.Until(Keyboard);
     ASSERT_EQ(Shell("setxkbmap us"), 0);
-    Keyboard.Tap({kY});
-    EXPECT_THAT(german, ::testing::ElementsAre(Key('Z', 0x15, kPress), Key('Z', 0x15, kRelease),
-                                               Key('Y', 0x2C, kPress), Key('Y', 0x2C, kRelease)));
-    EXPECT_THAT(listener.Until(Keyboard),
-                ::testing::ElementsAre(Key('Y', 0x15, kPress), Key('Y', 0x15, kRelease)));
+    Keyboard.Tap({KeyY});
+    EXPECT_THAT(German,
+                ::testing::ElementsAre(Key('Z', 0x15, PressBits), Key('Z', 0x15, ReleaseBits),
+                                       Key('Y', 0x2C, PressBits), Key('Y', 0x2C, ReleaseBits)));
+    EXPECT_THAT(Listener.Until(Keyboard),
+                ::testing::ElementsAre(Key('Y', 0x15, PressBits), Key('Y', 0x15, ReleaseBits)));
 }
 
 TEST_P(HookLibraryTest, BackspaceAndDeleteCarryTheEraseFlagOnEveryLayoutAndNoOtherKeyDoes) {
-    Listener listener;
+    Listener Listener;
     constexpr uint32_t Erase = PLONQKHLIB_KF_ERASE;
-    static_assert(IsCorrection(static_cast<int32_t>(Erase)) && !IsCorrection(kPress));
+    static_assert(IsCorrection(static_cast<int32_t>(Erase)) && !IsCorrection(PressBits));
     // Layouts whose letters move about; the erase keys keep their symbols.
     for (const char* Layout : {"us", "de", "fr", "us -variant dvorak", "ru"}) {
         SCOPED_TRACE(Layout);
         ASSERT_EQ(Shell(std::string("setxkbmap ") + Layout), 0);
-        Keyboard.Tap({kBackSpace, kDelete, kX, kSpace});
-        const std::vector<Message> got = listener.Until(Keyboard);
-        ASSERT_EQ(got.size(), 8u);
-        EXPECT_EQ(got[0], Key(0x08, 0x0E, kPress | Erase));
-        EXPECT_EQ(got[1], Key(0x08, 0x0E, kRelease | Erase));
-        EXPECT_EQ(got[2], Key(0x2E, 0x53, kPress | Erase));
-        EXPECT_EQ(got[3], Key(0x2E, 0x53, kRelease | Erase));
-        for (size_t i = 4; i < got.size(); ++i) EXPECT_EQ(got[i].Flags & Erase, 0u) << got[i];
+        Keyboard.Tap({BackSpace, Delete, KeyX, Space});
+        const std::vector<Message> Got = Listener.Until(Keyboard);
+        ASSERT_EQ(Got.size(), 8u);
+        EXPECT_EQ(Got[0], Key(0x08, 0x0E, PressBits | Erase));
+        EXPECT_EQ(Got[1], Key(0x08, 0x0E, ReleaseBits | Erase));
+        EXPECT_EQ(Got[2], Key(0x2E, 0x53, PressBits | Erase));
+        EXPECT_EQ(Got[3], Key(0x2E, 0x53, ReleaseBits | Erase));
+        for (size_t i = 4; i < Got.size(); ++i) EXPECT_EQ(Got[i].Flags & Erase, 0u) << Got[i];
     }
     ASSERT_EQ(Shell("setxkbmap us"), 0);
 }
 
 TEST_P(HookLibraryTest, DisablingStopsDeliveryToThatWindowOnly) {
-    Listener first, second;
-    Keyboard.Tap({kX});
-    const std::vector<Message> x = {Key('X', 0x2D, kPress), Key('X', 0x2D, kRelease)};
-    EXPECT_EQ(second.Until(Keyboard), x);
-    WaitUntil([&] { return first.Messages.size() >= 4; });
-    ASSERT_EQ(first.Messages.size(), 4u);
-    first.Messages.clear();
+    Listener First, Second;
+    Keyboard.Tap({KeyX});
+    const std::vector<Message> X = {Key('X', 0x2D, PressBits), Key('X', 0x2D, ReleaseBits)};
+    EXPECT_EQ(Second.Until(Keyboard), X);
+    WaitUntil([&] { return First.Messages.size() >= 4; });
+    ASSERT_EQ(First.Messages.size(), 4u);
+    First.Messages.clear();
 
-    first.Notify.SetEnabled(false);
-    Keyboard.Tap({kC});
-    EXPECT_EQ(second.Until(Keyboard).size(), 2u);
-    EXPECT_TRUE(HoldsFor([&] { return first.Messages.empty(); }, std::chrono::milliseconds(200)));
+    First.Notify.SetEnabled(false);
+    Keyboard.Tap({KeyC});
+    EXPECT_EQ(Second.Until(Keyboard).size(), 2u);
+    EXPECT_TRUE(HoldsFor([&] { return First.Messages.empty(); }, std::chrono::milliseconds(200)));
 
     // And on again.
-    first.Notify.SetEnabled(true);
-    Keyboard.Tap({kX});
-    EXPECT_EQ(first.Until(Keyboard), x);
+    First.Notify.SetEnabled(true);
+    Keyboard.Tap({KeyX});
+    EXPECT_EQ(First.Until(Keyboard), X);
 }
 
 std::string DeliveryName(const ::testing::TestParamInfo<bool>& Info) {
@@ -293,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Delivery, RepeatTest, ::testing::Bool(), DeliveryName);
 class HookEntryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-        ASSERT_TRUE(Library.LoadLibrary((dir / "libplonqkhlib.so").string())) << Library.Error();
+        const auto Dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        ASSERT_TRUE(Library.LoadLibrary((Dir / "libplonqkhlib.so").string())) << Library.Error();
         Install =
             reinterpret_cast<PLONQKHLIB_INSTALL_PROC>(Library.GetProcAddress("InstallKbdHook"));
         Uninstall =
@@ -302,13 +304,13 @@ class HookEntryTest : public ::testing::Test {
         ASSERT_TRUE(Install && Uninstall);
     }
 
-    static size_t Count(const char* Dir) {
-        size_t count = 0;
-        if (DIR* dir = opendir(Dir)) {
-            while (readdir(dir)) ++count;
-            closedir(dir);
+    static size_t Count(const char* Path) {
+        size_t Count = 0;
+        if (DIR* Dir = opendir(Path)) {
+            while (readdir(Dir)) ++Count;
+            closedir(Dir);
         }
-        return count;
+        return Count;
     }
 
     TDynamicLibrary Library;
@@ -321,9 +323,9 @@ class RawWindow {
   public:
     explicit RawWindow(const std::string& Display) {
         Connection_ = xcb_connect(Display.c_str(), nullptr);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(Connection_)).data;
+        const xcb_screen_t* Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection_)).data;
         Id_ = xcb_generate_id(Connection_);
-        xcb_create_window(Connection_, 0, Id_, screen->root, 0, 0, 1, 1, 0,
+        xcb_create_window(Connection_, 0, Id_, Screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         std::free(
             xcb_get_input_focus_reply(Connection_, xcb_get_input_focus(Connection_), nullptr));
@@ -338,57 +340,57 @@ class RawWindow {
 };
 
 TEST_F(HookEntryTest, EachWindowOnceAndOnlyRealWindows) {
-    RawWindow a(std::getenv("DISPLAY")), b(std::getenv("DISPLAY"));
-    EXPECT_EQ(Install(a.Id(), 1060), 0);
-    EXPECT_EQ(Install(a.Id(), 1060), -1);  // twice is refused
-    EXPECT_EQ(Install(b.Id(), 2000), 0);   // several at once
-    EXPECT_EQ(Uninstall(a.Id()), 0);
-    EXPECT_EQ(Uninstall(a.Id()), -1);
-    EXPECT_EQ(Install(a.Id(), 1060), 0);  // and again after removal
-    EXPECT_EQ(Uninstall(a.Id()), 0);
-    EXPECT_EQ(Uninstall(b.Id()), 0);
+    RawWindow A(std::getenv("DISPLAY")), B(std::getenv("DISPLAY"));
+    EXPECT_EQ(Install(A.Id(), 1060), 0);
+    EXPECT_EQ(Install(A.Id(), 1060), -1);  // twice is refused
+    EXPECT_EQ(Install(B.Id(), 2000), 0);   // several at once
+    EXPECT_EQ(Uninstall(A.Id()), 0);
+    EXPECT_EQ(Uninstall(A.Id()), -1);
+    EXPECT_EQ(Install(A.Id(), 1060), 0);  // and again after removal
+    EXPECT_EQ(Uninstall(A.Id()), 0);
+    EXPECT_EQ(Uninstall(B.Id()), 0);
 
     EXPECT_EQ(Install(0, 1060), -1);
-    EXPECT_EQ(Install(a.Id() + 0x1000, 1060), -1);  // no such window
+    EXPECT_EQ(Install(A.Id() + 0x1000, 1060), -1);  // no such window
 }
 
 TEST_F(HookEntryTest, FailedInstallLeavesNothingBehind) {
-    RawWindow window(std::getenv("DISPLAY"));
-    const std::string display = std::getenv("DISPLAY");
-    const size_t threads = Count("/proc/self/task"), fds = Count("/proc/self/fd");
+    RawWindow Window(std::getenv("DISPLAY"));
+    const std::string Display = std::getenv("DISPLAY");
+    const size_t Threads = Count("/proc/self/task"), Fds = Count("/proc/self/fd");
     unsetenv("DISPLAY");
-    EXPECT_EQ(Install(window.Id(), 1060), -1);
+    EXPECT_EQ(Install(Window.Id(), 1060), -1);
     setenv("DISPLAY", ":", 1);  // not a display name
-    EXPECT_EQ(Install(window.Id(), 1060), -1);
-    setenv("DISPLAY", display.c_str(), 1);
-    EXPECT_EQ(Install(window.Id() + 0x1000, 1060), -1);  // display there, window not
-    EXPECT_EQ(Count("/proc/self/task"), threads);
-    EXPECT_EQ(Count("/proc/self/fd"), fds);
+    EXPECT_EQ(Install(Window.Id(), 1060), -1);
+    setenv("DISPLAY", Display.c_str(), 1);
+    EXPECT_EQ(Install(Window.Id() + 0x1000, 1060), -1);  // display there, window not
+    EXPECT_EQ(Count("/proc/self/task"), Threads);
+    EXPECT_EQ(Count("/proc/self/fd"), Fds);
 }
 
 TEST_F(HookEntryTest, LostServerEndsTheThreadQuietly) {
-    const size_t threads = Count("/proc/self/task");
-    auto server = std::make_unique<test::XvfbServer>();
-    const std::string display = std::getenv("DISPLAY");
+    const size_t Threads = Count("/proc/self/task");
+    auto Server = std::make_unique<test::XvfbServer>();
+    const std::string Display = std::getenv("DISPLAY");
     {
-        RawWindow window(server->Display());
-        setenv("DISPLAY", server->Display().c_str(), 1);
-        const int32_t installed = Install(window.Id(), 1060);
-        setenv("DISPLAY", display.c_str(), 1);
-        ASSERT_EQ(installed, 0);
-        EXPECT_EQ(Count("/proc/self/task"), threads + 1);
+        RawWindow Window(Server->Display());
+        setenv("DISPLAY", Server->Display().c_str(), 1);
+        const int32_t Installed = Install(Window.Id(), 1060);
+        setenv("DISPLAY", Display.c_str(), 1);
+        ASSERT_EQ(Installed, 0);
+        EXPECT_EQ(Count("/proc/self/task"), Threads + 1);
 
         // Keys in flight while the server dies.
-        TXTestKeyboard keyboard(server->Display());
+        TXTestKeyboard Keyboard(Server->Display());
         std::signal(SIGPIPE, SIG_IGN);  // our own clients write to a closed socket
-        for (int i = 0; i < 200; ++i) keyboard.Tap({kA});
-        server->Kill();
+        for (int i = 0; i < 200; ++i) Keyboard.Tap({KeyA});
+        Server->Kill();
 
         // The thread notices and ends by itself; removal is still safe.
-        EXPECT_TRUE(WaitUntil([&] { return Count("/proc/self/task") == threads; }));
-        EXPECT_EQ(Uninstall(window.Id()), 0);
+        EXPECT_TRUE(WaitUntil([&] { return Count("/proc/self/task") == Threads; }));
+        EXPECT_EQ(Uninstall(Window.Id()), 0);
     }
-    EXPECT_EQ(Count("/proc/self/task"), threads);
+    EXPECT_EQ(Count("/proc/self/task"), Threads);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ using namespace clackwise::test::messages;
 using ::testing::ElementsAre;
 using TTimePoint = TWatchLoop::TTimePoint;
 
-constexpr int32_t kOther = 0xFF;
-constexpr uint8_t kWireVersion = KEYHELPER_PROTOCOL_VERSION;
+constexpr int32_t Other = 0xFF;
+constexpr uint8_t WireVersion = KEYHELPER_PROTOCOL_VERSION;
 
 class TRecordingPoster final : public TMessagePoster {
   public:
@@ -46,7 +46,7 @@ KeyHelperRecord Record(uint8_t Kind, uint8_t Class = 0, uint8_t Slot = 0, uint8_
                        uint8_t Keyboards = 1) {
     return KeyHelperMakeRecord(Kind, Class, Slot, Keyboards, Detail);
 }
-const KeyHelperRecord kActive = Record(KEYHELPER_KIND_STATUS, 0, 0, KEYHELPER_STATUS_ACTIVE);
+const KeyHelperRecord Active = Record(KEYHELPER_KIND_STATUS, 0, 0, KEYHELPER_STATUS_ACTIVE);
 KeyHelperRecord Press(uint8_t Class, uint8_t Slot = 0) {
     return Record(KEYHELPER_KIND_PRESS, Class, Slot);
 }
@@ -58,26 +58,26 @@ class KeyHelperSourcePartsTest : public ::testing::Test {
   protected:
     KeyHelperSourcePartsTest() {
         Source.OnServingChanged = [this](bool Serving) { Changes.push_back(Serving); };
-        TRepeatControls controls;
-        controls.Enabled = true;
-        controls.Delay = 660ms;
-        controls.Interval = 40ms;
-        Source.SetControls(controls);
+        TRepeatControls Controls;
+        Controls.Enabled = true;
+        Controls.Delay = 660ms;
+        Controls.Interval = 40ms;
+        Source.SetControls(Controls);
     }
     ~KeyHelperSourcePartsTest() override {
         if (Helper >= 0) close(Helper);
     }
 
     // The source's end of a fresh socket pair, greeted with Greeting.
-    bool Connect(const KeyHelperRecord& Greeting = kActive) {
-        int fds[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+    bool Connect(const KeyHelperRecord& Greeting = Active) {
+        int Fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, Fds) != 0)
             return false;
-        Helper = fds[0];
+        Helper = Fds[0];
         Send({Greeting});
-        const bool serving = Source.Adopt(fds[1]);
+        const bool Serving = Source.Adopt(Fds[1]);
         Source.Prepare(TTimePoint{} + 1h, Turn);
-        return serving;
+        return Serving;
     }
     void Send(const std::vector<KeyHelperRecord>& Records) {
         ASSERT_EQ(
@@ -89,11 +89,11 @@ class KeyHelperSourcePartsTest : public ::testing::Test {
     // watches of the last turn that are ready are served, then the next
     // turn is prepared.
     void Wake(TTimePoint Now) {
-        std::vector<pollfd> fds;
-        for (const TWatch& watch : Turn.Watches) fds.push_back({watch.Fd, watch.Events, 0});
-        poll(fds.data(), fds.size(), 0);
-        for (size_t i = 0; i < fds.size(); ++i)
-            if (fds[i].revents != 0) Turn.Watches[i].Ready(fds[i].revents, Now);
+        std::vector<pollfd> Fds;
+        for (const TWatch& Watch : Turn.Watches) Fds.push_back({Watch.Fd, Watch.Events, 0});
+        poll(Fds.data(), Fds.size(), 0);
+        for (size_t i = 0; i < Fds.size(); ++i)
+            if (Fds[i].revents != 0) Turn.Watches[i].Ready(Fds[i].revents, Now);
         Turn = {};
         Source.Prepare(Now, Turn);
     }
@@ -102,24 +102,24 @@ class KeyHelperSourcePartsTest : public ::testing::Test {
         while (Turn.Due && *Turn.Due < To) Wake(*Turn.Due);
     }
 
-    // Repeats of one key held from Press to Release (ms after Start): the
+    // Repeats of one key held from press to release (ms after Start): the
     // helper sends each record at once, or on its next tick of TickMs.
     size_t RepeatsOfAHold(int PressAt, int ReleaseAt, int TickMs) {
-        const auto arrival = [&](int At) {
+        const auto Arrival = [&](int At) {
             return TickMs == 0 ? At : (At + TickMs - 1) / TickMs * TickMs;
         };
-        const TTimePoint start = TTimePoint{} + 1h;
+        const TTimePoint Start = TTimePoint{} + 1h;
         Poster.Messages.clear();
-        Wake(start);
+        Wake(Start);
         Send({Press(KEYHELPER_CLASS_OTHER)});
-        Wake(start + std::chrono::milliseconds(arrival(PressAt)));
-        RunUntil(start + std::chrono::milliseconds(arrival(ReleaseAt)));
+        Wake(Start + std::chrono::milliseconds(Arrival(PressAt)));
+        RunUntil(Start + std::chrono::milliseconds(Arrival(ReleaseAt)));
         Send({Release(KEYHELPER_CLASS_OTHER)});
-        Wake(start + std::chrono::milliseconds(arrival(ReleaseAt)));
-        size_t repeats = 0;
-        for (const Message& message : Poster.Messages) repeats += message.Flags == kRepeat;
-        EXPECT_EQ(Poster.Messages.back(), (Message{kOther, kRelease}));
-        return repeats;
+        Wake(Start + std::chrono::milliseconds(Arrival(ReleaseAt)));
+        size_t Repeats = 0;
+        for (const Message& Message : Poster.Messages) Repeats += Message.Flags == RepeatBits;
+        EXPECT_EQ(Poster.Messages.back(), (Message{Other, ReleaseBits}));
+        return Repeats;
     }
 
     test::TTempDir Dir;
@@ -135,66 +135,67 @@ TEST_F(KeyHelperSourcePartsTest, RecordsBecomeKeystrokesByClassAndOnlyKeysThatAr
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(Source.Serving());
     EXPECT_EQ(Source.Coverage(), PLONQKHLIB_COVERAGE_ALL);
-    const TTimePoint now = TTimePoint{} + 1h;
+    const TTimePoint Now = TTimePoint{} + 1h;
     Send({Press(KEYHELPER_CLASS_SHIFT), Press(KEYHELPER_CLASS_OTHER, 1),
           Record(KEYHELPER_KIND_REPEAT, KEYHELPER_CLASS_OTHER, 1),  // the kernel's: dropped
           Release(KEYHELPER_CLASS_OTHER, 1), Release(KEYHELPER_CLASS_SHIFT),
           Release(KEYHELPER_CLASS_SHIFT),  // not down: dropped
           Press(KEYHELPER_CLASS_CTRL, 2), Release(KEYHELPER_CLASS_CTRL, 2),
           Press(KEYHELPER_CLASS_ALT, 3), Release(KEYHELPER_CLASS_ALT, 3)});
-    Wake(now);
-    EXPECT_THAT(Poster.Messages,
-                ElementsAre(Message{16, kPress}, Message{kOther, kPress}, Message{kOther, kRelease},
-                            Message{16, kRelease}, Message{17, kPress}, Message{17, kRelease},
-                            Message{18, kPress}, Message{18, kRelease}));
+    Wake(Now);
+    EXPECT_THAT(Poster.Messages, ElementsAre(Message{16, PressBits}, Message{Other, PressBits},
+                                             Message{Other, ReleaseBits}, Message{16, ReleaseBits},
+                                             Message{17, PressBits}, Message{17, ReleaseBits},
+                                             Message{18, PressBits}, Message{18, ReleaseBits}));
 }
 
 TEST_F(KeyHelperSourcePartsTest, AnEraseKeyIsAnUnnamedKeyWithTheEraseFlagAndRepeatsWithIt) {
     ASSERT_TRUE(Connect());
     constexpr uint32_t E = PLONQKHLIB_KF_ERASE;
-    const TTimePoint now = TTimePoint{} + 1h;
+    const TTimePoint Now = TTimePoint{} + 1h;
     Send({Press(KEYHELPER_CLASS_ERASE)});
-    Wake(now);
-    RunUntil(now + 750ms);  // repeats at 660 and 700 and 740 ms
+    Wake(Now);
+    RunUntil(Now + 750ms);  // repeats at 660 and 700 and 740 ms
     // Released, its slot goes to a letter, which is no correction; the
     // session ending releases an erase key held with the flag too.
     Send({Release(KEYHELPER_CLASS_ERASE), Press(KEYHELPER_CLASS_OTHER),
           Release(KEYHELPER_CLASS_OTHER), Press(KEYHELPER_CLASS_ERASE, 1),
           Record(KEYHELPER_KIND_STATUS, 0, 0, 0)});
-    Wake(now + 750ms);
+    Wake(Now + 750ms);
     EXPECT_THAT(Poster.Messages,
-                ElementsAre(Message{kOther, kPress | E}, Message{kOther, kRepeat | E},
-                            Message{kOther, kRepeat | E}, Message{kOther, kRepeat | E},
-                            Message{kOther, kRelease | E}, Message{kOther, kPress},
-                            Message{kOther, kRelease}, Message{kOther, kPress | E},
-                            Message{kOther, kRelease | E}));
+                ElementsAre(Message{Other, PressBits | E}, Message{Other, RepeatBits | E},
+                            Message{Other, RepeatBits | E}, Message{Other, RepeatBits | E},
+                            Message{Other, ReleaseBits | E}, Message{Other, PressBits},
+                            Message{Other, ReleaseBits}, Message{Other, PressBits | E},
+                            Message{Other, ReleaseBits | E}));
 }
 
 TEST_F(KeyHelperSourcePartsTest, KeysDownAreReleasedWhenTheSessionGoesOrTheHelperDoes) {
     ASSERT_TRUE(Connect());
-    const TTimePoint now = TTimePoint{} + 1h;
+    const TTimePoint Now = TTimePoint{} + 1h;
     Send({Press(KEYHELPER_CLASS_SHIFT, 0), Press(KEYHELPER_CLASS_OTHER, 1),
           Record(KEYHELPER_KIND_STATUS, 0, 0, 0)});  // the session is no longer active
-    Wake(now);
-    EXPECT_THAT(Poster.Messages, ElementsAre(Message{16, kPress}, Message{kOther, kPress},
-                                             Message{kOther, kRelease}, Message{16, kRelease}));
+    Wake(Now);
+    EXPECT_THAT(Poster.Messages,
+                ElementsAre(Message{16, PressBits}, Message{Other, PressBits},
+                            Message{Other, ReleaseBits}, Message{16, ReleaseBits}));
     EXPECT_TRUE(Source.Serving());
 
     Poster.Messages.clear();
-    Send({kActive, Press(KEYHELPER_CLASS_ALT, 4)});
-    Wake(now);
+    Send({Active, Press(KEYHELPER_CLASS_ALT, 4)});
+    Wake(Now);
     close(Helper);  // gone with a key held
     Helper = -1;
-    Wake(now);
-    EXPECT_THAT(Poster.Messages, ElementsAre(Message{18, kPress}, Message{18, kRelease}));
+    Wake(Now);
+    EXPECT_THAT(Poster.Messages, ElementsAre(Message{18, PressBits}, Message{18, ReleaseBits}));
     EXPECT_FALSE(Source.Serving());
     EXPECT_THAT(Changes, ElementsAre(true, false));
 }
 
 TEST_F(KeyHelperSourcePartsTest, SomethingThatIsNoRecordEndsTheConnection) {
     ASSERT_TRUE(Connect());
-    const uint8_t garbage[8] = {KEYHELPER_MAGIC, kWireVersion, 1, 7, 0, 1, 0, 0};  // no such class
-    ASSERT_EQ(send(Helper, garbage, sizeof garbage, MSG_NOSIGNAL), 8);
+    const uint8_t Garbage[8] = {KEYHELPER_MAGIC, WireVersion, 1, 7, 0, 1, 0, 0};  // no such class
+    ASSERT_EQ(send(Helper, Garbage, sizeof Garbage, MSG_NOSIGNAL), 8);
     Wake(TTimePoint{} + 1h);
     EXPECT_FALSE(Source.Serving());
     EXPECT_TRUE(Poster.Messages.empty());
@@ -221,66 +222,66 @@ TEST_F(KeyHelperSourcePartsTest, BatchesOnATickRepeatAHeldKeyAsOftenAsRecordsSen
         int Ms;
         size_t Repeats;  // at once: 660 ms delay, then one every 40 ms
     };
-    for (const THold hold : {THold{120, 0}, THold{650, 0}, THold{700, 1}, THold{1000, 9},
+    for (const THold Hold : {THold{120, 0}, THold{650, 0}, THold{700, 1}, THold{1000, 9},
                              THold{1500, 21}, THold{2345, 43}}) {
-        long exact = 0, batched = 0;
-        for (int phase = 1; phase <= 50; ++phase) {
-            const size_t once = RepeatsOfAHold(phase, phase + hold.Ms, 0);
-            const size_t ticked = RepeatsOfAHold(phase, phase + hold.Ms, 50);
-            EXPECT_EQ(once, hold.Repeats) << hold.Ms << " ms";
-            if (hold.Ms % 50 == 0) {
-                EXPECT_EQ(ticked, once) << hold.Ms << " ms at " << phase;
+        long Exact = 0, Batched = 0;
+        for (int Phase = 1; Phase <= 50; ++Phase) {
+            const size_t Once = RepeatsOfAHold(Phase, Phase + Hold.Ms, 0);
+            const size_t Ticked = RepeatsOfAHold(Phase, Phase + Hold.Ms, 50);
+            EXPECT_EQ(Once, Hold.Repeats) << Hold.Ms << " ms";
+            if (Hold.Ms % 50 == 0) {
+                EXPECT_EQ(Ticked, Once) << Hold.Ms << " ms at " << Phase;
             }
-            EXPECT_LE(std::labs(static_cast<long>(ticked) - static_cast<long>(once)), 2)
-                << hold.Ms << " ms at " << phase;
-            exact += static_cast<long>(once);
-            batched += static_cast<long>(ticked);
+            EXPECT_LE(std::labs(static_cast<long>(Ticked) - static_cast<long>(Once)), 2)
+                << Hold.Ms << " ms at " << Phase;
+            Exact += static_cast<long>(Once);
+            Batched += static_cast<long>(Ticked);
         }
-        EXPECT_NEAR(static_cast<double>(batched), static_cast<double>(exact), 50 * 0.25)
-            << hold.Ms << " ms";
+        EXPECT_NEAR(static_cast<double>(Batched), static_cast<double>(Exact), 50 * 0.25)
+            << Hold.Ms << " ms";
     }
 }
 
 // A refusal stands for a long while; the session becoming active again (what
 // the login monitor reports) makes the source ask again at once.
 TEST_F(KeyHelperSourcePartsTest, ARefusedSourceAsksAgainAtOnceWhenItsSessionReturns) {
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = Dir / "socket";
-    path.copy(address.sun_path, path.size());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
+    const int Listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    const std::string Path = Dir / "socket";
+    Path.copy(Address.sun_path, Path.size());
+    ASSERT_EQ(bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    ASSERT_EQ(listen(Listener, 4), 0);
     // The helper's side answers the next connection from a thread of its
     // own, as the source waits for its first record.
-    const auto answer = [&](const KeyHelperRecord& First) {
+    const auto Answer = [&](const KeyHelperRecord& First) {
         return std::thread([&, First] {
-            const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) return;
-            send(client, &First, sizeof First, MSG_NOSIGNAL);
+            const int Client = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (Client < 0) return;
+            send(Client, &First, sizeof First, MSG_NOSIGNAL);
             if (First.kind == KEYHELPER_KIND_REFUSED)
-                close(client);
+                close(Client);
             else
-                Helper = client;
+                Helper = Client;
         });
     };
 
-    const TTimePoint start = TWatchLoop::TClock::now();
+    const TTimePoint Start = TWatchLoop::TClock::now();
     // The helper is asked, and refuses: the user's session is not active.
-    std::thread refusing =
-        answer(Record(KEYHELPER_KIND_REFUSED, 0, 0, KEYHELPER_REFUSED_NOT_SESSION_USER));
-    EXPECT_FALSE(Source.TryConnect(start, true));
-    refusing.join();
-    Wake(start + 1s);
+    std::thread Refusing =
+        Answer(Record(KEYHELPER_KIND_REFUSED, 0, 0, KEYHELPER_REFUSED_NOT_SESSION_USER));
+    EXPECT_FALSE(Source.TryConnect(Start, true));
+    Refusing.join();
+    Wake(Start + 1s);
     ASSERT_TRUE(Turn.Due);
-    EXPECT_GT(*Turn.Due - start, 20s) << "a refusal is asked again rarely";
+    EXPECT_GT(*Turn.Due - Start, 20s) << "a refusal is asked again rarely";
 
-    std::thread greeting = answer(kActive);
-    Source.RetrySoon(start + 2s);
-    Wake(start + 2s);
-    greeting.join();
+    std::thread Greeting = Answer(Active);
+    Source.RetrySoon(Start + 2s);
+    Wake(Start + 2s);
+    Greeting.join();
     EXPECT_TRUE(Source.Serving());
-    close(listener);
+    close(Listener);
 }
 
 }  // namespace

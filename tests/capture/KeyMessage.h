@@ -8,7 +8,7 @@
 namespace clackwise::test::messages {
 
 // The flag word of a press, a repeat and a release, before the scan code is added.
-inline constexpr uint32_t kPress = 0x00000001, kRepeat = 0x40000001, kRelease = 0xC0000001;
+inline constexpr uint32_t PressBits = 0x00000001, RepeatBits = 0x40000001, ReleaseBits = 0xC0000001;
 
 struct Message {
     int32_t Key;

@@ -17,19 +17,19 @@ int main() {
         std::puts("failed");
         return 0;
     }
-    std::string path;
+    std::string Path;
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            const std::string name = info->dlpi_name;
-            const std::string file = "/libplonqkhlib.so";
-            if (name.size() >= file.size() &&
-                name.compare(name.size() - file.size(), file.size(), file) == 0) {
-                *static_cast<std::string*>(data) = name;
+        [](dl_phdr_info* Info, size_t, void* Data) {
+            const std::string Name = Info->dlpi_name;
+            const std::string File = "/libplonqkhlib.so";
+            if (Name.size() >= File.size() &&
+                Name.compare(Name.size() - File.size(), File.size(), File) == 0) {
+                *static_cast<std::string*>(Data) = Name;
             }
             return 0;
         },
-        &path);
-    std::printf("%s\n", path.c_str());
+        &Path);
+    std::printf("%s\n", Path.c_str());
     clackwise::plonqkhlib::FreeHookLibrary();
     return 0;
 }

@@ -42,30 +42,30 @@ TEST_F(PostedMessagesTest, AFloodFromOtherThreadsArrivesWholeAndInOrder) {
     // thread first sleeps: the posters wait rather than drop anything.
     constexpr uint32_t PerThread = 30000;
     std::atomic<int> done{0};
-    std::atomic<uint32_t> posted{0};
-    auto flood = [&](uint32_t Tag) {
+    std::atomic<uint32_t> Posted{0};
+    auto Flood = [&](uint32_t Tag) {
         for (uint32_t i = 0; i < PerThread; ++i) {
             EXPECT_TRUE(PostMessage(Window.Handle(), 1060, i, Tag));
-            ++posted;
+            ++Posted;
         }
         ++done;
     };
-    std::thread a(flood, 1), b(flood, 2);
+    std::thread A(Flood, 1), B(Flood, 2);
     // The GUI thread delivers nothing until the queue is full (8192 messages)
     // and the posters wait; no events run meanwhile.
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (posted < 8192 && std::chrono::steady_clock::now() < Deadline) std::this_thread::yield();
-    EXPECT_LT(posted, 2 * PerThread) << "nothing waited";
+    while (Posted < 8192 && std::chrono::steady_clock::now() < Deadline) std::this_thread::yield();
+    EXPECT_LT(Posted, 2 * PerThread) << "nothing waited";
     EXPECT_TRUE(
         WaitUntil([&] { return Received.size() == 2 * PerThread; }, std::chrono::seconds(30)));
-    a.join();
-    b.join();
+    A.join();
+    B.join();
     EXPECT_EQ(done, 2);
-    uint32_t next[3] = {0, 0, 0};
-    for (const TReceived& r : Received) {
-        ASSERT_TRUE(r.lParam == 1 || r.lParam == 2);
-        ASSERT_EQ(r.wParam, next[r.lParam]) << "thread " << r.lParam;
-        ++next[r.lParam];
+    uint32_t Next[3] = {0, 0, 0};
+    for (const TReceived& R : Received) {
+        ASSERT_TRUE(R.lParam == 1 || R.lParam == 2);
+        ASSERT_EQ(R.wParam, Next[R.lParam]) << "thread " << R.lParam;
+        ++Next[R.lParam];
     }
 }
 
@@ -82,16 +82,16 @@ TEST_F(PostedMessagesTest, APosterNeverWaitsForTheGuiThreadAndNothingIsLost) {
 }
 
 TEST_F(PostedMessagesTest, EachMessageKeepsTheTimeItWasPosted) {
-    const uint32_t before = GetTickCount();
+    const uint32_t Before = GetTickCount();
     std::thread([&] { PostMessage(Window.Handle(), 1060, 7, 0); }).join();
-    const uint32_t after = GetTickCount();
+    const uint32_t After = GetTickCount();
     // Delivered much "later": the tick count jumps by a minute first.
     SetTickCountOffset(60000);
     DispatchPostedMessages();
     SetTickCountOffset(0);
     ASSERT_EQ(Received.size(), 1u);
-    EXPECT_GE(Received[0].Time - before, 0u);
-    EXPECT_LE(Received[0].Time - before, after - before);
+    EXPECT_GE(Received[0].Time - Before, 0u);
+    EXPECT_LE(Received[0].Time - Before, After - Before);
 }
 
 // A program that sleeps until something happens asks to be woken by the next
@@ -101,24 +101,24 @@ TEST(PostedMessagesWakeUp, MessagesArriveByTheNextWakeUpOrAtOnceWhenAsked) {
     for (const bool Ask : {true, false}) {
         SCOPED_TRACE(Ask);
         QEventLoop loop;
-        bool delivered = false, deliveredByTimer = false;
-        TMessageWindow window([&](uint32_t, uint32_t, uint32_t) -> intptr_t {
+        bool delivered = false, DeliveredByTimer = false;
+        TMessageWindow Window([&](uint32_t, uint32_t, uint32_t) -> intptr_t {
             delivered = true;
             if (Ask) loop.quit();
             return 0;
         });
         SetWakeOnPost(Ask);
-        std::thread([&] { PostMessage(window.Handle(), 1060, 1, 0); }).join();
+        std::thread([&] { PostMessage(Window.Handle(), 1060, 1, 0); }).join();
         // Asked, only the post can end the loop before this safety net.
         QTimer::singleShot(Ask ? 20000 : 300, &loop, [&] {
-            deliveredByTimer = delivered;
+            DeliveredByTimer = delivered;
             loop.quit();
         });
         loop.exec();
         SetWakeOnPost(false);
         EXPECT_TRUE(delivered);
         if (!Ask) {
-            EXPECT_TRUE(deliveredByTimer);
+            EXPECT_TRUE(DeliveredByTimer);
         }
     }
 }
@@ -126,11 +126,11 @@ TEST(PostedMessagesWakeUp, MessagesArriveByTheNextWakeUpOrAtOnceWhenAsked) {
 TEST_F(PostedMessagesTest, PostsToWindowsThatAreNotThisProcesssAreRefused) {
     EXPECT_FALSE(PostMessage(Window.Handle() + 1, 1060, 1, 0));
     EXPECT_FALSE(PostMessage(0, 1060, 1, 0));
-    std::unique_ptr<TMessageWindow> gone =
+    std::unique_ptr<TMessageWindow> Gone =
         std::make_unique<TMessageWindow>([](uint32_t, uint32_t, uint32_t) { return 0; });
-    const TWindowHandle handle = gone->Handle();
-    gone.reset();
-    EXPECT_FALSE(PostMessage(handle, 1060, 1, 0));
+    const TWindowHandle Handle = Gone->Handle();
+    Gone.reset();
+    EXPECT_FALSE(PostMessage(Handle, 1060, 1, 0));
 }
 
 }  // namespace

@@ -8,36 +8,36 @@
 #include "tests/capture/TestHookLibrary.h"
 
 namespace {
-TestHookRecord record;
+TestHookRecord Record;
 }
 
 extern "C" {
 
 PLONQKHLIB_API TestHookRecord* TestHookState() {
-    return &record;
+    return &Record;
 }
 
 #ifdef WITH_INSTALL
-PLONQKHLIB_API int32_t InstallKbdHook(uintptr_t window, uint32_t message) {
-    ++record.InstallCalls;
-    record.InstallWindow = window;
-    record.InstallMessage = message;
-    if (record.InstallThrows) throw std::runtime_error("failure inside the hook library");
-    return record.InstallResult;
+PLONQKHLIB_API int32_t InstallKbdHook(uintptr_t Window, uint32_t Message) {
+    ++Record.InstallCalls;
+    Record.InstallWindow = Window;
+    Record.InstallMessage = Message;
+    if (Record.InstallThrows) throw std::runtime_error("failure inside the hook library");
+    return Record.InstallResult;
 }
 #endif
 
 #ifdef WITH_UNINSTALL
-PLONQKHLIB_API int32_t UninstallKbdHook(uintptr_t window) {
-    ++record.UninstallCalls;
-    record.UninstallWindow = window;
-    return record.UninstallResult;
+PLONQKHLIB_API int32_t UninstallKbdHook(uintptr_t Window) {
+    ++Record.UninstallCalls;
+    Record.UninstallWindow = Window;
+    return Record.UninstallResult;
 }
 #endif
 
 #ifdef WITH_TIMED_POSTER
-PLONQKHLIB_API uint32_t SetKbdHookTimedPoster(PLONQKHLIB_TIMED_POST_PROC post) {
-    return post ? 50 : 0;
+PLONQKHLIB_API uint32_t SetKbdHookTimedPoster(PLONQKHLIB_TIMED_POST_PROC Post) {
+    return Post ? 50 : 0;
 }
 #endif
 }

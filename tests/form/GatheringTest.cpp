@@ -24,7 +24,7 @@
 namespace clackwise {
 namespace {
 
-constexpr uint32_t kPress = 0x001E0001, kRepeat = 0x401E0001, kRelease = 0xC01E0001;
+constexpr uint32_t PressBits = 0x001E0001, RepeatBits = 0x401E0001, ReleaseBits = 0xC01E0001;
 
 struct TTyped {
     uint32_t At;  // ms after the start
@@ -34,13 +34,13 @@ struct TTyped {
 
 // Presses at From, From + Step, ... (Count of them), each released Step / 2 later.
 std::vector<TTyped> Typing(uint32_t From, uint32_t Step, int Count) {
-    std::vector<TTyped> keys;
+    std::vector<TTyped> Keys;
     for (int i = 0; i < Count; ++i) {
-        const uint32_t at = From + static_cast<uint32_t>(i) * Step;
-        keys.push_back({at, kPress});
-        keys.push_back({at + Step / 2, kRelease});
+        const uint32_t At = From + static_cast<uint32_t>(i) * Step;
+        Keys.push_back({At, PressBits});
+        Keys.push_back({At + Step / 2, ReleaseBits});
     }
-    return keys;
+    return Keys;
 }
 
 // How the keystrokes reach the form.
@@ -57,18 +57,18 @@ struct TOutcome {
 };
 
 std::ostream& operator<<(std::ostream& Out, const TOutcome& O) {
-    for (const std::string& labels : O.Labels) Out << labels << " ";
+    for (const std::string& Labels : O.Labels) Out << Labels << " ";
     return Out << "max " << O.Max01 << "/" << O.Max10 << "/" << O.Max60;
 }
 
 class GatheringTest : public test::TMainFormFixture {
   protected:
-    static constexpr uint32_t kStart = 0x7FFF0000u;  // the tick count wraps during the scripts
+    static constexpr uint32_t Start = 0x7FFF0000u;  // the tick count wraps during the scripts
 
     // Sets the tick count to kStart + Ms.
     static void At(uint32_t Ms) {
         SetTickCountOffset(0);
-        SetTickCountOffset(kStart + Ms - GetTickCount());
+        SetTickCountOffset(Start + Ms - GetTickCount());
     }
 
     void LoadVariant(const char* Variant) {
@@ -91,9 +91,9 @@ class GatheringTest : public test::TMainFormFixture {
         TMainForm Form(View);
         At(0);
         Form.FormCreate(nullptr);
-        const uint32_t lag = Form.GetKeyNotify().SampleLag();
-        EXPECT_EQ(lag, Delivery == TDelivery::Gathered ? 55u : 0u);
-        const TWindowHandle window = Form.GetKeyNotify().WindowHandle();
+        const uint32_t Lag = Form.GetKeyNotify().SampleLag();
+        EXPECT_EQ(Lag, Delivery == TDelivery::Gathered ? 55u : 0u);
+        const TWindowHandle Window = Form.GetKeyNotify().WindowHandle();
 
         // Every step in time order: a delivery of the keys due, or a tick.
         struct TStep {
@@ -101,50 +101,50 @@ class GatheringTest : public test::TMainFormFixture {
             int Tick;  // -1 for a key, 0 for a reset
             TTyped Key;
         };
-        std::vector<TStep> steps;
-        for (const TTyped& key : Keys) {
-            uint32_t delivered = key.At;
-            if (Delivery != TDelivery::AsTheyHappen) delivered = (key.At / 50 + 1) * 50 + 4;
-            steps.push_back({key.DeliveredAt ? key.DeliveredAt : delivered, -1, key});
+        std::vector<TStep> Steps;
+        for (const TTyped& Key : Keys) {
+            uint32_t Delivered = Key.At;
+            if (Delivery != TDelivery::AsTheyHappen) Delivered = (Key.At / 50 + 1) * 50 + 4;
+            Steps.push_back({Key.DeliveredAt ? Key.DeliveredAt : Delivered, -1, Key});
         }
-        for (const uint32_t at : Edges.Resets) steps.push_back({at, 0, {}});
+        for (const uint32_t At : Edges.Resets) Steps.push_back({At, 0, {}});
         // The gathering form's timer runs a lag behind, so both sample the same moments.
-        for (int tick = 1; tick <= Ticks; ++tick) {
-            const auto late = Edges.LateBy.find(tick);
-            steps.push_back({static_cast<uint32_t>(tick) * 1000 + lag +
-                                 (late == Edges.LateBy.end() ? 0 : late->second),
-                             tick,
+        for (int Tick = 1; Tick <= Ticks; ++Tick) {
+            const auto Late = Edges.LateBy.find(Tick);
+            Steps.push_back({static_cast<uint32_t>(Tick) * 1000 + Lag +
+                                 (Late == Edges.LateBy.end() ? 0 : Late->second),
+                             Tick,
                              {}});
         }
-        std::stable_sort(steps.begin(), steps.end(), [](const TStep& A, const TStep& B) {
+        std::stable_sort(Steps.begin(), Steps.end(), [](const TStep& A, const TStep& B) {
             return A.At < B.At || (A.At == B.At && A.Tick < B.Tick);
         });
 
-        TOutcome outcome;
-        for (const TStep& step : steps) {
-            At(step.At);
-            if (step.Tick < 0) {
-                EXPECT_TRUE(PostMessageAt(window, PLONQKHLIB_WM_KBDNOTIFY, 'A', step.Key.Flags,
-                                          kStart + step.Key.At));
+        TOutcome Outcome;
+        for (const TStep& Step : Steps) {
+            At(Step.At);
+            if (Step.Tick < 0) {
+                EXPECT_TRUE(PostMessageAt(Window, PLONQKHLIB_WM_KBDNOTIFY, 'A', Step.Key.Flags,
+                                          Start + Step.Key.At));
                 continue;
             }
             // The GUI thread takes the queue before it handles a click or the timer.
             DispatchPostedMessages();
-            if (step.Tick == 0) {
+            if (Step.Tick == 0) {
                 Form.BResetClick(&Form);
                 continue;
             }
             Form.UpdateTimerTimer(nullptr);
-            outcome.Labels.push_back(View.Labels[TFormLabel::A01] + "/" +
+            Outcome.Labels.push_back(View.Labels[TFormLabel::A01] + "/" +
                                      View.Labels[TFormLabel::A10] + "/" +
                                      View.Labels[TFormLabel::A60]);
         }
-        outcome.Max01 = Form.GetMeter().Max01;
-        outcome.Max10 = Form.GetMeter().Max10;
-        outcome.Max60 = Form.GetMeter().Max60;
+        Outcome.Max01 = Form.GetMeter().Max01;
+        Outcome.Max10 = Form.GetMeter().Max10;
+        Outcome.Max60 = Form.GetMeter().Max60;
         Form.FormDestroy(nullptr);
         SetTickCountOffset(0);
-        return outcome;
+        return Outcome;
     }
 };
 
@@ -154,48 +154,48 @@ TEST_F(GatheringTest, HeldKeysCountInTheirOwnSecondsAsKeysDeliveredAtOnce) {
         std::vector<TTyped> Keys;
         int Ticks;
     };
-    std::vector<TScript> scripts;
+    std::vector<TScript> Scripts;
     // Presses just before and just after the ticks, within a hold of them.
-    scripts.push_back({"around the ticks",
-                       {{960, kPress},
-                        {985, kRelease},
-                        {995, kPress},
-                        {1010, kPress},
-                        {1990, kPress},
-                        {1997, kRelease},
-                        {2003, kPress},
-                        {2040, kPress},
-                        {2960, kPress}},
+    Scripts.push_back({"around the ticks",
+                       {{960, PressBits},
+                        {985, ReleaseBits},
+                        {995, PressBits},
+                        {1010, PressBits},
+                        {1990, PressBits},
+                        {1997, ReleaseBits},
+                        {2003, PressBits},
+                        {2040, PressBits},
+                        {2960, PressBits}},
                        4});
     // Typing at 50 presses a second, each released within the same hold.
-    scripts.push_back({"steady typing", Typing(125, 20, 150), 5});
+    Scripts.push_back({"steady typing", Typing(125, 20, 150), 5});
     // A held key: its repeats keep the rhythm they were due in, across ticks.
     {
-        std::vector<TTyped> held{{930, kPress}};
-        for (uint32_t at = 1590; at < 2600; at += 40) held.push_back({at, kRepeat});
-        held.push_back({2610, kRelease});
-        scripts.push_back({"held key", held, 4});
+        std::vector<TTyped> Held{{930, PressBits}};
+        for (uint32_t At = 1590; At < 2600; At += 40) Held.push_back({At, RepeatBits});
+        Held.push_back({2610, ReleaseBits});
+        Scripts.push_back({"held key", Held, 4});
     }
     // Across the minute: a burst that leaves the 60-second window as the
     // next one enters it.
     {
-        std::vector<TTyped> minute = Typing(975, 10, 6);
-        const std::vector<TTyped> later = Typing(59972, 15, 8);
-        minute.insert(minute.end(), later.begin(), later.end());
-        minute.push_back({60990, kPress});
-        minute.push_back({61005, kPress});
-        scripts.push_back({"across the minute", minute, 63});
+        std::vector<TTyped> Minute = Typing(975, 10, 6);
+        const std::vector<TTyped> Later = Typing(59972, 15, 8);
+        Minute.insert(Minute.end(), Later.begin(), Later.end());
+        Minute.push_back({60990, PressBits});
+        Minute.push_back({61005, PressBits});
+        Scripts.push_back({"across the minute", Minute, 63});
     }
 
-    bool naiveDiffers = false;
-    for (const TScript& script : scripts) {
-        const TOutcome exact = Play(script.Keys, TDelivery::AsTheyHappen, script.Ticks);
-        EXPECT_EQ(Play(script.Keys, TDelivery::Gathered, script.Ticks), exact) << script.Name;
-        naiveDiffers |= Play(script.Keys, TDelivery::GatheredNoLag, script.Ticks) != exact;
+    bool NaiveDiffers = false;
+    for (const TScript& Script : Scripts) {
+        const TOutcome Exact = Play(Script.Keys, TDelivery::AsTheyHappen, Script.Ticks);
+        EXPECT_EQ(Play(Script.Keys, TDelivery::Gathered, Script.Ticks), Exact) << Script.Name;
+        NaiveDiffers |= Play(Script.Keys, TDelivery::GatheredNoLag, Script.Ticks) != Exact;
     }
     // The scripts do cross the ticks within a hold: sampling without the
     // lag would move keys into the next second.
-    EXPECT_TRUE(naiveDiffers);
+    EXPECT_TRUE(NaiveDiffers);
 }
 
 // Where holding keys back meets the rest of the form: keys typed just before
@@ -210,38 +210,38 @@ TEST_F(GatheringTest, AResetOrALateDeliveryCountsEachKeyOnceAtMost) {
         std::vector<std::string> Labels;  // A01/A10/A60 of every tick
         int32_t Max01, Max10, Max60;
     };
-    const TCase cases[] = {
+    const TCase Cases[] = {
         {"keys typed just before a reset, delivered after it",
-         {{960, kPress}, {970, kPress}, {980, kPress}, {995, kPress}},
+         {{960, PressBits}, {970, PressBits}, {980, PressBits}, {995, PressBits}},
          {{990}, {}},
          {"60/6/1", "0/6/1", "0/6/1"},
          60,
          6,
          1},
         {"a key delivered after its tick, the next tick late and the one after on time",
-         {{950, kPress, 1100}, {1500, kPress}},
+         {{950, PressBits, 1100}, {1500, PressBits}},
          {{}, {{2, 30}}},
          {"0/0/0", "120/12/2", "0/12/2"},
          120,
          12,
          2},
         {"a key delivered after its tick and after a reset",
-         {{950, kPress, 1100}, {1070, kPress, 1110}},
+         {{950, PressBits, 1100}, {1070, PressBits, 1110}},
          {{1080}, {}},
          {"0/0/0", "0/0/0", "0/0/0"},
          0,
          0,
          0},
     };
-    for (const TCase& c : cases) {
-        TOutcome expected;
-        expected.Labels = c.Labels;
-        expected.Max01 = c.Max01;
-        expected.Max10 = c.Max10;
-        expected.Max60 = c.Max60;
-        EXPECT_EQ(Play(c.Keys, TDelivery::Gathered, static_cast<int>(c.Labels.size()), c.Edges),
-                  expected)
-            << c.Name;
+    for (const TCase& C : Cases) {
+        TOutcome Expected;
+        Expected.Labels = C.Labels;
+        Expected.Max01 = C.Max01;
+        Expected.Max10 = C.Max10;
+        Expected.Max60 = C.Max60;
+        EXPECT_EQ(Play(C.Keys, TDelivery::Gathered, static_cast<int>(C.Labels.size()), C.Edges),
+                  Expected)
+            << C.Name;
     }
 }
 

@@ -44,8 +44,8 @@ struct TLocalPosted {
     uint32_t Msg, wParam, lParam, Time;
 };
 std::deque<TLocalPosted>& Posted() {
-    static std::deque<TLocalPosted> posted;
-    return posted;
+    static std::deque<TLocalPosted> Posted;
+    return Posted;
 }
 bool Delivering = false;
 uint32_t DeliveringTime = 0;
@@ -62,11 +62,11 @@ bool PostMessage(TWindowHandle Window, uint32_t Msg, uint32_t wParam, uint32_t l
 }
 void DispatchPostedMessages() {
     while (!Posted().empty()) {
-        const TLocalPosted message = Posted().front();
+        const TLocalPosted Message = Posted().front();
         Posted().pop_front();
         Delivering = true;
-        DeliveringTime = message.Time;
-        TMessageWindow::Dispatch(message.Window, message.Msg, message.wParam, message.lParam);
+        DeliveringTime = Message.Time;
+        TMessageWindow::Dispatch(Message.Window, Message.Msg, Message.wParam, Message.lParam);
         Delivering = false;
     }
 }

@@ -25,16 +25,16 @@ QImage Grabbed(TPaintBox& Box) {
 }
 
 // Pixels other than black, as (x, y) -> colour, for a compact comparison.
-std::map<std::pair<int, int>, QRgb> Lit(const QImage& img) {
-    std::map<std::pair<int, int>, QRgb> m;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) != Black) m[{x, y}] = img.pixel(x, y);
-    return m;
+std::map<std::pair<int, int>, QRgb> Lit(const QImage& Img) {
+    std::map<std::pair<int, int>, QRgb> M;
+    for (int Y = 0; Y < Img.height(); ++Y)
+        for (int X = 0; X < Img.width(); ++X)
+            if (Img.pixel(X, Y) != Black) M[{X, Y}] = Img.pixel(X, Y);
+    return M;
 }
 
-bool WaitExposed(QWidget& w) {
-    return test::WaitUntil([&] { return w.windowHandle() && w.windowHandle()->isExposed(); },
+bool WaitExposed(QWidget& W) {
+    return test::WaitUntil([&] { return W.windowHandle() && W.windowHandle()->isExposed(); },
                            std::chrono::seconds(5));
 }
 
@@ -44,11 +44,11 @@ TEST(PaintBox, EachPaintStartsOnBlackAtTheWidgetsSizeThenShowsTheCanvas) {
     box.resize(60, 40);
     int paints = 0;
     QObject* sender = nullptr;
-    QSize canvasSize;
-    box.OnPaint = [&](QObject* s) {
+    QSize CanvasSize;
+    box.OnPaint = [&](QObject* S) {
         ++paints;
-        sender = s;
-        canvasSize = QSize(box.Canvas().Width(), box.Canvas().Height());
+        sender = S;
+        CanvasSize = QSize(box.Canvas().Width(), box.Canvas().Height());
         if (paints == 1) {
             box.Canvas().SetPenColor(255, 0, 0);
             box.Canvas().MoveTo(0, 5);
@@ -56,56 +56,56 @@ TEST(PaintBox, EachPaintStartsOnBlackAtTheWidgetsSizeThenShowsTheCanvas) {
         }
     };
 
-    const QImage first = Grabbed(box);
+    const QImage First = Grabbed(box);
     EXPECT_EQ(paints, 1);
     EXPECT_EQ(sender, &box);
-    EXPECT_EQ(canvasSize, QSize(60, 40));
-    std::map<std::pair<int, int>, QRgb> row5;
-    for (int x = 0; x < 60; ++x) row5[{x, 5}] = Red;
-    EXPECT_EQ(Lit(first), row5);
+    EXPECT_EQ(CanvasSize, QSize(60, 40));
+    std::map<std::pair<int, int>, QRgb> Row5;
+    for (int X = 0; X < 60; ++X) Row5[{X, 5}] = Red;
+    EXPECT_EQ(Lit(First), Row5);
 
     // A second paint at another size draws nothing: the old line must be gone.
     box.resize(90, 30);
-    const QImage second = Grabbed(box);
-    EXPECT_EQ(canvasSize, QSize(90, 30));
-    EXPECT_EQ(second.size(), QSize(90, 30));
-    EXPECT_TRUE(Lit(second).empty());
+    const QImage Second = Grabbed(box);
+    EXPECT_EQ(CanvasSize, QSize(90, 30));
+    EXPECT_EQ(Second.size(), QSize(90, 30));
+    EXPECT_TRUE(Lit(Second).empty());
 }
 
 TEST(PaintBox, WithoutAHandlerItIsBlack) {
-    TPaintBox box;
-    box.resize(20, 10);
-    EXPECT_TRUE(Lit(Grabbed(box)).empty());
+    TPaintBox Box;
+    Box.resize(20, 10);
+    EXPECT_TRUE(Lit(Grabbed(Box)).empty());
 }
 
 TEST(PaintBox, TheScreenShowsTheGraphAsDrawnIntoACanvas) {
-    TRateMeter meter;
-    meter.Reset();
-    meter.KeyHead = 2047;
-    uint32_t t = 5'000'000;
+    TRateMeter Meter;
+    Meter.Reset();
+    Meter.KeyHead = 2047;
+    uint32_t T = 5'000'000;
     for (int i = 0; i < 400; ++i) {
-        for (int k = 0; k < i % 5; ++k) meter.KeyboardMessage('A', 0x001E0001, t + 300);
-        t += 1000;
-        meter.Tick(t);
+        for (int K = 0; K < i % 5; ++K) Meter.KeyboardMessage('A', 0x001E0001, T + 300);
+        T += 1000;
+        Meter.Tick(T);
     }
     const TGraphSeries series{true, true, true};
 
     TPaintBox box;
     box.setWindowFlag(Qt::FramelessWindowHint);
     box.setGeometry(10, 10, 329, 121);
-    box.OnPaint = [&](QObject*) { DrawGraph(box.Canvas(), meter, series, 2); };
+    box.OnPaint = [&](QObject*) { DrawGraph(box.Canvas(), Meter, series, 2); };
     box.show();
     ASSERT_TRUE(WaitExposed(box));
     box.repaint();
     QApplication::processEvents();
 
-    TCanvas want;
-    want.Reset(329, 121, Black);
-    DrawGraph(want, meter, series, 2);
-    ASSERT_FALSE(Lit(CanvasImage(want)).empty());
-    const QImage onScreen =
+    TCanvas Want;
+    Want.Reset(329, 121, Black);
+    DrawGraph(Want, Meter, series, 2);
+    ASSERT_FALSE(Lit(CanvasImage(Want)).empty());
+    const QImage OnScreen =
         box.screen()->grabWindow(box.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(onScreen, CanvasImage(want));
+    EXPECT_EQ(OnScreen, CanvasImage(Want));
 }
 
 }  // namespace

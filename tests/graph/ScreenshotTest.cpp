@@ -26,43 +26,43 @@ using test::TChild;
 
 // The first visible window whose name or class matches, waited for.
 std::string FindWindow(const std::string& How, const std::string& Pattern) {
-    std::string id;
+    std::string Id;
     test::WaitUntil(
         [&] {
-            const std::string ids = Run({"xdotool", "search", "--onlyvisible", How, Pattern});
-            id = ids.substr(0, ids.find('\n'));
-            return !id.empty();
+            const std::string Ids = Run({"xdotool", "search", "--onlyvisible", How, Pattern});
+            Id = Ids.substr(0, Ids.find('\n'));
+            return !Id.empty();
         },
         20s);
-    return id;
+    return Id;
 }
 
 std::map<std::string, int> Geometry(const std::string& Window) {
-    std::map<std::string, int> g;
-    std::istringstream lines(Run({"xdotool", "getwindowgeometry", "--shell", Window}));
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos && eq > 0)
-            g[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
+    std::map<std::string, int> G;
+    std::istringstream Lines(Run({"xdotool", "getwindowgeometry", "--shell", Window}));
+    for (std::string Line; std::getline(Lines, Line);) {
+        const size_t Eq = Line.find('=');
+        if (Eq != std::string::npos && Eq > 0)
+            G[Line.substr(0, Eq)] = std::stoi(Line.substr(Eq + 1));
     }
-    return g;
+    return G;
 }
 
 TEST(Screenshot, TypingShowsUpInTheGraph) {
-    test::TTempDir dir;
+    test::TTempDir Dir;
 
-    TChild program({CLACKWISE_PROGRAM}, {.Dir = dir.Path()});
-    ASSERT_TRUE(program.Started());
-    const std::string main = FindWindow("--name", "^Clackwise$");
-    ASSERT_FALSE(main.empty()) << "the main window did not appear";
+    TChild Program({CLACKWISE_PROGRAM}, {.Dir = Dir.Path()});
+    ASSERT_TRUE(Program.Started());
+    const std::string Main = FindWindow("--name", "^Clackwise$");
+    ASSERT_FALSE(Main.empty()) << "the main window did not appear";
 
     // Somewhere harmless for the keys to go, below the main window.
-    TChild xterm({"xterm", "-geometry", "60x8+20+420", "-e", "sh", "-c", "cat >/dev/null"});
-    ASSERT_TRUE(xterm.Started());
-    const std::string term = FindWindow("--class", "^xterm$");
-    ASSERT_FALSE(term.empty()) << "xterm did not appear";
-    test::Run({"xdotool", "mousemove", "--window", term, "20", "20"});
-    test::Run({"xdotool", "windowfocus", "--sync", term});
+    TChild Xterm({"xterm", "-geometry", "60x8+20+420", "-e", "sh", "-c", "cat >/dev/null"});
+    ASSERT_TRUE(Xterm.Started());
+    const std::string Term = FindWindow("--class", "^xterm$");
+    ASSERT_FALSE(Term.empty()) << "xterm did not appear";
+    test::Run({"xdotool", "mousemove", "--window", Term, "20", "20"});
+    test::Run({"xdotool", "windowfocus", "--sync", Term});
 
     // About four seconds of typing; the 10 s and 1 min series rise with the
     // ticks that follow.
@@ -71,54 +71,54 @@ TEST(Screenshot, TypingShowsUpInTheGraph) {
                "while the meter counts every single keystroke it sees"});
 
     // The paint box fills the graph panel (4 pixels in) inside its 2-pixel border.
-    const auto g = Geometry(main);
-    const QRect box(g.at("X") + 6, g.at("Y") + 6, g.at("WIDTH") - 12, g.at("HEIGHT") - 112);
+    const auto G = Geometry(Main);
+    const QRect box(G.at("X") + 6, G.at("Y") + 6, G.at("WIDTH") - 12, G.at("HEIGHT") - 112);
     ASSERT_EQ(box.size(), QSize(329, 121)) << "the window is not at its designed size";
-    const QString shot = QString::fromStdString(dir / "screen.png");
-    QImage screen;
+    const QString shot = QString::fromStdString(Dir / "screen.png");
+    QImage Screen;
     auto seriesAboveZero = [&] {
-        int n = 0;
-        for (int y = box.top(); y < box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x) {
-                const QRgb c = screen.pixel(x, y);
-                if (c == qRgb(255, 0, 0) || c == qRgb(255, 255, 0)) ++n;
+        int N = 0;
+        for (int Y = box.top(); Y < box.bottom(); ++Y)
+            for (int X = box.left(); X <= box.right(); ++X) {
+                const QRgb C = Screen.pixel(X, Y);
+                if (C == qRgb(255, 0, 0) || C == qRgb(255, 255, 0)) ++N;
             }
-        return n;
+        return N;
     };
     EXPECT_TRUE(test::WaitUntil(
         [&] {
             if (QProcess::execute("import", {"-window", "root", shot}) != 0) return false;
-            screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
-            return !screen.isNull() && seriesAboveZero() > 0;
+            Screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+            return !Screen.isNull() && seriesAboveZero() > 0;
         },
         10s))
         << "the typing does not show in the 10 s and 1 min series";
-    if (const char* keep = std::getenv("CLACKWISE_SCREENSHOT_DIR")) {
-        const QString kept = QDir(keep).filePath("clackwise-graph.png");
-        QFile::remove(kept);
-        QFile::copy(shot, kept);
+    if (const char* Keep = std::getenv("CLACKWISE_SCREENSHOT_DIR")) {
+        const QString Kept = QDir(Keep).filePath("clackwise-graph.png");
+        QFile::remove(Kept);
+        QFile::copy(shot, Kept);
     }
-    ASSERT_FALSE(screen.isNull());
+    ASSERT_FALSE(Screen.isNull());
 
-    const std::set<QRgb> palette{qRgb(0, 0, 0),   qRgb(0, 160, 0),   qRgb(0, 128, 0),
+    const std::set<QRgb> Palette{qRgb(0, 0, 0),   qRgb(0, 160, 0),   qRgb(0, 128, 0),
                                  qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 255, 0)};
-    std::map<QRgb, int> count;
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb c = screen.pixel(x, y);
-            ASSERT_TRUE(palette.count(c)) << "colour " << std::hex << c << " at " << std::dec
-                                          << x - box.left() << "," << y - box.top();
-            ++count[c];
+    std::map<QRgb, int> Count;
+    for (int Y = box.top(); Y <= box.bottom(); ++Y) {
+        for (int X = box.left(); X <= box.right(); ++X) {
+            const QRgb C = Screen.pixel(X, Y);
+            ASSERT_TRUE(Palette.count(C)) << "colour " << std::hex << C << " at " << std::dec
+                                          << X - box.left() << "," << Y - box.top();
+            ++Count[C];
         }
     }
-    EXPECT_GT(count[qRgb(0, 128, 0)], 0) << "no grid";
-    EXPECT_GT(count[qRgb(0, 160, 0)], 0) << "no marks";
-    EXPECT_EQ(count[qRgb(0, 255, 0)], 0) << "the 1 s series is off at start";
+    EXPECT_GT(Count[qRgb(0, 128, 0)], 0) << "no grid";
+    EXPECT_GT(Count[qRgb(0, 160, 0)], 0) << "no marks";
+    EXPECT_EQ(Count[qRgb(0, 255, 0)], 0) << "the 1 s series is off at start";
 
-    program.Signal(SIGTERM);
-    const std::optional<int> exitCode = program.Wait(10s);
-    ASSERT_TRUE(exitCode.has_value()) << "it did not end by itself after SIGTERM";
-    EXPECT_EQ(*exitCode, 0);
+    Program.Signal(SIGTERM);
+    const std::optional<int> ExitCode = Program.Wait(10s);
+    ASSERT_TRUE(ExitCode.has_value()) << "it did not end by itself after SIGTERM";
+    EXPECT_EQ(*ExitCode, 0);
 }
 
 }  // namespace

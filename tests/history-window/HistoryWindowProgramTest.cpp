@@ -249,7 +249,7 @@ TEST(HistoryWindowProgram, TheOpenWindowShowsAMinuteJustRecordedASyncedFileAndOn
     // keys count too); the minute is written when it ends on the program's
     // clock, and shown without a reopen.
     test::TXTestKeyboard Keyboard(test::CurrentDisplay().toStdString());
-    for (int I = 0; I < 6; ++I) Keyboard.Tap({test::keys::kA, test::keys::kB});
+    for (int I = 0; I < 6; ++I) Keyboard.Tap({test::keys::KeyA, test::keys::KeyB});
     Keyboard.Sync();
     ASSERT_TRUE(ShowsSoon(
         Folder, Today, {}, [&](const auto& E) { return E.Day(Today) && E.Day(Today)->Chars >= 12; },

@@ -27,9 +27,9 @@ constexpr int64_t Minute = 60 * Second;
 // does; how many times the notice was due meanwhile.
 int TypeAndTick(TBreakNudge& Nudge, int64_t From, int64_t To) {
     int Due = 0;
-    for (int64_t t = From; t < To; t += Second) {
-        Nudge.Keystroke(t);
-        Due += Nudge.Due(t + Second / 2);
+    for (int64_t T = From; T < To; T += Second) {
+        Nudge.Keystroke(T);
+        Due += Nudge.Due(T + Second / 2);
     }
     return Due;
 }
@@ -37,7 +37,7 @@ int TypeAndTick(TBreakNudge& Nudge, int64_t From, int64_t To) {
 // The ticks of a quiet spell [From, To), a second apart.
 int Quiet(TBreakNudge& Nudge, int64_t From, int64_t To) {
     int Due = 0;
-    for (int64_t t = From; t < To; t += Second) Due += Nudge.Due(t);
+    for (int64_t T = From; T < To; T += Second) Due += Nudge.Due(T);
     return Due;
 }
 

@@ -25,62 +25,62 @@ sqlite3_file* InnerOf(sqlite3_file* File) {
     return reinterpret_cast<TFile*>(File)->Inner;
 }
 
-int Close(sqlite3_file* f) {
-    return InnerOf(f)->pMethods->xClose(InnerOf(f));
+int Close(sqlite3_file* F) {
+    return InnerOf(F)->pMethods->xClose(InnerOf(F));
 }
-int Read(sqlite3_file* f, void* Buffer, int Amount, sqlite3_int64 Offset) {
-    return InnerOf(f)->pMethods->xRead(InnerOf(f), Buffer, Amount, Offset);
+int Read(sqlite3_file* F, void* Buffer, int Amount, sqlite3_int64 Offset) {
+    return InnerOf(F)->pMethods->xRead(InnerOf(F), Buffer, Amount, Offset);
 }
-int Write(sqlite3_file* f, const void* Buffer, int Amount, sqlite3_int64 Offset) {
+int Write(sqlite3_file* F, const void* Buffer, int Amount, sqlite3_int64 Offset) {
     if (const int Code = FailCode.load()) return Code;
     ++WriteCount;
-    return InnerOf(f)->pMethods->xWrite(InnerOf(f), Buffer, Amount, Offset);
+    return InnerOf(F)->pMethods->xWrite(InnerOf(F), Buffer, Amount, Offset);
 }
-int Truncate(sqlite3_file* f, sqlite3_int64 Size) {
+int Truncate(sqlite3_file* F, sqlite3_int64 Size) {
     if (const int Code = FailCode.load()) return Code;
-    return InnerOf(f)->pMethods->xTruncate(InnerOf(f), Size);
+    return InnerOf(F)->pMethods->xTruncate(InnerOf(F), Size);
 }
-int Sync(sqlite3_file* f, int Flags) {
-    return InnerOf(f)->pMethods->xSync(InnerOf(f), Flags);
+int Sync(sqlite3_file* F, int Flags) {
+    return InnerOf(F)->pMethods->xSync(InnerOf(F), Flags);
 }
-int FileSize(sqlite3_file* f, sqlite3_int64* Size) {
-    return InnerOf(f)->pMethods->xFileSize(InnerOf(f), Size);
+int FileSize(sqlite3_file* F, sqlite3_int64* Size) {
+    return InnerOf(F)->pMethods->xFileSize(InnerOf(F), Size);
 }
-int Lock(sqlite3_file* f, int Level) {
-    return InnerOf(f)->pMethods->xLock(InnerOf(f), Level);
+int Lock(sqlite3_file* F, int Level) {
+    return InnerOf(F)->pMethods->xLock(InnerOf(F), Level);
 }
-int Unlock(sqlite3_file* f, int Level) {
-    return InnerOf(f)->pMethods->xUnlock(InnerOf(f), Level);
+int Unlock(sqlite3_file* F, int Level) {
+    return InnerOf(F)->pMethods->xUnlock(InnerOf(F), Level);
 }
-int CheckReservedLock(sqlite3_file* f, int* Out) {
-    return InnerOf(f)->pMethods->xCheckReservedLock(InnerOf(f), Out);
+int CheckReservedLock(sqlite3_file* F, int* Out) {
+    return InnerOf(F)->pMethods->xCheckReservedLock(InnerOf(F), Out);
 }
-int FileControl(sqlite3_file* f, int Op, void* Arg) {
-    return InnerOf(f)->pMethods->xFileControl(InnerOf(f), Op, Arg);
+int FileControl(sqlite3_file* F, int Op, void* Arg) {
+    return InnerOf(F)->pMethods->xFileControl(InnerOf(F), Op, Arg);
 }
-int SectorSize(sqlite3_file* f) {
-    return InnerOf(f)->pMethods->xSectorSize(InnerOf(f));
+int SectorSize(sqlite3_file* F) {
+    return InnerOf(F)->pMethods->xSectorSize(InnerOf(F));
 }
-int DeviceCharacteristics(sqlite3_file* f) {
-    return InnerOf(f)->pMethods->xDeviceCharacteristics(InnerOf(f));
+int DeviceCharacteristics(sqlite3_file* F) {
+    return InnerOf(F)->pMethods->xDeviceCharacteristics(InnerOf(F));
 }
-int ShmMap(sqlite3_file* f, int Page, int Size, int Extend, void volatile** Out) {
-    return InnerOf(f)->pMethods->xShmMap(InnerOf(f), Page, Size, Extend, Out);
+int ShmMap(sqlite3_file* F, int Page, int Size, int Extend, void volatile** Out) {
+    return InnerOf(F)->pMethods->xShmMap(InnerOf(F), Page, Size, Extend, Out);
 }
-int ShmLock(sqlite3_file* f, int Offset, int N, int Flags) {
-    return InnerOf(f)->pMethods->xShmLock(InnerOf(f), Offset, N, Flags);
+int ShmLock(sqlite3_file* F, int Offset, int N, int Flags) {
+    return InnerOf(F)->pMethods->xShmLock(InnerOf(F), Offset, N, Flags);
 }
-void ShmBarrier(sqlite3_file* f) {
-    InnerOf(f)->pMethods->xShmBarrier(InnerOf(f));
+void ShmBarrier(sqlite3_file* F) {
+    InnerOf(F)->pMethods->xShmBarrier(InnerOf(F));
 }
-int ShmUnmap(sqlite3_file* f, int Delete) {
-    return InnerOf(f)->pMethods->xShmUnmap(InnerOf(f), Delete);
+int ShmUnmap(sqlite3_file* F, int Delete) {
+    return InnerOf(F)->pMethods->xShmUnmap(InnerOf(F), Delete);
 }
-int Fetch(sqlite3_file* f, sqlite3_int64 Offset, int Amount, void** Out) {
-    return InnerOf(f)->pMethods->xFetch(InnerOf(f), Offset, Amount, Out);
+int Fetch(sqlite3_file* F, sqlite3_int64 Offset, int Amount, void** Out) {
+    return InnerOf(F)->pMethods->xFetch(InnerOf(F), Offset, Amount, Out);
 }
-int Unfetch(sqlite3_file* f, sqlite3_int64 Offset, void* Page) {
-    return InnerOf(f)->pMethods->xUnfetch(InnerOf(f), Offset, Page);
+int Unfetch(sqlite3_file* F, sqlite3_int64 Offset, void* Page) {
+    return InnerOf(F)->pMethods->xUnfetch(InnerOf(F), Offset, Page);
 }
 
 const sqlite3_io_methods Methods = {3,

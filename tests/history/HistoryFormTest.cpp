@@ -138,8 +138,8 @@ TEST_F(HistoryForm, BreaksAreSuggestedOnlyWhenTickedAndOnlyBetweenBursts) {
     // Two minutes of typing on a set clock, a key every ten seconds, a tick
     // after each; then the quiet seconds after the burst.
     const auto Stretch = [&](TMainForm& Form, int64_t From) {
-        for (int64_t t = From; t <= From + 120000; t += 10000) {
-            SetWallClockMs(t);
+        for (int64_t T = From; T <= From + 120000; T += 10000) {
+            SetWallClockMs(T);
             TypeKeys(Form, 1);
             Form.UpdateTimerTimer(nullptr);
         }

@@ -67,8 +67,8 @@ TEST(Kill, AWriterKilledAnywhereLeavesAWholeFileLosingAtMostTheMinuteInProgress)
         // Every minute it reported is there as reported; at most one more
         // (committed just before the kill, never reported) is.
         std::map<int64_t, int64_t> Found;
-        for (const auto& m : MinuteRows(File))
-            if (m.Start >= First * 60 && m.Start < (First + 100000) * 60) Found[m.Start] = m.Chars;
+        for (const auto& M : MinuteRows(File))
+            if (M.Start >= First * 60 && M.Start < (First + 100000) * 60) Found[M.Start] = M.Chars;
         for (const auto& [Start, Chars] : Said) EXPECT_EQ(Found[Start], Chars) << Start;
         EXPECT_LE(Found.size(), Said.size() + 1);
         EXPECT_GE(Found.size(), Said.size());

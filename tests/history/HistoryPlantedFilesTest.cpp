@@ -271,8 +271,8 @@ TEST(PlantedFiles, TwoComputersOfOneHostNameHaveFilesOfTheirOwnAndTheOldFileIsAd
     EXPECT_EQ(Buero.Label, "Büro");
     EXPECT_NE(Buero.Label, Baero.Label);
     EXPECT_EQ(MachineOf("", "my.host_name").Label, "my-host-name");
-    for (const TMachine& m : {A, Buero, MachineOf("", "")})
-        EXPECT_EQ(ClassifyFileName(HistoryFileIn("/d", m).filename().string()).Machine.Id, m.Id);
+    for (const TMachine& M : {A, Buero, MachineOf("", "")})
+        EXPECT_EQ(ClassifyFileName(HistoryFileIn("/d", M).filename().string()).Machine.Id, M.Id);
 
     // The previous version's file of this host becomes this machine's, once.
     TTempDir Dir;

@@ -127,8 +127,8 @@ TEST(HistoryProgram, ThreeHundredKeysWithThirtyErasesInAMinuteAreThirtyCorrectio
     TXTestKeyboard Keyboard;
     using namespace keys;
     for (int Round = 0; Round < 30; ++Round) {
-        Keyboard.Tap({kH, kI, kX, kY, kZ, kA, kB, kC, k1});
-        Keyboard.Tap({Round % 2 == 0 ? kBackSpace : kDelete});
+        Keyboard.Tap({KeyH, KeyI, KeyX, KeyY, KeyZ, KeyA, KeyB, KeyC, Key1});
+        Keyboard.Tap({Round % 2 == 0 ? BackSpace : Delete});
         Keyboard.Sync();
     }
     ASSERT_TRUE(WaitUntil(

@@ -34,7 +34,7 @@ struct TRecordedFile {
     explicit TRecordedFile(const fs::path& Folder, const std::string& Machine = "desk",
                            int32_t Offset = Cet)
         : Store(HistoryFileIn(Folder, Machine)),
-          Recorder([this](const std::vector<TMinuteRecord>& m) { return Store.Write(m, Now); },
+          Recorder([this](const std::vector<TMinuteRecord>& M) { return Store.Write(M, Now); },
                    FixedOffset(Offset)) {}
     std::string Path() const { return Store.File().string(); }
 
@@ -56,7 +56,7 @@ TEST(Store, AScriptedDayGivesOneRowPerTypedMinuteAndADayRowEqualToThem) {
     Type(File.Recorder, (T0 + 20) * 1000, 120, 100);
     File.Recorder.Sample((T0 + 40) * 1000, 600, 300, 120);
     // Idle seconds of the sampler change nothing.
-    for (int s = 0; s < 300; ++s) File.Recorder.Sample((T0 + 60 + s) * 1000, 0, 0, 0);
+    for (int S = 0; S < 300; ++S) File.Recorder.Sample((T0 + 60 + S) * 1000, 0, 0, 0);
     Type(File.Recorder, Utc(2026, 3, 2, 14, 30) * 1000, 10);
     File.Recorder.Flush();
 
@@ -88,15 +88,15 @@ TEST(Store, MinutesAndDaysEndAtTheirBoundaries) {
         {"local midnight west of UTC", -300, Utc(2026, 3, 3, 5) * 1000 - 1,
          Utc(2026, 3, 3, 5) * 1000, false, false},
     };
-    for (const TCase& c : Cases) {
-        SCOPED_TRACE(c.Name);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
         TTempDir Dir;
-        TRecordedFile File(Dir.Path(), "desk", c.Offset);
-        File.Recorder.Keystroke(c.FirstMs);
-        File.Recorder.Keystroke(c.SecondMs);
+        TRecordedFile File(Dir.Path(), "desk", C.Offset);
+        File.Recorder.Keystroke(C.FirstMs);
+        File.Recorder.Keystroke(C.SecondMs);
         File.Recorder.Flush();
-        EXPECT_EQ(MinuteRows(File.Path()).size(), c.SameMinute ? 1u : 2u);
-        EXPECT_EQ(DayRows(File.Path()).size(), c.SameDay ? 1u : 2u);
+        EXPECT_EQ(MinuteRows(File.Path()).size(), C.SameMinute ? 1u : 2u);
+        EXPECT_EQ(DayRows(File.Path()).size(), C.SameDay ? 1u : 2u);
         EXPECT_EQ(DaysThatDisagreeWithTheirMinutes(File.Path()), "");
     }
 }
@@ -106,20 +106,20 @@ TEST(Store, AMinuteIsWrittenWhenItEndsAndNotBefore) {
     int Writes = 0;
     THistoryStore Store(HistoryFileIn(Dir.Path(), "desk"));
     THistoryRecorder Recorder(
-        [&](const std::vector<TMinuteRecord>& m) {
+        [&](const std::vector<TMinuteRecord>& M) {
             ++Writes;
-            return Store.Write(m, Utc(2026, 3, 2));
+            return Store.Write(M, Utc(2026, 3, 2));
         },
         FixedOffset(0));
     const int64_t T = Utc(2026, 3, 2, 10) * 1000;
     Type(Recorder, T, 50);  // ten seconds of typing
-    for (int s = 11; s < 60; ++s) Recorder.Sample(T + s * 1000, 0, 0, 0);
+    for (int S = 11; S < 60; ++S) Recorder.Sample(T + S * 1000, 0, 0, 0);
     EXPECT_EQ(Writes, 0);
     EXPECT_TRUE(Recorder.InProgress());
     Recorder.Sample(T + 60000, 0, 0, 0);
     EXPECT_EQ(Writes, 1);
     // An hour of the sampler's zeros, and of nothing at all, writes nothing.
-    for (int s = 61; s < 3600; ++s) Recorder.Sample(T + s * 1000, 0, 0, 0);
+    for (int S = 61; S < 3600; ++S) Recorder.Sample(T + S * 1000, 0, 0, 0);
     Recorder.Flush();
     EXPECT_EQ(Writes, 1);
     EXPECT_EQ(MinuteRows(Store.File().string()).size(), 1u);
@@ -145,11 +145,11 @@ TEST(Store, AWallClockThatJumpsNeverGivesANegativeDoubledOrOverfullRow) {
 
     const std::vector<TMinuteRecord> Rows = MinuteRows(File.Path());
     int64_t Chars = 0;
-    for (const TMinuteRecord& m : Rows) {
-        EXPECT_GT(m.Chars, 0);
-        EXPECT_GE(m.ActiveSeconds, 1);
-        EXPECT_LE(m.ActiveSeconds, 60);
-        Chars += m.Chars;
+    for (const TMinuteRecord& M : Rows) {
+        EXPECT_GT(M.Chars, 0);
+        EXPECT_GE(M.ActiveSeconds, 1);
+        EXPECT_LE(M.ActiveSeconds, 60);
+        Chars += M.Chars;
     }
     EXPECT_EQ(Chars, Typed);     // each keystroke once: none lost, none doubled
     ASSERT_EQ(Rows.size(), 3u);  // 10:04, 10:05 and the wrong day's minute
@@ -164,9 +164,9 @@ TEST(Store, TwoWritersOfOneFileLoseAndDoubleNothing) {
     const auto Writer = [&](int64_t Chars) {
         THistoryStore Store(File);
         for (int i = 0; i < Minutes; ++i) {
-            const TMinuteRecord m = Row(Utc(2026, 3, 2, 9) + 60 * i, Cet, Chars, 1, 60, 6, 1);
+            const TMinuteRecord M = Row(Utc(2026, 3, 2, 9) + 60 * i, Cet, Chars, 1, 60, 6, 1);
             // A busy file is a failure to retry, never a lost minute.
-            while (!Store.Write({m}, Utc(2026, 3, 2, 12))) std::this_thread::yield();
+            while (!Store.Write({M}, Utc(2026, 3, 2, 12))) std::this_thread::yield();
         }
     };
     std::thread First(Writer, 1);
@@ -175,7 +175,7 @@ TEST(Store, TwoWritersOfOneFileLoseAndDoubleNothing) {
     Second.join();
     const std::vector<TMinuteRecord> Rows = MinuteRows(File.string());
     ASSERT_EQ(Rows.size(), size_t{Minutes});
-    for (const TMinuteRecord& m : Rows) EXPECT_EQ(m.Chars, 3);
+    for (const TMinuteRecord& M : Rows) EXPECT_EQ(M.Chars, 3);
     EXPECT_EQ(DayRows(File.string()).at(0).Chars, 3 * Minutes);
     EXPECT_EQ(IntegrityCheck(File.string()), "ok");
 }
@@ -464,9 +464,9 @@ TEST(Store, FoldingOldMinutesIntoHoursKeepsEveryDaysSums) {
     THistoryStore Store(HistoryFileIn(Dir.Path(), "desk"));
     std::vector<TMinuteRecord> Minutes;
     for (int Day = 1; Day <= 3; ++Day)
-        for (int m = 0; m < 150; ++m)  // 08:00 .. 10:29 UTC
-            Minutes.push_back(Row(Utc(2026, 3, Day, 8, 0) + 60 * m, Cet, m % 7 + 1, 50,
-                                  60 * (m % 11), 6 * (m % 13), m % 17));
+        for (int M = 0; M < 150; ++M)  // 08:00 .. 10:29 UTC
+            Minutes.push_back(Row(Utc(2026, 3, Day, 8, 0) + 60 * M, Cet, M % 7 + 1, 50,
+                                  60 * (M % 11), 6 * (M % 13), M % 17));
     ASSERT_TRUE(Store.Write(Minutes, Utc(2026, 3, 4)));
     const std::vector<TDayRecord> Before = DayRows(Store.File().string());
     EXPECT_EQ(Store.FoldMinutesBefore(Utc(2026, 3, 3)), 2 * (150 - 3));
@@ -486,8 +486,8 @@ TEST(Store, HourRowsAreTheSumsOfTheirMinutesAfterEveryChange) {
     THistoryStore Store(HistoryFileIn(Dir.Path(), "desk"));
     const auto Minutes = [](int64_t From, int32_t Offset, int Count) {
         std::vector<TMinuteRecord> Rows;
-        for (int m = 0; m < Count; ++m)
-            Rows.push_back(Row(From + 60 * m, Offset, m % 5 + 1, 40, 60 * (m % 7), 6, 1));
+        for (int M = 0; M < Count; ++M)
+            Rows.push_back(Row(From + 60 * M, Offset, M % 5 + 1, 40, 60 * (M % 7), 6, 1));
         return Rows;
     };
     struct TStep {
@@ -543,7 +543,7 @@ void WritePreviousVersion(const fs::path& File) {
         TStatement Insert(Db, "INSERT INTO minute VALUES (?1, ?2, ?3, ?4, ?5, 30, 120, 60, 30)");
         Insert.Bind(1, Start).Bind(2, Day).Bind(3, Offset).Bind(4, Span).Bind(5, Chars).Run();
     };
-    for (int m = 0; m < 90; ++m) Minute(Utc(2026, 3, 2, 7, 40) + 60 * m, Monday, Cet, 1, m + 1);
+    for (int M = 0; M < 90; ++M) Minute(Utc(2026, 3, 2, 7, 40) + 60 * M, Monday, Cet, 1, M + 1);
     Minute(Utc(2026, 3, 2, 14), Monday, Cet, 60, 5000);
     Minute(Utc(2026, 10, 25, 0, 30), FallBack, 120, 1, 7);
     Minute(Utc(2026, 10, 25, 1, 30), FallBack, 60, 1, 11);
@@ -583,10 +583,10 @@ TEST(Store, AFileOfThePreviousVersionIsMigratedOnceInPlaceAndReadTheSameBeforeAn
     EXPECT_EQ(HoursThatDisagreeWithTheirMinutes(File.string()), "");
     EXPECT_EQ(MinuteRows(File.string()), Minutes);
     EXPECT_EQ(DayRows(File.string()), Days);
-    for (size_t d = 0; d < 7; ++d)
-        for (size_t h = 0; h < 24; ++h) {
-            EXPECT_EQ(Read()[d][h].Chars, Before[d][h].Chars) << d << " " << h;
-            EXPECT_EQ(Read()[d][h].ActiveSeconds, Before[d][h].ActiveSeconds) << d << " " << h;
+    for (size_t D = 0; D < 7; ++D)
+        for (size_t H = 0; H < 24; ++H) {
+            EXPECT_EQ(Read()[D][H].Chars, Before[D][H].Chars) << D << " " << H;
+            EXPECT_EQ(Read()[D][H].ActiveSeconds, Before[D][H].ActiveSeconds) << D << " " << H;
         }
     // Once: the next open finds this version and the writes go on.
     Store.Close();

@@ -34,7 +34,7 @@ class TimeZone : public ::testing::Test {
     TTempDir Dir;
     THistoryStore Store{HistoryFileIn(Dir.Path(), "desk")};
     THistoryRecorder Recorder{
-        [this](const std::vector<TMinuteRecord>& m) { return Store.Write(m, Utc(2026, 11, 1)); },
+        [this](const std::vector<TMinuteRecord>& M) { return Store.Write(M, Utc(2026, 11, 1)); },
         LocalUtcOffsetMinutes};
 };
 

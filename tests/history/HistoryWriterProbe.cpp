@@ -32,7 +32,7 @@ int64_t Arg(const char* Text) {
 
 // Types Chars keystrokes into minute Start and ends it with a tick in the next.
 void TypeMinute(THistoryRecorder& Recorder, int64_t Start, int64_t Chars) {
-    for (int64_t k = 0; k < Chars; ++k) Recorder.Keystroke(Start * 1000 + k * 59000 / Chars);
+    for (int64_t K = 0; K < Chars; ++K) Recorder.Keystroke(Start * 1000 + K * 59000 / Chars);
     Recorder.Sample(Start * 1000 + 59500, 60, 6, static_cast<int32_t>(Chars));
     Recorder.Sample((Start + 60) * 1000, 0, 0, 0);
 }
@@ -45,7 +45,7 @@ int Fill(const std::filesystem::path& Folder) {
     }
     THistoryStore Store(HistoryFileIn(Folder, "probe"));
     THistoryRecorder Recorder(
-        [&](const std::vector<TMinuteRecord>& m) { return Store.Write(m, 1772400000); },
+        [&](const std::vector<TMinuteRecord>& M) { return Store.Write(M, 1772400000); },
         [](int64_t) { return 0; });
     int Notices = 0;
     int64_t Minute = 1772400000 / 60;
@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     THistoryRecorder Recorder(
         [&](const std::vector<TMinuteRecord>& Minutes) {
             if (!Store.Write(Minutes, Now)) return false;
-            for (const TMinuteRecord& m : Minutes)
-                std::printf("written %lld %lld\n", static_cast<long long>(m.Start),
-                            static_cast<long long>(m.Chars));
+            for (const TMinuteRecord& M : Minutes)
+                std::printf("written %lld %lld\n", static_cast<long long>(M.Start),
+                            static_cast<long long>(M.Chars));
             std::fflush(stdout);
             return true;
         },

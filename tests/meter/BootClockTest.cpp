@@ -14,10 +14,10 @@ namespace clackwise {
 namespace {
 
 uint32_t ClockMs(clockid_t Clock) {
-    timespec ts{};
-    clock_gettime(Clock, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    timespec Ts{};
+    clock_gettime(Clock, &Ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(Ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(Ts.tv_nsec) / 1000000u);
 }
 
 // The count goes on while the machine sleeps, as the other platform's does,

@@ -13,26 +13,26 @@ constexpr int32_t Repeat = Press | (1 << 30);
 constexpr int32_t Release = static_cast<int32_t>(0xC01E0001u);
 
 // A meter as the start-up sequence leaves it: reset, head at the top slot.
-TRateMeter StartedMeter(bool ignoreModifiers = true) {
-    TRateMeter m;
-    m.Reset();
-    m.KeyHead = 2047;
-    m.IgnoreModifiers = ignoreModifiers;
-    return m;
+TRateMeter StartedMeter(bool IgnoreModifiers = true) {
+    TRateMeter M;
+    M.Reset();
+    M.KeyHead = 2047;
+    M.IgnoreModifiers = IgnoreModifiers;
+    return M;
 }
 
-void TypeAt(TRateMeter& m, const std::vector<uint32_t>& times) {
-    for (uint32_t t : times) m.KeyboardMessage('A', Press, t);
+void TypeAt(TRateMeter& M, const std::vector<uint32_t>& Times) {
+    for (uint32_t T : Times) M.KeyboardMessage('A', Press, T);
 }
 
 TEST(KeystrokeLog, FiltersReleasesAndOnlyTheThreeModifiers) {
     struct Case {
-        int32_t key;
+        int32_t Key;
         int32_t lParam;
-        bool ignoreModifiers;
-        bool logged;
+        bool IgnoreModifiers;
+        bool Logged;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {'A', Press, true, true},     {'A', Repeat, true, true}, {'A', Release, true, false},
         {'A', Release, false, false}, {16, Press, true, false},  {17, Press, true, false},
         {18, Press, true, false},     {16, Press, false, true},  {17, Press, false, true},
@@ -40,194 +40,194 @@ TEST(KeystrokeLog, FiltersReleasesAndOnlyTheThreeModifiers) {
         {0x5B, Press, true, true},  // the Windows key is not one of the three
         {16, Release, false, false},
     };
-    for (const Case& c : cases) {
-        TRateMeter m = StartedMeter(c.ignoreModifiers);
-        EXPECT_EQ(m.KeyboardMessage(c.key, c.lParam, 5000), c.logged)
-            << "key " << c.key << " lParam " << c.lParam << " ignore " << c.ignoreModifiers;
-        EXPECT_EQ(m.CountWithin(5000, 1000), c.logged ? 1 : 0);
+    for (const Case& C : Cases) {
+        TRateMeter M = StartedMeter(C.IgnoreModifiers);
+        EXPECT_EQ(M.KeyboardMessage(C.Key, C.lParam, 5000), C.Logged)
+            << "key " << C.Key << " lParam " << C.lParam << " ignore " << C.IgnoreModifiers;
+        EXPECT_EQ(M.CountWithin(5000, 1000), C.Logged ? 1 : 0);
     }
 }
 
 TEST(KeystrokeLog, RingIsWrittenDownwardsWithAnEmptySlotAtTheHead) {
-    TRateMeter m = StartedMeter();
-    TypeAt(m, {100, 200, 300});
-    EXPECT_EQ(m.KeyHead, 2044);
-    EXPECT_EQ(m.KeyStamps()[2044], 0u);
-    EXPECT_EQ(m.KeyStamps()[2045], 300u);  // newest just above the head
-    EXPECT_EQ(m.KeyStamps()[2046], 200u);
-    EXPECT_EQ(m.KeyStamps()[2047], 100u);
+    TRateMeter M = StartedMeter();
+    TypeAt(M, {100, 200, 300});
+    EXPECT_EQ(M.KeyHead, 2044);
+    EXPECT_EQ(M.KeyStamps()[2044], 0u);
+    EXPECT_EQ(M.KeyStamps()[2045], 300u);  // newest just above the head
+    EXPECT_EQ(M.KeyStamps()[2046], 200u);
+    EXPECT_EQ(M.KeyStamps()[2047], 100u);
 }
 
 TEST(KeystrokeLog, CountsAtTheWindowEdges) {
-    TRateMeter m = StartedMeter();
-    TypeAt(m, {8999, 9000, 9001, 9500, 10000});
-    EXPECT_EQ(m.CountWithin(10000, 1000), 4);  // exactly 1000 ms old still counts
-    EXPECT_EQ(m.CountWithin(10001, 1000), 3);
-    EXPECT_EQ(m.CountWithin(10000, 0), 1);
-    EXPECT_EQ(m.CountWithin(20000, 10000), 1);
-    EXPECT_EQ(m.CountWithin(70000, 60000), 1);
+    TRateMeter M = StartedMeter();
+    TypeAt(M, {8999, 9000, 9001, 9500, 10000});
+    EXPECT_EQ(M.CountWithin(10000, 1000), 4);  // exactly 1000 ms old still counts
+    EXPECT_EQ(M.CountWithin(10001, 1000), 3);
+    EXPECT_EQ(M.CountWithin(10000, 0), 1);
+    EXPECT_EQ(M.CountWithin(20000, 10000), 1);
+    EXPECT_EQ(M.CountWithin(70000, 60000), 1);
     EXPECT_EQ(StartedMeter().CountWithin(10000, 60000), 0);  // empty log
 }
 
 TEST(KeystrokeLog, HoldsAtMost2047StampsAndDropsTheOldest) {
-    TRateMeter m = StartedMeter();
-    for (uint32_t i = 0; i < 2047; ++i) m.KeyboardMessage('A', Press, 100000 + i);
-    EXPECT_EQ(m.CountWithin(110000, 60000), 2047);
-    m.KeyboardMessage('A', Press, 102047);  // the 2048th overwrites 100000
-    EXPECT_EQ(m.CountWithin(110000, 60000), 2047);
-    EXPECT_EQ(m.CountWithin(102047, 2046), 2047);  // 100000 is gone, 100001 is the oldest
-    EXPECT_EQ(m.CountWithin(102047, 2045), 2046);
-    for (uint32_t i = 0; i < 5000; ++i) m.KeyboardMessage('A', Press, 103000);
-    EXPECT_EQ(m.CountWithin(103000, 60000), 2047);
-    EXPECT_EQ(m.Tick(103000).Rate01, 2047 * 60);
+    TRateMeter M = StartedMeter();
+    for (uint32_t i = 0; i < 2047; ++i) M.KeyboardMessage('A', Press, 100000 + i);
+    EXPECT_EQ(M.CountWithin(110000, 60000), 2047);
+    M.KeyboardMessage('A', Press, 102047);  // the 2048th overwrites 100000
+    EXPECT_EQ(M.CountWithin(110000, 60000), 2047);
+    EXPECT_EQ(M.CountWithin(102047, 2046), 2047);  // 100000 is gone, 100001 is the oldest
+    EXPECT_EQ(M.CountWithin(102047, 2045), 2046);
+    for (uint32_t i = 0; i < 5000; ++i) M.KeyboardMessage('A', Press, 103000);
+    EXPECT_EQ(M.CountWithin(103000, 60000), 2047);
+    EXPECT_EQ(M.Tick(103000).Rate01, 2047 * 60);
 }
 
 TEST(KeystrokeLog, TickCountZeroIsKept) {
-    TRateMeter m = StartedMeter();
-    TypeAt(m, {0xFFFFFFFFu, 0, 0, 1});
-    EXPECT_EQ(m.CountWithin(1, 1000), 4);
-    TypeAt(m, {2});
-    EXPECT_EQ(m.CountWithin(2, 1000), 5);  // a stamp at tick 0 does not end the walk
+    TRateMeter M = StartedMeter();
+    TypeAt(M, {0xFFFFFFFFu, 0, 0, 1});
+    EXPECT_EQ(M.CountWithin(1, 1000), 4);
+    TypeAt(M, {2});
+    EXPECT_EQ(M.CountWithin(2, 1000), 5);  // a stamp at tick 0 does not end the walk
 }
 
 TEST(KeystrokeLog, CountsStayRightAcrossTheWrapAndInTheFirstMinute) {
     // Typing every 500 ms from 30 s before the wrap of the tick count.
-    TRateMeter m = StartedMeter();
-    uint32_t t = 0u - 30000u;
-    for (; t != 5000u; t += 500u) m.KeyboardMessage('A', Press, t);
-    EXPECT_EQ(m.CountWithin(4999, 10000), 20);  // window straddles the wrap
-    EXPECT_EQ(m.CountWithin(4999, 1000), 2);
-    EXPECT_EQ(m.CountWithin(4999, 60000), 70);
-    for (; t != 30000u; t += 500u) m.KeyboardMessage('A', Press, t);
-    EXPECT_EQ(m.CountWithin(29999, 60000), 120);
-    EXPECT_EQ(m.CountWithin(29999, 10000), 20);
+    TRateMeter M = StartedMeter();
+    uint32_t T = 0u - 30000u;
+    for (; T != 5000u; T += 500u) M.KeyboardMessage('A', Press, T);
+    EXPECT_EQ(M.CountWithin(4999, 10000), 20);  // window straddles the wrap
+    EXPECT_EQ(M.CountWithin(4999, 1000), 2);
+    EXPECT_EQ(M.CountWithin(4999, 60000), 70);
+    for (; T != 30000u; T += 500u) M.KeyboardMessage('A', Press, T);
+    EXPECT_EQ(M.CountWithin(29999, 60000), 120);
+    EXPECT_EQ(M.CountWithin(29999, 10000), 20);
 
     // The first minute after the count starts: Now is smaller than the window.
-    TRateMeter fresh = StartedMeter();
-    TypeAt(fresh, {5, 300, 900});
-    EXPECT_EQ(fresh.CountWithin(1000, 60000), 3);
-    EXPECT_EQ(fresh.CountWithin(1000, 1000), 3);
-    EXPECT_EQ(fresh.CountWithin(1100, 1000), 2);
-    EXPECT_EQ(fresh.CountWithin(1000, 10000), 3);
+    TRateMeter Fresh = StartedMeter();
+    TypeAt(Fresh, {5, 300, 900});
+    EXPECT_EQ(Fresh.CountWithin(1000, 60000), 3);
+    EXPECT_EQ(Fresh.CountWithin(1000, 1000), 3);
+    EXPECT_EQ(Fresh.CountWithin(1100, 1000), 2);
+    EXPECT_EQ(Fresh.CountWithin(1000, 10000), 3);
 }
 
 TEST(KeystrokeLog, AnOldStampNeverCountsAsNewAfterTheCountWrapsRound) {
-    TRateMeter m = StartedMeter();
-    TypeAt(m, {1000, 1100});
+    TRateMeter M = StartedMeter();
+    TypeAt(M, {1000, 1100});
     // Ticks keep coming while nothing is typed; once a stamp is older than the
     // longest window it is gone for good.
-    for (uint32_t t = 2000; t <= 70000; t += 1000) m.Tick(t);
-    EXPECT_EQ(m.CountWithin(70000, 60000), 0);
+    for (uint32_t T = 2000; T <= 70000; T += 1000) M.Tick(T);
+    EXPECT_EQ(M.CountWithin(70000, 60000), 0);
     // 2^32 ms later the same tick values come round again.
-    EXPECT_EQ(m.CountWithin(1100, 1000), 0);
-    EXPECT_EQ(m.Tick(1100).Rate01, 0);
+    EXPECT_EQ(M.CountWithin(1100, 1000), 0);
+    EXPECT_EQ(M.Tick(1100).Rate01, 0);
 }
 
 TEST(RateSampler, ScalesCountsToCharsPerMinute) {
-    TRateMeter m = StartedMeter();
-    TypeAt(m, {500, 5500, 9500, 9800, 9900});  // 3 in the last second, 5 in the last ten
-    for (uint32_t t = 11000; t < 60000; t += 7000)
-        TypeAt(m, {t});  // 7 more, older than 10 s at the end
-    TypeAt(m, {60000});
-    const TTickResult r = m.Tick(60000);
-    EXPECT_EQ(r.Rate01, 1 * 60);
-    EXPECT_EQ(r.Rate10, 2 * 6);  // 53000 and 60000
-    EXPECT_EQ(r.Rate60, 13);
-    const TRateSample& s = m.History()[2047];
-    EXPECT_TRUE(s.Valid);
-    EXPECT_EQ(s.Rate01, 60);
-    EXPECT_EQ(s.Rate10, 12);
-    EXPECT_EQ(s.Rate60, 13);
+    TRateMeter M = StartedMeter();
+    TypeAt(M, {500, 5500, 9500, 9800, 9900});  // 3 in the last second, 5 in the last ten
+    for (uint32_t T = 11000; T < 60000; T += 7000)
+        TypeAt(M, {T});  // 7 more, older than 10 s at the end
+    TypeAt(M, {60000});
+    const TTickResult R = M.Tick(60000);
+    EXPECT_EQ(R.Rate01, 1 * 60);
+    EXPECT_EQ(R.Rate10, 2 * 6);  // 53000 and 60000
+    EXPECT_EQ(R.Rate60, 13);
+    const TRateSample& S = M.History()[2047];
+    EXPECT_TRUE(S.Valid);
+    EXPECT_EQ(S.Rate01, 60);
+    EXPECT_EQ(S.Rate10, 12);
+    EXPECT_EQ(S.Rate60, 13);
 }
 
 TEST(RateSampler, MaximaRiseOnlyWhenStrictlyGreater) {
-    TRateMeter m = StartedMeter();
-    TypeAt(m, {9900, 9950});
-    TTickResult r = m.Tick(10000);
-    EXPECT_TRUE(r.Max01Changed && r.Max10Changed && r.Max60Changed);
-    EXPECT_EQ(m.Max01, 120);
-    EXPECT_EQ(m.Max10, 12);
-    EXPECT_EQ(m.Max60, 2);
+    TRateMeter M = StartedMeter();
+    TypeAt(M, {9900, 9950});
+    TTickResult R = M.Tick(10000);
+    EXPECT_TRUE(R.Max01Changed && R.Max10Changed && R.Max60Changed);
+    EXPECT_EQ(M.Max01, 120);
+    EXPECT_EQ(M.Max10, 12);
+    EXPECT_EQ(M.Max60, 2);
 
-    TypeAt(m, {10900, 10950});  // same 1-second rate again, higher 10 s and 60 s
-    r = m.Tick(11000);
-    EXPECT_FALSE(r.Max01Changed);
-    EXPECT_TRUE(r.Max10Changed);
-    EXPECT_TRUE(r.Max60Changed);
-    EXPECT_EQ(m.Max01, 120);
+    TypeAt(M, {10900, 10950});  // same 1-second rate again, higher 10 s and 60 s
+    R = M.Tick(11000);
+    EXPECT_FALSE(R.Max01Changed);
+    EXPECT_TRUE(R.Max10Changed);
+    EXPECT_TRUE(R.Max60Changed);
+    EXPECT_EQ(M.Max01, 120);
 
-    r = m.Tick(12000);  // nothing typed: rates fall, maxima stay
-    EXPECT_EQ(r.Rate01, 0);
-    EXPECT_FALSE(r.Max01Changed || r.Max10Changed || r.Max60Changed);
-    EXPECT_EQ(m.Max01, 120);
-    EXPECT_EQ(m.Max10, 24);
-    EXPECT_EQ(m.Max60, 4);
+    R = M.Tick(12000);  // nothing typed: rates fall, maxima stay
+    EXPECT_EQ(R.Rate01, 0);
+    EXPECT_FALSE(R.Max01Changed || R.Max10Changed || R.Max60Changed);
+    EXPECT_EQ(M.Max01, 120);
+    EXPECT_EQ(M.Max10, 24);
+    EXPECT_EQ(M.Max60, 4);
 
     // Maxima loaded from the settings file may be negative; any rate beats them.
-    m.Max60 = -5;
-    EXPECT_TRUE(m.Tick(200000).Max60Changed);
-    EXPECT_EQ(m.Max60, 0);
+    M.Max60 = -5;
+    EXPECT_TRUE(M.Tick(200000).Max60Changed);
+    EXPECT_EQ(M.Max60, 0);
 }
 
 TEST(RateSampler, MarksSamples1_11_21AfterAReset) {
-    TRateMeter m = StartedMeter();
-    for (uint32_t t = 1; t <= 35; ++t) m.Tick(t * 1000);
+    TRateMeter M = StartedMeter();
+    for (uint32_t T = 1; T <= 35; ++T) M.Tick(T * 1000);
     // Sample n (1-based) sits at index 2047 - (35 - n).
-    for (int n = 1; n <= 35; ++n) {
-        const bool expected = n == 1 || n == 11 || n == 21 || n == 31;
-        EXPECT_EQ(m.History()[2047 - (35 - n)].Mark, expected) << "sample " << n;
+    for (int N = 1; N <= 35; ++N) {
+        const bool Expected = N == 1 || N == 11 || N == 21 || N == 31;
+        EXPECT_EQ(M.History()[2047 - (35 - N)].Mark, Expected) << "sample " << N;
     }
-    EXPECT_FALSE(m.History()[2047 - 35].Valid);
+    EXPECT_FALSE(M.History()[2047 - 35].Valid);
 }
 
 TEST(RateSampler, SampleCountStopsAt2047WhileTheHistoryMoves) {
-    TRateMeter m = StartedMeter();
-    for (uint32_t t = 1; t <= 2100; ++t) {
-        if (t % 2 == 0) TypeAt(m, {t * 1000 - 10});
-        m.Tick(t * 1000);
+    TRateMeter M = StartedMeter();
+    for (uint32_t T = 1; T <= 2100; ++T) {
+        if (T % 2 == 0) TypeAt(M, {T * 1000 - 10});
+        M.Tick(T * 1000);
     }
-    EXPECT_EQ(m.SampleCount(), 2047);
+    EXPECT_EQ(M.SampleCount(), 2047);
     // Every record is valid and the newest is the last tick (t = 2100, even: typed).
-    for (const TRateSample& s : m.History()) EXPECT_TRUE(s.Valid);
-    EXPECT_EQ(m.History()[2047].Rate01, 60);
-    EXPECT_EQ(m.History()[2046].Rate01, 0);
-    EXPECT_EQ(m.History()[0].Rate01, 0);  // t = 53, odd
-    EXPECT_EQ(m.History()[1].Rate01, 60);
+    for (const TRateSample& S : M.History()) EXPECT_TRUE(S.Valid);
+    EXPECT_EQ(M.History()[2047].Rate01, 60);
+    EXPECT_EQ(M.History()[2046].Rate01, 0);
+    EXPECT_EQ(M.History()[0].Rate01, 0);  // t = 53, odd
+    EXPECT_EQ(M.History()[1].Rate01, 60);
 }
 
 TEST(RateSampler, ResetClearsEverythingButTheHead) {
-    TRateMeter m = StartedMeter();
-    TypeAt(m, {900, 950, 980});
-    m.Tick(1000);
-    m.Tick(2000);
-    const int32_t head = m.KeyHead;
-    m.Reset();
-    EXPECT_EQ(m.KeyHead, head);
-    EXPECT_EQ(m.CountWithin(1000, 60000), 0);
-    EXPECT_EQ(m.SampleCount(), 0);
-    EXPECT_EQ(m.MarkCountdown(), 1);
-    EXPECT_EQ(m.Max01, 0);
-    EXPECT_EQ(m.Max10, 0);
-    EXPECT_EQ(m.Max60, 0);
-    for (const TRateSample& s : m.History())
-        EXPECT_FALSE(s.Valid || s.Mark || s.Rate01 || s.Rate10 || s.Rate60);
-    for (uint32_t s : m.KeyStamps()) EXPECT_EQ(s, 0u);
+    TRateMeter M = StartedMeter();
+    TypeAt(M, {900, 950, 980});
+    M.Tick(1000);
+    M.Tick(2000);
+    const int32_t Head = M.KeyHead;
+    M.Reset();
+    EXPECT_EQ(M.KeyHead, Head);
+    EXPECT_EQ(M.CountWithin(1000, 60000), 0);
+    EXPECT_EQ(M.SampleCount(), 0);
+    EXPECT_EQ(M.MarkCountdown(), 1);
+    EXPECT_EQ(M.Max01, 0);
+    EXPECT_EQ(M.Max10, 0);
+    EXPECT_EQ(M.Max60, 0);
+    for (const TRateSample& S : M.History())
+        EXPECT_FALSE(S.Valid || S.Mark || S.Rate01 || S.Rate10 || S.Rate60);
+    for (uint32_t S : M.KeyStamps()) EXPECT_EQ(S, 0u);
     // Logging goes on from the same head.
-    TypeAt(m, {3000});
-    EXPECT_EQ(m.KeyStamps()[head], 3000u);
-    EXPECT_EQ(m.Tick(3000).Rate01, 60);
+    TypeAt(M, {3000});
+    EXPECT_EQ(M.KeyStamps()[Head], 3000u);
+    EXPECT_EQ(M.Tick(3000).Rate01, 60);
 }
 
 TEST(RateSampler, ALateTickStillAddsExactlyOneRecordAtItsOwnTime) {
-    TRateMeter m = StartedMeter();
-    TypeAt(m, {1000});
-    m.Tick(1500);
-    TypeAt(m, {2000, 3000});
-    m.Tick(4200);  // 2.7 s late
-    EXPECT_EQ(m.SampleCount(), 2);
-    EXPECT_EQ(m.History()[2047].Rate01, 0);  // 3000 is 1200 ms old at 4200
-    EXPECT_EQ(m.History()[2047].Rate10, 18);
-    EXPECT_EQ(m.History()[2046].Rate01, 60);
+    TRateMeter M = StartedMeter();
+    TypeAt(M, {1000});
+    M.Tick(1500);
+    TypeAt(M, {2000, 3000});
+    M.Tick(4200);  // 2.7 s late
+    EXPECT_EQ(M.SampleCount(), 2);
+    EXPECT_EQ(M.History()[2047].Rate01, 0);  // 3000 is 1200 ms old at 4200
+    EXPECT_EQ(M.History()[2047].Rate10, 18);
+    EXPECT_EQ(M.History()[2046].Rate01, 60);
 }
 
 // A keystroke keeps its own time, however late it reaches the meter; one that
@@ -235,13 +235,13 @@ TEST(RateSampler, ALateTickStillAddsExactlyOneRecordAtItsOwnTime) {
 // next sample of each window instead of in none.
 TEST(KeystrokeLog, AKeystrokeDeliveredAfterATickCountsInTheNextSamples) {
     struct Case {
-        const char* what;
-        uint32_t tick;       // the tick before the keystroke is delivered
-        uint32_t key;        // the keystroke's own time
-        int32_t rates01[2];  // the 1-second rate at tick + 1000 and + 2000
-        int32_t samples10;   // how many ticks from tick + 1000 on count it in 10 s
+        const char* What;
+        uint32_t Tick;       // the tick before the keystroke is delivered
+        uint32_t Key;        // the keystroke's own time
+        int32_t Rates01[2];  // the 1-second rate at tick + 1000 and + 2000
+        int32_t Samples10;   // how many ticks from tick + 1000 on count it in 10 s
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"posted before the tick, delivered after", 10000, 9999, {60, 0}, 10},
         {"posted at the tick's own time", 10000, 10000, {60, 0}, 10},
         {"posted after the tick", 10000, 10001, {60, 0}, 10},
@@ -249,21 +249,21 @@ TEST(KeystrokeLog, AKeystrokeDeliveredAfterATickCountsInTheNextSamples) {
         {"posted just before the count wraps", 0xFFFFFF00u, 0xFFFFFEFFu, {60, 0}, 10},
         {"posted after the count wrapped", 0xFFFFFF00u, 0x00000010u, {60, 0}, 10},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TRateMeter m = StartedMeter();
-        m.Tick(c.tick);
-        EXPECT_TRUE(m.KeyboardMessage('A', Press, c.key));
-        EXPECT_EQ(m.Tick(c.tick + 1000).Rate01, c.rates01[0]);
-        EXPECT_EQ(m.Tick(c.tick + 2000).Rate01, c.rates01[1]);
-        int32_t counted = 2;
-        for (uint32_t t = c.tick + 3000; m.Tick(t).Rate10 > 0; t += 1000) ++counted;
-        EXPECT_EQ(counted, c.samples10);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TRateMeter M = StartedMeter();
+        M.Tick(C.Tick);
+        EXPECT_TRUE(M.KeyboardMessage('A', Press, C.Key));
+        EXPECT_EQ(M.Tick(C.Tick + 1000).Rate01, C.Rates01[0]);
+        EXPECT_EQ(M.Tick(C.Tick + 2000).Rate01, C.Rates01[1]);
+        int32_t Counted = 2;
+        for (uint32_t T = C.Tick + 3000; M.Tick(T).Rate10 > 0; T += 1000) ++Counted;
+        EXPECT_EQ(Counted, C.Samples10);
     }
     // Before any tick there is nothing to be late for.
-    TRateMeter m = StartedMeter();
-    m.KeyboardMessage('A', Press, 500);
-    EXPECT_EQ(m.Tick(1600).Rate01, 0);
+    TRateMeter M = StartedMeter();
+    M.KeyboardMessage('A', Press, 500);
+    EXPECT_EQ(M.Tick(1600).Rate01, 0);
 }
 
 // A reset at a time: keystrokes older than it never count, however late
@@ -271,81 +271,81 @@ TEST(KeystrokeLog, AKeystrokeDeliveredAfterATickCountsInTheNextSamples) {
 // signed difference to it could turn a new keystroke into an old one.
 TEST(RateSampler, AKeystrokeOlderThanTheLastResetNeverCounts) {
     struct Case {
-        const char* what;
-        uint32_t reset;
-        uint32_t key;
-        bool counts;
+        const char* What;
+        uint32_t Reset;
+        uint32_t Key;
+        bool Counts;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"a millisecond before", 10000, 9999, false},
         {"at the reset", 10000, 10000, true},
         {"after", 10000, 10001, true},
         {"before the count wraps, the reset after", 0x00000010u, 0xFFFFFFF0u, false},
         {"after the count wrapped, the reset before", 0xFFFFFFF0u, 0x00000010u, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TRateMeter m = StartedMeter();
-        m.Reset(c.reset);
-        EXPECT_TRUE(m.KeyboardMessage('A', Press, c.key));  // a keystroke all the same
-        EXPECT_EQ(m.Tick(c.reset + 500).Rate60, c.counts ? 1 : 0);
-        EXPECT_EQ(m.Max60, c.counts ? 1 : 0);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TRateMeter M = StartedMeter();
+        M.Reset(C.Reset);
+        EXPECT_TRUE(M.KeyboardMessage('A', Press, C.Key));  // a keystroke all the same
+        EXPECT_EQ(M.Tick(C.Reset + 500).Rate60, C.Counts ? 1 : 0);
+        EXPECT_EQ(M.Max60, C.Counts ? 1 : 0);
     }
     // Twenty-five days on, a new keystroke counts.
-    TRateMeter m = StartedMeter();
-    m.Reset(1000);
-    m.Tick(2000);
-    m.AddIdleTicks(25u * 24 * 3600);
-    const uint32_t now = m.LastTick() + 1000;
-    m.KeyboardMessage('A', Press, now - 10);
-    EXPECT_EQ(m.Tick(now).Rate01, 60);
+    TRateMeter M = StartedMeter();
+    M.Reset(1000);
+    M.Tick(2000);
+    M.AddIdleTicks(25u * 24 * 3600);
+    const uint32_t Now = M.LastTick() + 1000;
+    M.KeyboardMessage('A', Press, Now - 10);
+    EXPECT_EQ(M.Tick(Now).Rate01, 60);
 }
 
 // The keystrokes that waited for a tick go into the log behind those that
 // are already newer than the tick, so every window still counts them all.
 TEST(KeystrokeLog, KeystrokesThatWaitedJoinTheLogInTimeOrder) {
-    TRateMeter m = StartedMeter();
-    m.Tick(10000);
-    TypeAt(m, {9950, 9960});           // late: wait for the next tick
-    TypeAt(m, {10500, 11020, 11050});  // 11020 and 11050 are past the next sample
-    const TTickResult r = m.Tick(11000);
-    EXPECT_EQ(r.Rate01, 3 * 60);               // the two that waited and 10500
-    EXPECT_EQ(m.CountWithin(12020, 1000), 2);  // 11050 and 11020, the waiting ones aged out
-    EXPECT_EQ(m.Tick(11999).Rate01, 2 * 60);   // an early tick counts them no more
-    EXPECT_EQ(m.Tick(20000).Rate10, 5 * 6);
+    TRateMeter M = StartedMeter();
+    M.Tick(10000);
+    TypeAt(M, {9950, 9960});           // late: wait for the next tick
+    TypeAt(M, {10500, 11020, 11050});  // 11020 and 11050 are past the next sample
+    const TTickResult R = M.Tick(11000);
+    EXPECT_EQ(R.Rate01, 3 * 60);               // the two that waited and 10500
+    EXPECT_EQ(M.CountWithin(12020, 1000), 2);  // 11050 and 11020, the waiting ones aged out
+    EXPECT_EQ(M.Tick(11999).Rate01, 2 * 60);   // an early tick counts them no more
+    EXPECT_EQ(M.Tick(20000).Rate10, 5 * 6);
     // The log is in time order, newest first.
-    uint32_t previous = 0xFFFFFFFFu;
-    for (int32_t i = (m.KeyHead + 1) & 2047; m.KeyStamps()[i] != 0; i = (i + 1) & 2047) {
-        EXPECT_LE(m.KeyStamps()[i], previous);
-        previous = m.KeyStamps()[i];
+    uint32_t Previous = 0xFFFFFFFFu;
+    for (int32_t i = (M.KeyHead + 1) & 2047; M.KeyStamps()[i] != 0; i = (i + 1) & 2047) {
+        EXPECT_LE(M.KeyStamps()[i], Previous);
+        Previous = M.KeyStamps()[i];
     }
 }
 
 TEST(RateSampler, IdleTicksAddWhatTheMissedTicksWouldHave) {
     // The same minute of samples, ticked one by one and added at once, after
     // typing that had aged out a minute before.
-    for (const uint32_t missed : {1u, 9u, 10u, 11u, 2047u, 2048u, 2049u, 5000u, 123457u}) {
-        SCOPED_TRACE(missed);
-        TRateMeter ticked = StartedMeter(), added = StartedMeter();
-        for (TRateMeter* m : {&ticked, &added}) {
-            TypeAt(*m, {1000, 1500});
-            for (uint32_t t = 2000; t <= 63000; t += 1000) m->Tick(t);
+    for (const uint32_t Missed : {1u, 9u, 10u, 11u, 2047u, 2048u, 2049u, 5000u, 123457u}) {
+        SCOPED_TRACE(Missed);
+        TRateMeter Ticked = StartedMeter(), Added = StartedMeter();
+        for (TRateMeter* M : {&Ticked, &Added}) {
+            TypeAt(*M, {1000, 1500});
+            for (uint32_t T = 2000; T <= 63000; T += 1000) M->Tick(T);
         }
-        for (uint32_t i = 1; i <= missed; ++i) ticked.Tick(63000 + i * 1000);
-        added.AddIdleTicks(missed);
-        EXPECT_EQ(added.SampleCount(), ticked.SampleCount());
-        EXPECT_EQ(added.MarkCountdown(), ticked.MarkCountdown());
+        for (uint32_t i = 1; i <= Missed; ++i) Ticked.Tick(63000 + i * 1000);
+        Added.AddIdleTicks(Missed);
+        EXPECT_EQ(Added.SampleCount(), Ticked.SampleCount());
+        EXPECT_EQ(Added.MarkCountdown(), Ticked.MarkCountdown());
         for (int32_t i = 0; i < TRateMeter::HistorySize; ++i) {
-            const TRateSample &a = added.History()[i], &b = ticked.History()[i];
-            ASSERT_TRUE(a.Valid == b.Valid && a.Mark == b.Mark && a.Rate01 == b.Rate01 &&
-                        a.Rate10 == b.Rate10 && a.Rate60 == b.Rate60)
+            const TRateSample &A = Added.History()[i], &B = Ticked.History()[i];
+            ASSERT_TRUE(A.Valid == B.Valid && A.Mark == B.Mark && A.Rate01 == B.Rate01 &&
+                        A.Rate10 == B.Rate10 && A.Rate60 == B.Rate60)
                 << "record " << i;
         }
         // Both go on from the same time.
-        TypeAt(added, {63000 + missed * 1000 + 10});
-        TypeAt(ticked, {63000 + missed * 1000 + 10});
-        EXPECT_EQ(added.Tick(64000 + missed * 1000).Rate01, 60);
-        EXPECT_EQ(ticked.Tick(64000 + missed * 1000).Rate01, 60);
+        TypeAt(Added, {63000 + Missed * 1000 + 10});
+        TypeAt(Ticked, {63000 + Missed * 1000 + 10});
+        EXPECT_EQ(Added.Tick(64000 + Missed * 1000).Rate01, 60);
+        EXPECT_EQ(Ticked.Tick(64000 + Missed * 1000).Rate01, 60);
     }
 }
 

@@ -111,7 +111,7 @@ class StatusBus : public ::testing::Test {
 
     // A key tapped through XTEST: the hook library sees it wherever the focus is.
     void Type(int Keys) {
-        for (int i = 0; i < Keys; ++i) Keyboard.Tap({keys::kA});
+        for (int i = 0; i < Keys; ++i) Keyboard.Tap({keys::KeyA});
         Keyboard.Sync();
     }
 

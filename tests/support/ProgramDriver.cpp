@@ -60,9 +60,9 @@ std::optional<QString> VisibleWindowOfClass(const QString& ClassName) {
 
 int Differences(const QImage& A, const QImage& B, const QRect& Area) {
     int Count = 0;
-    for (int y = Area.top(); y <= Area.bottom(); ++y)
-        for (int x = Area.left(); x <= Area.right(); ++x)
-            if (A.pixel(x, y) != B.pixel(x, y)) ++Count;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+        for (int X = Area.left(); X <= Area.right(); ++X)
+            if (A.pixel(X, Y) != B.pixel(X, Y)) ++Count;
     return Count;
 }
 

@@ -11,17 +11,17 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const std::unique_ptr<clackwise::test::XvfbServer> server =
+    const std::unique_ptr<clackwise::test::XvfbServer> Server =
         clackwise::test::StartPrivateDisplay();
-    if (!server) return 1;
+    if (!Server) return 1;
     // No desktop services unless a test starts its own bus. A dead address
     // rather than none: with none, libdbus would launch a bus of its own that
     // can outlive the test.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/clackwise-test-no-bus", 1);
-    int rc;
+    int Rc;
     {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
+        QApplication App(argc, argv);
+        Rc = RUN_ALL_TESTS();
     }
-    return rc;
+    return Rc;
 }

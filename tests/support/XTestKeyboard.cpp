@@ -9,20 +9,20 @@
 namespace clackwise::test {
 
 TXTestKeyboard::TXTestKeyboard(const std::string& Display) {
-    int screen = 0;
-    Connection_ = xcb_connect(Display.empty() ? nullptr : Display.c_str(), &screen);
+    int Screen = 0;
+    Connection_ = xcb_connect(Display.empty() ? nullptr : Display.c_str(), &Screen);
     if (xcb_connection_has_error(Connection_)) {
         xcb_disconnect(Connection_);
         throw std::runtime_error("cannot connect to the X display");
     }
-    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(Connection_, &xcb_test_id);
-    if (!xtest || !xtest->present) {
+    const xcb_query_extension_reply_t* Xtest = xcb_get_extension_data(Connection_, &xcb_test_id);
+    if (!Xtest || !Xtest->present) {
         xcb_disconnect(Connection_);
         throw std::runtime_error("the X server has no XTEST");
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(Connection_));
-    for (int i = 0; i < screen && screens.rem > 1; ++i) xcb_screen_next(&screens);
-    Root_ = screens.data->root;
+    xcb_screen_iterator_t Screens = xcb_setup_roots_iterator(xcb_get_setup(Connection_));
+    for (int i = 0; i < Screen && Screens.rem > 1; ++i) xcb_screen_next(&Screens);
+    Root_ = Screens.data->root;
 }
 
 TXTestKeyboard::~TXTestKeyboard() {
@@ -40,9 +40,9 @@ void TXTestKeyboard::Release(uint8_t Key) {
 }
 
 void TXTestKeyboard::Tap(std::initializer_list<uint8_t> Keys) {
-    for (uint8_t key : Keys) {
-        Press(key);
-        Release(key);
+    for (uint8_t Key : Keys) {
+        Press(Key);
+        Release(Key);
     }
 }
 

@@ -11,9 +11,10 @@ struct xcb_connection_t;
 namespace clackwise::test {
 
 namespace keys {
-inline constexpr uint8_t k1 = 10, kA = 38, kB = 56, kC = 54, kH = 43, kI = 31, kX = 53, kY = 29,
-                         kZ = 52, kSpace = 65, kShiftL = 50, kShiftR = 62, kControlL = 37,
-                         kAltL = 64, kReturn = 36, kLeft = 113, kBackSpace = 22, kDelete = 119;
+inline constexpr uint8_t Key1 = 10, KeyA = 38, KeyB = 56, KeyC = 54, KeyH = 43, KeyI = 31,
+                         KeyX = 53, KeyY = 29, KeyZ = 52, Space = 65, ShiftL = 50, ShiftR = 62,
+                         ControlL = 37, AltL = 64, Return = 36, Left = 113, BackSpace = 22,
+                         Delete = 119;
 }
 
 class TXTestKeyboard {

@@ -89,16 +89,16 @@ void RemoveStaleXSockets() {
 }
 
 std::unique_ptr<XvfbServer> StartPrivateDisplay() {
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<XvfbServer> Server;
     try {
-        server = std::make_unique<XvfbServer>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        Server = std::make_unique<XvfbServer>();
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "%s\n", E.what());
         return nullptr;
     }
-    setenv("DISPLAY", server->Display().c_str(), 1);
+    setenv("DISPLAY", Server->Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return server;
+    return Server;
 }
 
 }  // namespace clackwise::test

@@ -55,12 +55,12 @@ class TDesktop {
     }
     // The program's main windows on the screen.
     size_t WindowsShown() {
-        const std::optional<uint32_t> icon = test::FindTrayedWindow(Display_, "clackwise");
-        std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", "^Clackwise$"}));
-        size_t n = 0;
-        for (std::string id; std::getline(ids, id);)
-            if (!id.empty() && (!icon || std::stoul(id) != *icon)) ++n;
-        return n;
+        const std::optional<uint32_t> Icon = test::FindTrayedWindow(Display_, "clackwise");
+        std::istringstream Ids(Xdotool({"search", "--onlyvisible", "--name", "^Clackwise$"}));
+        size_t N = 0;
+        for (std::string Id; std::getline(Ids, Id);)
+            if (!Id.empty() && (!Icon || std::stoul(Id) != *Icon)) ++N;
+        return N;
     }
     // Its exit code once it has ended by itself.
     int WaitForExit() { return Program_->Wait(15s).value_or(-1); }
@@ -68,11 +68,11 @@ class TDesktop {
 
     // The main window is mapped (the icon's own window in an XEmbed tray is not it).
     bool WindowVisible() {
-        std::istringstream ids(Run({"xdotool", "search", "--onlyvisible", "--name", "^Clackwise$"},
+        std::istringstream Ids(Run({"xdotool", "search", "--onlyvisible", "--name", "^Clackwise$"},
                                    {{"DISPLAY", Display_}}));
-        const std::optional<uint32_t> icon = test::FindTrayedWindow(Display_, "clackwise");
-        for (std::string id; std::getline(ids, id);)
-            if (!id.empty() && (!icon || std::stoul(id) != *icon)) return true;
+        const std::optional<uint32_t> Icon = test::FindTrayedWindow(Display_, "clackwise");
+        for (std::string Id; std::getline(Ids, Id);)
+            if (!Id.empty() && (!Icon || std::stoul(Id) != *Icon)) return true;
         return false;
     }
 
@@ -85,8 +85,8 @@ class TDesktop {
                 return !Xdotool({"search", "--onlyvisible", "--class", "xterm"}).empty();
             });
         }
-        const std::string xterm = Xdotool({"search", "--onlyvisible", "--class", "xterm"});
-        Xdotool({"windowfocus", "--sync", xterm.substr(0, xterm.find('\n'))});
+        const std::string Xterm = Xdotool({"search", "--onlyvisible", "--class", "xterm"});
+        Xdotool({"windowfocus", "--sync", Xterm.substr(0, Xterm.find('\n'))});
         Xdotool({"type", "--delay", "30", Text});
     }
 
@@ -113,125 +113,122 @@ class ProgramXEmbed : public testing::Test {
   protected:
     // The icon's window in trayer once it has settled.
     uint32_t Icon() {
-        std::optional<uint32_t> icon;
+        std::optional<uint32_t> Icon;
         WaitUntil(
             [&] {
-                icon = test::FindTrayedWindow(D_.Display(), "clackwise");
-                return icon &&
+                Icon = test::FindTrayedWindow(D.Display(), "clackwise");
+                return Icon &&
                        test::HoldsFor(
-                           [&] {
-                               return test::FindTrayedWindow(D_.Display(), "clackwise") == icon;
-                           },
+                           [&] { return test::FindTrayedWindow(D.Display(), "clackwise") == Icon; },
                            400ms);
             },
             15s);
-        return icon.value_or(0);
+        return Icon.value_or(0);
     }
     void Click(const std::string& Button, int Times) {
-        D_.Xdotool({"mousemove", "--window", std::to_string(Icon()), "8", "8"});
-        D_.Xdotool({"click", "--repeat", std::to_string(Times), "--delay", "80", Button});
+        D.Xdotool({"mousemove", "--window", std::to_string(Icon()), "8", "8"});
+        D.Xdotool({"click", "--repeat", std::to_string(Times), "--delay", "80", Button});
     }
     // The program opens the menu at the cursor; its accelerators choose an item.
     void Choose(const std::string& Accelerator) {
-        const auto windows = [&] {
-            return Count(D_.Xdotool({"search", "--onlyvisible", "--class", "clackwise"}), "\n");
+        const auto Windows = [&] {
+            return Count(D.Xdotool({"search", "--onlyvisible", "--class", "clackwise"}), "\n");
         };
-        const size_t before = windows();
+        const size_t before = Windows();
         Click("3", 1);
-        ASSERT_TRUE(WaitUntil([&] { return windows() > before; }));  // the menu is up
-        D_.Xdotool({"key", Accelerator});
+        ASSERT_TRUE(WaitUntil([&] { return Windows() > before; }));  // the menu is up
+        D.Xdotool({"key", Accelerator});
     }
 
-    TDesktop D_;
-    std::unique_ptr<test::TTrayer> Trayer_ = std::make_unique<test::TTrayer>(D_.Display());
+    TDesktop D;
+    std::unique_ptr<test::TTrayer> Trayer = std::make_unique<test::TTrayer>(D.Display());
 };
 
 TEST_F(ProgramXEmbed, DoubleClickTogglesAndQuittingHiddenStartsHiddenNextTime) {
-    ASSERT_TRUE(Trayer_->Ready());
-    D_.Start(NoBus(D_));
+    ASSERT_TRUE(Trayer->Ready());
+    D.Start(NoBus(D));
     ASSERT_NE(Icon(), 0u);
-    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return D.WindowVisible(); }));
 
     Click("1", 2);
-    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D.WindowVisible(); }));
     Click("1", 2);
-    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D.WindowVisible(); }));
 
     // The menu's first item toggles too; then quit while hidden.
     Choose("a");
-    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D.WindowVisible(); }));
     Choose("b");
-    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
-    EXPECT_NE(D_.Settings().find("Minimized=1"), std::string::npos) << D_.Settings();
+    EXPECT_EQ(D.WaitForExit(), 0) << D.Errors();
+    EXPECT_NE(D.Settings().find("Minimized=1"), std::string::npos) << D.Settings();
 
     // Next start: only the icon, until it is double-clicked.
-    D_.Start(NoBus(D_));
+    D.Start(NoBus(D));
     ASSERT_NE(Icon(), 0u);
-    EXPECT_TRUE(test::HoldsFor([&] { return !D_.WindowVisible(); }, 1500ms));
+    EXPECT_TRUE(test::HoldsFor([&] { return !D.WindowVisible(); }, 1500ms));
     Click("1", 2);
-    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return D.WindowVisible(); }));
     Choose("b");
-    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
-    EXPECT_NE(D_.Settings().find("Minimized=0"), std::string::npos) << D_.Settings();
+    EXPECT_EQ(D.WaitForExit(), 0) << D.Errors();
+    EXPECT_NE(D.Settings().find("Minimized=0"), std::string::npos) << D.Settings();
 }
 
 // With a window manager, minimised from outside as its title-bar button does:
 // the first double-click on the icon brings the window back.
 TEST_F(ProgramXEmbed, AMinimisedWindowComesBackAtTheFirstDoubleClick) {
-    ASSERT_TRUE(Trayer_->Ready());
-    TChild wm({"openbox", "--sm-disable"}, TChildOptions{.Env = {{"DISPLAY", D_.Display()}}});
-    ASSERT_TRUE(WaitUntil([&] { return test::SelectionOwner(D_.Display(), "WM_S0") != 0; }));
-    D_.Start(NoBus(D_));
+    ASSERT_TRUE(Trayer->Ready());
+    TChild Wm({"openbox", "--sm-disable"}, TChildOptions{.Env = {{"DISPLAY", D.Display()}}});
+    ASSERT_TRUE(WaitUntil([&] { return test::SelectionOwner(D.Display(), "WM_S0") != 0; }));
+    D.Start(NoBus(D));
     ASSERT_NE(Icon(), 0u);
-    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
-    const std::string ids = D_.Xdotool({"search", "--onlyvisible", "--name", "^Clackwise$"});
-    std::string window;
-    for (std::istringstream lines(ids); std::getline(lines, window);)
-        if (std::stoul(window) != Icon()) break;
+    ASSERT_TRUE(WaitUntil([&] { return D.WindowVisible(); }));
+    const std::string Ids = D.Xdotool({"search", "--onlyvisible", "--name", "^Clackwise$"});
+    std::string Window;
+    for (std::istringstream Lines(Ids); std::getline(Lines, Window);)
+        if (std::stoul(Window) != Icon()) break;
 
-    D_.Xdotool({"windowminimize", "--sync", window});
-    ASSERT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    D.Xdotool({"windowminimize", "--sync", Window});
+    ASSERT_TRUE(WaitUntil([&] { return !D.WindowVisible(); }));
     Click("1", 2);
-    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }, 5s))
-        << "still minimised or withdrawn";
+    EXPECT_TRUE(WaitUntil([&] { return D.WindowVisible(); }, 5s)) << "still minimised or withdrawn";
     Click("1", 2);
-    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !D.WindowVisible(); }));
     Choose("b");
-    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
+    EXPECT_EQ(D.WaitForExit(), 0) << D.Errors();
 }
 
 // A second start in the same folder, here reached through a link, brings the
 // first one's window up and ends; a start in another folder is a program of
 // its own.
 TEST_F(ProgramXEmbed, OneInstancePerFolder) {
-    ASSERT_TRUE(Trayer_->Ready());
-    std::ofstream(D_.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
-    D_.Start(NoBus(D_));
-    const uint32_t icon = Icon();
-    ASSERT_NE(icon, 0u);
-    ASSERT_FALSE(D_.WindowVisible());
+    ASSERT_TRUE(Trayer->Ready());
+    std::ofstream(D.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
+    D.Start(NoBus(D));
+    const uint32_t Docked = Icon();
+    ASSERT_NE(Docked, 0u);
+    ASSERT_FALSE(D.WindowVisible());
 
-    test::TTempDir elsewhere;
-    const std::string link = elsewhere.Path() + "/same";
-    std::filesystem::create_directory_symlink(D_.Dir(), link);
-    EXPECT_EQ(D_.StartIn(link, NoBus(D_))->Wait(15s), 0) << D_.Errors();
-    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
+    test::TTempDir Elsewhere;
+    const std::string Link = Elsewhere.Path() + "/same";
+    std::filesystem::create_directory_symlink(D.Dir(), Link);
+    EXPECT_EQ(D.StartIn(Link, NoBus(D))->Wait(15s), 0) << D.Errors();
+    EXPECT_TRUE(WaitUntil([&] { return D.WindowVisible(); }));
     // Shown, it stays one window with one icon.
-    EXPECT_EQ(D_.StartIn(D_.Dir(), NoBus(D_))->Wait(15s), 0) << D_.Errors();
-    EXPECT_TRUE(test::HoldsFor([&] { return D_.WindowsShown() == 1u; }, 500ms));
-    EXPECT_EQ(D_.WindowsShown(), 1u);
-    EXPECT_EQ(test::FindTrayedWindow(D_.Display(), "clackwise"), icon);
-    EXPECT_TRUE(D_.Running());
+    EXPECT_EQ(D.StartIn(D.Dir(), NoBus(D))->Wait(15s), 0) << D.Errors();
+    EXPECT_TRUE(test::HoldsFor([&] { return D.WindowsShown() == 1u; }, 500ms));
+    EXPECT_EQ(D.WindowsShown(), 1u);
+    EXPECT_EQ(test::FindTrayedWindow(D.Display(), "clackwise"), Docked);
+    EXPECT_TRUE(D.Running());
 
-    const std::string other = elsewhere.Path() + "/other";
-    std::filesystem::create_directory(other);
-    std::unique_ptr<TChild> second = D_.StartIn(other, NoBus(D_));
-    EXPECT_TRUE(WaitUntil([&] { return D_.WindowsShown() == 2; }, 15s));
-    EXPECT_TRUE(second->Running());
-    second->Signal(SIGTERM);
-    EXPECT_EQ(second->Wait(15s), 0);
-    EXPECT_TRUE(std::filesystem::exists(other + "/Clackwise.ini"));
-    EXPECT_TRUE(D_.Running());
+    const std::string Other = Elsewhere.Path() + "/other";
+    std::filesystem::create_directory(Other);
+    std::unique_ptr<TChild> Second = D.StartIn(Other, NoBus(D));
+    EXPECT_TRUE(WaitUntil([&] { return D.WindowsShown() == 2; }, 15s));
+    EXPECT_TRUE(Second->Running());
+    Second->Signal(SIGTERM);
+    EXPECT_EQ(Second->Wait(15s), 0);
+    EXPECT_TRUE(std::filesystem::exists(Other + "/Clackwise.ini"));
+    EXPECT_TRUE(D.Running());
 }
 
 // Any user may bind a name in the abstract namespace, as older versions'
@@ -240,8 +237,8 @@ TEST_F(ProgramXEmbed, OneInstancePerFolder) {
 // (tests/ui/SingleInstanceTest.cpp tries the claim's fallbacks and floods.)
 TEST(ProgramInstance, ANameHeldByAnotherUserIsNotTrusted) {
     if (getuid() != 0) GTEST_SKIP() << "needs root, to run a process as another user";
-    TDesktop d;
-    const std::string squat = R"(
+    TDesktop D;
+    const std::string Squat = R"(
 import hashlib, os, socket, sys
 # The name the program (run as root here) looks for in this folder.
 name = "clackwise-0-" + hashlib.sha256(os.path.realpath(sys.argv[1]).encode()).hexdigest()
@@ -253,58 +250,58 @@ while True:
     c, _ = s.accept()
     c.sendall(b"shown\n")
 )";
-    TChild squatter({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                     "/usr/bin/python3", "-c", squat, d.Dir()},
+    TChild Squatter({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                     "/usr/bin/python3", "-c", Squat, D.Dir()},
                     // From a folder nobody may enter (ours may be closed to it).
                     TChildOptions{.Dir = "/", .CaptureStdout = true});
-    ASSERT_EQ(squatter.ReadLine(10s), std::optional<std::string>("ready"));
-    d.Start(NoBus(d));
-    EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s)) << d.Errors();
-    EXPECT_TRUE(d.Running());
-    EXPECT_EQ(d.Errors().find("running anyway"), std::string::npos) << d.Errors();
-    EXPECT_EQ(d.Errors().find("may use this folder too"), std::string::npos) << d.Errors();
+    ASSERT_EQ(Squatter.ReadLine(10s), std::optional<std::string>("ready"));
+    D.Start(NoBus(D));
+    EXPECT_TRUE(WaitUntil([&] { return D.WindowVisible(); }, 15s)) << D.Errors();
+    EXPECT_TRUE(D.Running());
+    EXPECT_EQ(D.Errors().find("running anyway"), std::string::npos) << D.Errors();
+    EXPECT_EQ(D.Errors().find("may use this folder too"), std::string::npos) << D.Errors();
 }
 
 // ---- no tray at all ----
 
 TEST(ProgramNoTray, RunsWithItsWindowShownAndSaysSoOnce) {
-    TDesktop d;
-    std::ofstream(d.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
-    d.Start(NoBus(d));
-    EXPECT_TRUE(WaitUntil([&] { return d.WindowVisible(); }, 15s));
+    TDesktop D;
+    std::ofstream(D.Dir() + "/Clackwise.ini") << "[Clackwise]\nMinimized=1\n";
+    D.Start(NoBus(D));
+    EXPECT_TRUE(WaitUntil([&] { return D.WindowVisible(); }, 15s));
     // A few ticks, and it says so once.
     EXPECT_TRUE(test::HoldsFor(
-        [&] { return d.Running() && Count(d.Errors(), "no system tray available") <= 1; }, 2500ms));
-    EXPECT_TRUE(d.Running());
-    EXPECT_EQ(Count(d.Errors(), "no system tray available"), 1u) << d.Errors();
+        [&] { return D.Running() && Count(D.Errors(), "no system tray available") <= 1; }, 2500ms));
+    EXPECT_TRUE(D.Running());
+    EXPECT_EQ(Count(D.Errors(), "no system tray available"), 1u) << D.Errors();
 }
 
 // ---- StatusNotifierItem: a private bus with the tests' watcher and host ----
 
 class ProgramSni : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(Host_.Ready()); }
+    void SetUp() override { ASSERT_TRUE(Host.Ready()); }
     std::string Item() {
-        std::string item;
+        std::string Item;
         WaitUntil(
             [&] {
-                const auto items = Host_.Items();
-                if (!items.empty()) item = items.front();
-                return !item.empty();
+                const auto Items = Host.Items();
+                if (!Items.empty()) Item = Items.front();
+                return !Item.empty();
             },
             15s);
-        return item;
+        return Item;
     }
     std::string Tip(const std::string& Item) {
-        const std::string out = test::GdbusProperty(Host_, Item, "/StatusNotifierItem",
+        const std::string Out = test::GdbusProperty(Host, Item, "/StatusNotifierItem",
                                                     "org.kde.StatusNotifierItem", "ToolTip");
-        std::smatch m;
-        static const std::regex title(R"(\(<\('[^']*', @?a?\(?[^,]*, '((?:[^'\\]|\\.)*)', )");
-        return std::regex_search(out, m, title) ? std::string(m[1]) : out;
+        std::smatch M;
+        static const std::regex Title(R"(\(<\('[^']*', @?a?\(?[^,]*, '((?:[^'\\]|\\.)*)', )");
+        return std::regex_search(Out, M, Title) ? std::string(M[1]) : Out;
     }
     std::string Menu(const std::string& Item, const std::string& Method,
                      const std::vector<std::string>& Args) {
-        return test::GdbusCall(Host_, Item, "/MenuBar", "com.canonical.dbusmenu." + Method, Args);
+        return test::GdbusCall(Host, Item, "/MenuBar", "com.canonical.dbusmenu." + Method, Args);
     }
     // The layout as the host sees it right before showing the menu.
     std::string PreparedMenu(const std::string& Item) {
@@ -312,26 +309,26 @@ class ProgramSni : public testing::Test {
         return Menu(Item, "GetLayout", {"0", "10", "[]"});
     }
     void Activate(const std::string& Item) {
-        test::GdbusCall(Host_, Item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+        test::GdbusCall(Host, Item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
                         {"5", "5"});
     }
 
-    TDesktop D_;
-    test::TSniHost Host_{D_.Dir(), CLACKWISE_SNI_WATCHER};
+    TDesktop D;
+    test::TSniHost Host{D.Dir(), CLACKWISE_SNI_WATCHER};
 };
 
 TEST_F(ProgramSni, TooltipCarriesTheRatesOfTypedKeys) {
-    D_.Start(Host_.Address());
-    const std::string item = Item();
-    ASSERT_FALSE(item.empty());
-    D_.Type("the quick brown fox jumps over the lazy dog");
+    D.Start(Host.Address());
+    const std::string Path = Item();
+    ASSERT_FALSE(Path.empty());
+    D.Type("the quick brown fox jumps over the lazy dog");
     const std::regex rates(
         R"(^Clackwise\\nMom: (-?\d+) / (-?\d+) / (-?\d+)\\nMax: (-?\d+) / (-?\d+) / (-?\d+)$)");
     std::smatch m;
     std::string tip;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            tip = Tip(item);
+            tip = Tip(Path);
             return std::regex_match(tip, m, rates) && std::stoi(m[6]) > 0;
         },
         15s))
@@ -342,45 +339,45 @@ TEST_F(ProgramSni, TooltipCarriesTheRatesOfTypedKeys) {
 }
 
 TEST_F(ProgramSni, ActivateTogglesAndTheMenuFollowsTheWindow) {
-    D_.Start(Host_.Address());
-    const std::string item = Item();
-    ASSERT_FALSE(item.empty());
-    ASSERT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
-    const std::regex showEntry(R"(\((\d+), \{[^}]*'label': <'Clackwise _anzeigen'>[^}]*\})");
-    const std::regex quitEntry(R"(\((\d+), \{[^}]*'label': <'_Beenden'>)");
-    std::smatch m;
-    std::string layout = PreparedMenu(item);
-    ASSERT_TRUE(std::regex_search(layout, m, showEntry)) << layout;
-    EXPECT_NE(std::string(m[0]).find("'toggle-state': <1>"), std::string::npos) << m[0];
+    D.Start(Host.Address());
+    const std::string Path = Item();
+    ASSERT_FALSE(Path.empty());
+    ASSERT_TRUE(WaitUntil([&] { return D.WindowVisible(); }));
+    const std::regex ShowEntry(R"(\((\d+), \{[^}]*'label': <'Clackwise _anzeigen'>[^}]*\})");
+    const std::regex QuitEntry(R"(\((\d+), \{[^}]*'label': <'_Beenden'>)");
+    std::smatch M;
+    std::string Layout = PreparedMenu(Path);
+    ASSERT_TRUE(std::regex_search(Layout, M, ShowEntry)) << Layout;
+    EXPECT_NE(std::string(M[0]).find("'toggle-state': <1>"), std::string::npos) << M[0];
 
-    Activate(item);
-    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
-    layout = PreparedMenu(item);
-    ASSERT_TRUE(std::regex_search(layout, m, showEntry)) << layout;
-    EXPECT_NE(std::string(m[0]).find("'toggle-state': <0>"), std::string::npos) << m[0];
+    Activate(Path);
+    EXPECT_TRUE(WaitUntil([&] { return !D.WindowVisible(); }));
+    Layout = PreparedMenu(Path);
+    ASSERT_TRUE(std::regex_search(Layout, M, ShowEntry)) << Layout;
+    EXPECT_NE(std::string(M[0]).find("'toggle-state': <0>"), std::string::npos) << M[0];
 
-    Activate(item);
-    EXPECT_TRUE(WaitUntil([&] { return D_.WindowVisible(); }));
-    Activate(item);
-    EXPECT_TRUE(WaitUntil([&] { return !D_.WindowVisible(); }));
+    Activate(Path);
+    EXPECT_TRUE(WaitUntil([&] { return D.WindowVisible(); }));
+    Activate(Path);
+    EXPECT_TRUE(WaitUntil([&] { return !D.WindowVisible(); }));
 
-    layout = PreparedMenu(item);
-    ASSERT_TRUE(std::regex_search(layout, m, quitEntry)) << layout;
-    Menu(item, "Event", {m[1], "clicked", "<0>", "0"});
-    EXPECT_EQ(D_.WaitForExit(), 0) << D_.Errors();
-    EXPECT_NE(D_.Settings().find("Minimized=1"), std::string::npos) << D_.Settings();
+    Layout = PreparedMenu(Path);
+    ASSERT_TRUE(std::regex_search(Layout, M, QuitEntry)) << Layout;
+    Menu(Path, "Event", {M[1], "clicked", "<0>", "0"});
+    EXPECT_EQ(D.WaitForExit(), 0) << D.Errors();
+    EXPECT_NE(D.Settings().find("Minimized=1"), std::string::npos) << D.Settings();
 }
 
 TEST_F(ProgramSni, LongMaximaAreCutTo63Characters) {
-    std::ofstream(D_.Dir() + "/Clackwise.ini")
+    std::ofstream(D.Dir() + "/Clackwise.ini")
         << "[Clackwise]\nMax01=2147483647\nMax10=2147483647\nMax60=2147483647\n";
-    D_.Start(Host_.Address());
-    const std::string item = Item();
-    ASSERT_FALSE(item.empty());
+    D.Start(Host.Address());
+    const std::string Path = Item();
+    ASSERT_FALSE(Path.empty());
     // 63 characters; gdbus shows each line break as the two characters \n.
     const std::string cut = "Clackwise\\nMom: 0 / 0 / 0\\nMax: 2147483647 / 2147483647 / 2147483";
     std::string tip;
-    EXPECT_TRUE(WaitUntil([&] { return (tip = Tip(item)) == cut; }, 15s)) << tip;
+    EXPECT_TRUE(WaitUntil([&] { return (tip = Tip(Path)) == cut; }, 15s)) << tip;
 }
 
 }  // namespace

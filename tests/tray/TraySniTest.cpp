@@ -30,14 +30,14 @@ using TCallback = std::tuple<uint32_t, uint32_t, uint32_t>;
 test::TSniHost* Host = nullptr;
 
 TNotifyIconData Record() {
-    TNotifyIconData data;
-    data.hWnd = 0x1234;
-    data.uID = 2069;
-    data.uFlags = TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip;
-    data.uCallbackMessage = FirstUserMessage + 2069;
-    data.hIcon = MainIconHandle();
-    InitTrayTip(data.szTip);
-    return data;
+    TNotifyIconData Data;
+    Data.hWnd = 0x1234;
+    Data.uID = 2069;
+    Data.uFlags = TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip;
+    Data.uCallbackMessage = FirstUserMessage + 2069;
+    Data.hIcon = MainIconHandle();
+    InitTrayTip(Data.szTip);
+    return Data;
 }
 
 // Calls into this very process, so Qt's events are processed while they run.
@@ -58,144 +58,143 @@ std::string MenuCall(const std::string& Item, const std::string& Method,
 }
 
 std::string RegisteredItem() {
-    std::string item;
+    std::string Item;
     WaitUntil([&] {
-        const std::vector<std::string> items = Host->Items(true);
-        if (items.size() == 1) item = items.front();
-        return !item.empty();
+        const std::vector<std::string> Items = Host->Items(true);
+        if (Items.size() == 1) Item = Items.front();
+        return !Item.empty();
     });
-    return item;
+    return Item;
 }
 
 class TraySni : public testing::Test {
   protected:
     void SetUp() override {
-        Tray_.OnCallback = [this](uint32_t Msg, uint32_t W, uint32_t L) {
-            Calls_.emplace_back(Msg, W, L);
+        Tray.OnCallback = [this](uint32_t Msg, uint32_t W, uint32_t L) {
+            Calls.emplace_back(Msg, W, L);
         };
     }
     void TearDown() override {
-        Tray_.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record());
+        Tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record());
         // The next test starts with no item registered.
         WaitUntil([] { return Host->Items(true).empty(); });
     }
 
-    TTrayIcon Tray_;
-    std::vector<TCallback> Calls_;
+    TTrayIcon Tray;
+    std::vector<TCallback> Calls;
 };
 
 TEST_F(TraySni, ItemRegistersAndCarriesTheTipWithLineBreaks) {
-    TNotifyIconData data = Record();
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
-    const std::string item = RegisteredItem();
-    ASSERT_FALSE(item.empty());
-    EXPECT_NE(ItemProperty(item, "ToolTip").find("'Clackwise'"), std::string::npos);
+    TNotifyIconData Data = Record();
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Data));
+    const std::string Item = RegisteredItem();
+    ASSERT_FALSE(Item.empty());
+    EXPECT_NE(ItemProperty(Item, "ToolTip").find("'Clackwise'"), std::string::npos);
 
-    BuildTrayTip(data.szTip, 120, 96, 85, 300, 150, 110);
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
-    const std::string tip = ItemProperty(item, "ToolTip");
+    BuildTrayTip(Data.szTip, 120, 96, 85, 300, 150, 110);
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
+    const std::string Tip = ItemProperty(Item, "ToolTip");
     // gdbus shows the line breaks as \n.
-    EXPECT_NE(tip.find("'Clackwise\\nMom: 120 / 96 / 85\\nMax: 300 / 150 / 110'"),
+    EXPECT_NE(Tip.find("'Clackwise\\nMom: 120 / 96 / 85\\nMax: 300 / 150 / 110'"),
               std::string::npos)
-        << tip;
+        << Tip;
     // The picture travels as pixels, 16 x 16 among them.
-    EXPECT_NE(ItemProperty(item, "IconPixmap").find("(16, 16, "), std::string::npos);
+    EXPECT_NE(ItemProperty(Item, "IconPixmap").find("(16, 16, "), std::string::npos);
 
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Data));
     EXPECT_TRUE(WaitUntil([] { return Host->Items(true).empty(); }));
 }
 
 int NewToolTips(const std::string& Item) {
-    const std::string reply =
+    const std::string Reply =
         test::GdbusCall(*Host, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                         "org.clackwise.TestWatcher.NewToolTipCount", {Item});
-    return std::atoi(reply.c_str() + reply.find_first_of("0123456789"));
+    return std::atoi(Reply.c_str() + Reply.find_first_of("0123456789"));
 }
 
 // A host reads the tooltip again only when told: once per change, none without.
 TEST_F(TraySni, EachChangeOfTheTipTellsTheHost) {
-    TNotifyIconData data = Record();
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
-    const std::string item = RegisteredItem();
-    ASSERT_FALSE(item.empty());
-    const int before = test::Settled([&] { return NewToolTips(item); }, 300ms).value_or(-1);
-    ASSERT_GE(before, 0) << "the host kept reading the tip";
-    for (int rate : {60, 120, 180}) {
-        BuildTrayTip(data.szTip, rate, 6, 1, rate, 6, 1);
-        ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
-        const int want = before + rate / 60;
-        EXPECT_TRUE(WaitUntil([&] { return NewToolTips(item) == want; }, 3s)) << rate;
-        ASSERT_TRUE(
-            Tray_.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));  // the same tip again
-        EXPECT_TRUE(test::HoldsFor([&] { return NewToolTips(item) == want; }, 300ms)) << rate;
+    TNotifyIconData Data = Record();
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Data));
+    const std::string Item = RegisteredItem();
+    ASSERT_FALSE(Item.empty());
+    const int Before = test::Settled([&] { return NewToolTips(Item); }, 300ms).value_or(-1);
+    ASSERT_GE(Before, 0) << "the host kept reading the tip";
+    for (int Rate : {60, 120, 180}) {
+        BuildTrayTip(Data.szTip, Rate, 6, 1, Rate, 6, 1);
+        ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
+        const int want = Before + Rate / 60;
+        EXPECT_TRUE(WaitUntil([&] { return NewToolTips(Item) == want; }, 3s)) << Rate;
+        ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));  // the same tip again
+        EXPECT_TRUE(test::HoldsFor([&] { return NewToolTips(Item) == want; }, 300ms)) << Rate;
     }
 }
 
 TEST_F(TraySni, ActivateIsTheDoubleClickAndTheHostOpensTheMenuItself) {
-    QMenu menu;
-    menu.addAction(QStringLiteral("Clackwise &anzeigen"));
-    Tray_.SetHostMenu(&menu);
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
-    const std::string item = RegisteredItem();
-    ASSERT_FALSE(item.empty());
+    QMenu Menu;
+    Menu.addAction(QStringLiteral("Clackwise &anzeigen"));
+    Tray.SetHostMenu(&Menu);
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
+    const std::string Item = RegisteredItem();
+    ASSERT_FALSE(Item.empty());
 
-    ItemCall(item, "Activate", {"10", "10"});
-    ASSERT_TRUE(WaitUntil([&] { return !Calls_.empty(); }));
-    EXPECT_TRUE(test::HoldsFor([&] { return Calls_.size() == 1; }, 300ms)) << "more followed";
-    EXPECT_EQ(Calls_, (std::vector<TCallback>{{3093, 2069, 515}}));
+    ItemCall(Item, "Activate", {"10", "10"});
+    ASSERT_TRUE(WaitUntil([&] { return !Calls.empty(); }));
+    EXPECT_TRUE(test::HoldsFor([&] { return Calls.size() == 1; }, 300ms)) << "more followed";
+    EXPECT_EQ(Calls, (std::vector<TCallback>{{3093, 2069, 515}}));
 
     // A context request opens nothing here: the host shows the exported menu.
-    Calls_.clear();
-    ItemCall(item, "ContextMenu", {"10", "10"});
-    EXPECT_TRUE(test::HoldsFor([&] { return Calls_.empty(); }, 300ms));
+    Calls.clear();
+    ItemCall(Item, "ContextMenu", {"10", "10"});
+    EXPECT_TRUE(test::HoldsFor([&] { return Calls.empty(); }, 300ms));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(TraySni, MenuIsExportedAndPreparedBeforeTheHostShowsIt) {
-    QMenu menu;
-    QAction* show = menu.addAction(QStringLiteral("Clackwise &anzeigen"));
+    QMenu Menu;
+    QAction* show = Menu.addAction(QStringLiteral("Clackwise &anzeigen"));
     show->setCheckable(true);
-    menu.addSeparator();
-    QAction* quit = menu.addAction(QStringLiteral("&Beenden"));
+    Menu.addSeparator();
+    QAction* Quit = Menu.addAction(QStringLiteral("&Beenden"));
     bool visible = true;
-    int prepared = 0;
-    QObject::connect(&menu, &QMenu::aboutToShow, [&] {
-        ++prepared;
+    int Prepared = 0;
+    QObject::connect(&Menu, &QMenu::aboutToShow, [&] {
+        ++Prepared;
         show->setChecked(visible);
     });
-    int quits = 0;
-    QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+    int Quits = 0;
+    QObject::connect(Quit, &QAction::triggered, [&] { ++Quits; });
 
-    ASSERT_TRUE(Tray_.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
-    const std::string item = RegisteredItem();
-    ASSERT_FALSE(item.empty());
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
+    const std::string Item = RegisteredItem();
+    ASSERT_FALSE(Item.empty());
     // Handed over after the icon was added, as well as before.
-    EXPECT_NE(ItemProperty(item, "Menu").find("/NO_DBUSMENU"), std::string::npos);
-    Tray_.SetHostMenu(&menu);
-    EXPECT_NE(ItemProperty(item, "Menu").find("'/MenuBar'"), std::string::npos);
+    EXPECT_NE(ItemProperty(Item, "Menu").find("/NO_DBUSMENU"), std::string::npos);
+    Tray.SetHostMenu(&Menu);
+    EXPECT_NE(ItemProperty(Item, "Menu").find("'/MenuBar'"), std::string::npos);
 
     // What a host does on a right click: AboutToShow on the root, then the layout.
-    const std::regex showItem(R"(\((\d+), \{[^}]*'label': <'Clackwise _anzeigen'>[^}]*\})");
-    const std::regex quitItem(R"(\((\d+), \{[^}]*'label': <'_Beenden'>)");
-    for (const bool state : {true, false, true}) {
-        visible = state;
-        const int before = prepared;
-        MenuCall(item, "AboutToShow", {"0"});
-        EXPECT_EQ(prepared, before + 1);
-        const std::string layout = MenuCall(item, "GetLayout", {"0", "10", "[]"});
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(layout, m, showItem)) << layout;
-        const std::string entry = m[0];
-        EXPECT_NE(entry.find(std::string("'toggle-state': <") + (state ? "1" : "0") + ">"),
+    const std::regex ShowItem(R"(\((\d+), \{[^}]*'label': <'Clackwise _anzeigen'>[^}]*\})");
+    const std::regex QuitItem(R"(\((\d+), \{[^}]*'label': <'_Beenden'>)");
+    for (const bool State : {true, false, true}) {
+        visible = State;
+        const int Before = Prepared;
+        MenuCall(Item, "AboutToShow", {"0"});
+        EXPECT_EQ(Prepared, Before + 1);
+        const std::string Layout = MenuCall(Item, "GetLayout", {"0", "10", "[]"});
+        std::smatch M;
+        ASSERT_TRUE(std::regex_search(Layout, M, ShowItem)) << Layout;
+        const std::string Entry = M[0];
+        EXPECT_NE(Entry.find(std::string("'toggle-state': <") + (State ? "1" : "0") + ">"),
                   std::string::npos)
-            << entry;
+            << Entry;
     }
 
-    const std::string layout = MenuCall(item, "GetLayout", {"0", "10", "[]"});
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(layout, m, quitItem)) << layout;
-    MenuCall(item, "Event", {m[1], "clicked", "<0>", "0"});
-    EXPECT_TRUE(WaitUntil([&] { return quits == 1; }));
+    const std::string Layout = MenuCall(Item, "GetLayout", {"0", "10", "[]"});
+    std::smatch M;
+    ASSERT_TRUE(std::regex_search(Layout, M, QuitItem)) << Layout;
+    MenuCall(Item, "Event", {M[1], "clicked", "<0>", "0"});
+    EXPECT_TRUE(WaitUntil([&] { return Quits == 1; }));
 }
 
 }  // namespace
@@ -203,22 +202,22 @@ TEST_F(TraySni, MenuIsExportedAndPreparedBeforeTheHostShowsIt) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const std::unique_ptr<clackwise::test::XvfbServer> server =
+    const std::unique_ptr<clackwise::test::XvfbServer> Server =
         clackwise::test::StartPrivateDisplay();
-    if (!server) return 1;
-    clackwise::test::TTempDir dir;
-    clackwise::test::TSniHost host(dir.Path(), CLACKWISE_SNI_WATCHER);
-    if (!host.Ready()) {
+    if (!Server) return 1;
+    clackwise::test::TTempDir Dir;
+    clackwise::test::TSniHost Host(Dir.Path(), CLACKWISE_SNI_WATCHER);
+    if (!Host.Ready()) {
         std::fprintf(stderr, "the session bus or the tray watcher did not come up\n");
         return 1;
     }
     // Qt looks for a tray host once, when it makes its first icon: the host is up by then.
-    setenv("DBUS_SESSION_BUS_ADDRESS", host.Address().c_str(), 1);
-    clackwise::Host = &host;
-    int rc;
+    setenv("DBUS_SESSION_BUS_ADDRESS", Host.Address().c_str(), 1);
+    clackwise::Host = &Host;
+    int Rc;
     {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
+        QApplication App(argc, argv);
+        Rc = RUN_ALL_TESTS();
     }
-    return rc;
+    return Rc;
 }

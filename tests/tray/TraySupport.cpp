@@ -8,30 +8,30 @@ namespace clackwise::test {
 using namespace std::chrono_literals;
 
 size_t Count(const std::string& Text, const std::string& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
-    return n;
+    size_t N = 0;
+    for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+    return N;
 }
 
 std::optional<uint32_t> FindTrayedWindow(const std::string& Display, const std::string& ClassName) {
-    std::istringstream tree(Run({"xwininfo", "-display", Display, "-root", "-tree"}));
-    const std::string wanted = "\"" + ClassName + "\"";
-    std::string line;
-    size_t panelIndent = std::string::npos;
-    while (std::getline(tree, line)) {
-        const size_t indent = line.find_first_not_of(' ');
-        if (indent == std::string::npos) continue;
-        if (line.find("(\"panel\" \"trayer\")") != std::string::npos) {
-            panelIndent = indent;
+    std::istringstream Tree(Run({"xwininfo", "-display", Display, "-root", "-tree"}));
+    const std::string Wanted = "\"" + ClassName + "\"";
+    std::string Line;
+    size_t PanelIndent = std::string::npos;
+    while (std::getline(Tree, Line)) {
+        const size_t Indent = Line.find_first_not_of(' ');
+        if (Indent == std::string::npos) continue;
+        if (Line.find("(\"panel\" \"trayer\")") != std::string::npos) {
+            PanelIndent = Indent;
             continue;
         }
-        if (panelIndent == std::string::npos) continue;
-        if (indent <= panelIndent && line.compare(indent, 2, "0x") == 0) {
-            panelIndent = std::string::npos;  // past the panel's subtree
+        if (PanelIndent == std::string::npos) continue;
+        if (Indent <= PanelIndent && Line.compare(Indent, 2, "0x") == 0) {
+            PanelIndent = std::string::npos;  // past the panel's subtree
             continue;
         }
-        if (line.compare(indent, 2, "0x") == 0 && line.find(wanted) != std::string::npos)
-            return static_cast<uint32_t>(std::stoul(line.substr(indent), nullptr, 16));
+        if (Line.compare(Indent, 2, "0x") == 0 && Line.find(Wanted) != std::string::npos)
+            return static_cast<uint32_t>(std::stoul(Line.substr(Indent), nullptr, 16));
     }
     return std::nullopt;
 }
@@ -46,24 +46,24 @@ TSniHost::TSniHost(const std::string& Dir, const std::string& WatcherScript) : B
 }
 
 std::vector<std::string> TSniHost::Items(bool Pump) const {
-    const std::string out =
+    const std::string Out =
         GdbusProperty(*this, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                       "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems", Pump);
-    std::vector<std::string> items;
-    const std::regex quoted("'([^']*)'");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), quoted);
-         it != std::sregex_iterator(); ++it)
-        items.push_back((*it)[1]);
-    return items;
+    std::vector<std::string> Items;
+    const std::regex Quoted("'([^']*)'");
+    for (auto It = std::sregex_iterator(Out.begin(), Out.end(), Quoted);
+         It != std::sregex_iterator(); ++It)
+        Items.push_back((*It)[1]);
+    return Items;
 }
 
 std::string GdbusCall(const TSniHost& Host, const std::string& Dest, const std::string& Path,
                       const std::string& Method, const std::vector<std::string>& Args, bool Pump) {
-    std::vector<std::string> argv = {"gdbus",    "call", "--address",     Host.Address(),
+    std::vector<std::string> Argv = {"gdbus",    "call", "--address",     Host.Address(),
                                      "--dest",   Dest,   "--object-path", Path,
                                      "--method", Method, "--timeout",     "10"};
-    argv.insert(argv.end(), Args.begin(), Args.end());
-    return Run(argv, {}, Pump);
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    return Run(Argv, {}, Pump);
 }
 
 std::string GdbusProperty(const TSniHost& Host, const std::string& Dest, const std::string& Path,

@@ -17,14 +17,14 @@ struct TGuardedTip {
 };
 
 TGuardedTip Guarded() {
-    TGuardedTip g;
-    std::memset(&g, 'X', sizeof g);
-    return g;
+    TGuardedTip G;
+    std::memset(&G, 'X', sizeof G);
+    return G;
 }
 
 void ExpectGuardsIntact(const TGuardedTip& G) {
-    for (char c : G.Before) EXPECT_EQ(c, 'X');
-    for (char c : G.After) EXPECT_EQ(c, 'X');
+    for (char C : G.Before) EXPECT_EQ(C, 'X');
+    for (char C : G.After) EXPECT_EQ(C, 'X');
 }
 
 std::string Text(const char (&Tip)[64]) {
@@ -32,18 +32,18 @@ std::string Text(const char (&Tip)[64]) {
 }
 
 TEST(TrayTip, TitleAloneBeforeTheFirstTickPaddedWithNul) {
-    TGuardedTip g = Guarded();
-    InitTrayTip(g.Tip);
-    EXPECT_EQ(Text(g.Tip), "Clackwise");
-    for (size_t i = 9; i < sizeof g.Tip; ++i) EXPECT_EQ(g.Tip[i], '\0') << i;
-    ExpectGuardsIntact(g);
+    TGuardedTip G = Guarded();
+    InitTrayTip(G.Tip);
+    EXPECT_EQ(Text(G.Tip), "Clackwise");
+    for (size_t i = 9; i < sizeof G.Tip; ++i) EXPECT_EQ(G.Tip[i], '\0') << i;
+    ExpectGuardsIntact(G);
 }
 
 TEST(TrayTip, RatesAndMaximaOnTwoLinesAfterCarriageReturns) {
-    TGuardedTip g = Guarded();
-    BuildTrayTip(g.Tip, 120, 96, 85, 300, 150, 110);
-    EXPECT_EQ(Text(g.Tip), "Clackwise\rMom: 120 / 96 / 85\rMax: 300 / 150 / 110");
-    ExpectGuardsIntact(g);
+    TGuardedTip G = Guarded();
+    BuildTrayTip(G.Tip, 120, 96, 85, 300, 150, 110);
+    EXPECT_EQ(Text(G.Tip), "Clackwise\rMom: 120 / 96 / 85\rMax: 300 / 150 / 110");
+    ExpectGuardsIntact(G);
 }
 
 TEST(TrayTip, LongTextIsCutTo63CharactersAndStaysTerminated) {
@@ -51,7 +51,7 @@ TEST(TrayTip, LongTextIsCutTo63CharactersAndStaysTerminated) {
         int32_t Values[6];
         std::string Expected;
     };
-    const TCase cases[] = {
+    const TCase Cases[] = {
         // Maxima read from an edited settings file can be as long as a 32-bit number gets.
         {{0, 0, 0, INT32_MIN, INT32_MIN, INT32_MIN},
          std::string("Clackwise\rMom: 0 / 0 / 0\rMax: -2147483648 / -2147483648 / -2147")},
@@ -60,24 +60,24 @@ TEST(TrayTip, LongTextIsCutTo63CharactersAndStaysTerminated) {
         {{INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0},
          std::string("Clackwise\rMom: 2147483647 / 2147483647 / 2147483647\rMax: 0 / 0 ")},
     };
-    for (const TCase& c : cases) {
-        TGuardedTip g = Guarded();
-        BuildTrayTip(g.Tip, c.Values[0], c.Values[1], c.Values[2], c.Values[3], c.Values[4],
-                     c.Values[5]);
-        ASSERT_EQ(c.Expected.size(), 63u);
-        EXPECT_EQ(Text(g.Tip), c.Expected);
-        EXPECT_EQ(g.Tip[63], '\0');
-        ExpectGuardsIntact(g);
+    for (const TCase& C : Cases) {
+        TGuardedTip G = Guarded();
+        BuildTrayTip(G.Tip, C.Values[0], C.Values[1], C.Values[2], C.Values[3], C.Values[4],
+                     C.Values[5]);
+        ASSERT_EQ(C.Expected.size(), 63u);
+        EXPECT_EQ(Text(G.Tip), C.Expected);
+        EXPECT_EQ(G.Tip[63], '\0');
+        ExpectGuardsIntact(G);
     }
 }
 
 TEST(TrayTip, ShorterTipAfterALongOneLeavesNoRemnant) {
-    TGuardedTip g = Guarded();
-    BuildTrayTip(g.Tip, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN);
-    BuildTrayTip(g.Tip, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(Text(g.Tip), "Clackwise\rMom: 0 / 0 / 0\rMax: 0 / 0 / 0");
-    for (size_t i = Text(g.Tip).size(); i < sizeof g.Tip; ++i) EXPECT_EQ(g.Tip[i], '\0') << i;
-    ExpectGuardsIntact(g);
+    TGuardedTip G = Guarded();
+    BuildTrayTip(G.Tip, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN);
+    BuildTrayTip(G.Tip, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(Text(G.Tip), "Clackwise\rMom: 0 / 0 / 0\rMax: 0 / 0 / 0");
+    for (size_t i = Text(G.Tip).size(); i < sizeof G.Tip; ++i) EXPECT_EQ(G.Tip[i], '\0') << i;
+    ExpectGuardsIntact(G);
 }
 
 }  // namespace

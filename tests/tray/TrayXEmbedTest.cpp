@@ -37,14 +37,14 @@ std::string Display() {
 }
 
 TNotifyIconData Record(uint32_t Id = 2069) {
-    TNotifyIconData data;
-    data.hWnd = 0x1234;
-    data.uID = Id;
-    data.uFlags = TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip;
-    data.uCallbackMessage = FirstUserMessage + 2069;
-    data.hIcon = MainIconHandle();
-    InitTrayTip(data.szTip);
-    return data;
+    TNotifyIconData Data;
+    Data.hWnd = 0x1234;
+    Data.uID = Id;
+    Data.uFlags = TNotifyIconFlags::Message | TNotifyIconFlags::Icon | TNotifyIconFlags::Tip;
+    Data.uCallbackMessage = FirstUserMessage + 2069;
+    Data.hIcon = MainIconHandle();
+    InitTrayTip(Data.szTip);
+    return Data;
 }
 
 // What the code under test writes to standard error meanwhile.
@@ -61,9 +61,9 @@ class TStderrCapture {
     std::string Text() {
         Restore();
         std::rewind(File_);
-        std::string text;
-        for (int c; (c = std::fgetc(File_)) != EOF;) text += static_cast<char>(c);
-        return text;
+        std::string Text;
+        for (int C; (C = std::fgetc(File_)) != EOF;) Text += static_cast<char>(C);
+        return Text;
     }
 
   private:
@@ -85,14 +85,14 @@ std::string ClassName() {
 // The icon's window once the tray has settled: Qt makes the window anew when the
 // tray announces itself after the icon docked.
 std::optional<uint32_t> WaitForTrayedIcon() {
-    std::optional<uint32_t> window;
+    std::optional<uint32_t> Window;
     WaitUntil([&] {
-        window = test::FindTrayedWindow(Display(), ClassName());
-        return window &&
+        Window = test::FindTrayedWindow(Display(), ClassName());
+        return Window &&
                test::HoldsFor(
-                   [&] { return test::FindTrayedWindow(Display(), ClassName()) == window; }, 400ms);
+                   [&] { return test::FindTrayedWindow(Display(), ClassName()) == Window; }, 400ms);
     });
-    return window;
+    return Window;
 }
 
 void Click(uint32_t Window, const std::string& Button, int Times) {
@@ -119,176 +119,176 @@ class TNoSessionBus : public testing::Environment {
 // and the icon docks when a tray turns up.
 TEST(TrayXEmbed, WithoutATraySaysSoOnceAndDocksWhenATrayAppears) {
     ASSERT_EQ(test::SelectionOwner(Display(), "_NET_SYSTEM_TRAY_S0"), 0u);
-    TTrayIcon first, second;
-    std::string said;
+    TTrayIcon First, Second;
+    std::string Said;
     {
-        TStderrCapture capture;
-        EXPECT_FALSE(first.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
-        EXPECT_FALSE(second.Shell_NotifyIcon(TNotifyIconMessage::Add, Record(7)));
-        said = capture.Text();
+        TStderrCapture Capture;
+        EXPECT_FALSE(First.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
+        EXPECT_FALSE(Second.Shell_NotifyIcon(TNotifyIconMessage::Add, Record(7)));
+        Said = Capture.Text();
     }
-    EXPECT_EQ(Count(said, "no system tray available"), 1u) << said;
+    EXPECT_EQ(Count(Said, "no system tray available"), 1u) << Said;
     // The record is kept: the tip goes on being updated while there is no tray.
-    TNotifyIconData data = Record();
-    BuildTrayTip(data.szTip, 60, 6, 1, 60, 6, 1);
-    EXPECT_TRUE(first.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
+    TNotifyIconData Data = Record();
+    BuildTrayTip(Data.szTip, 60, 6, 1, 60, 6, 1);
+    EXPECT_TRUE(First.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
 
-    TTrayer trayer(Display());
-    ASSERT_TRUE(trayer.Ready());
+    TTrayer Trayer(Display());
+    ASSERT_TRUE(Trayer.Ready());
     EXPECT_TRUE(WaitForTrayedIcon().has_value());
-    EXPECT_EQ(first.NativeIcon()->toolTip(), "Clackwise\nMom: 60 / 6 / 1\nMax: 60 / 6 / 1");
-    EXPECT_TRUE(first.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
-    EXPECT_TRUE(second.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record(7)));
+    EXPECT_EQ(First.NativeIcon()->toolTip(), "Clackwise\nMom: 60 / 6 / 1\nMax: 60 / 6 / 1");
+    EXPECT_TRUE(First.Shell_NotifyIcon(TNotifyIconMessage::Delete, Data));
+    EXPECT_TRUE(Second.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record(7)));
 }
 
 class TrayXEmbedWithTray : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(Trayer_.Ready()); }
+    void SetUp() override { ASSERT_TRUE(Trayer.Ready()); }
 
-    TTrayer Trayer_{Display()};
+    TTrayer Trayer{Display()};
 };
 
 TEST_F(TrayXEmbedWithTray, DoubleAndRightClickBecomeTheCallbackMessage) {
-    TTrayIcon tray;
-    std::vector<TCallback> calls;
-    tray.OnCallback = [&](uint32_t Msg, uint32_t W, uint32_t L) { calls.emplace_back(Msg, W, L); };
-    QMenu menu;
-    menu.addAction(QStringLiteral("Clackwise &anzeigen"));
-    int menuOpened = 0;
-    QObject::connect(&menu, &QMenu::aboutToShow, [&] { ++menuOpened; });
-    tray.SetHostMenu(&menu);
-    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
-    const std::optional<uint32_t> icon = WaitForTrayedIcon();
-    ASSERT_TRUE(icon);
+    TTrayIcon Tray;
+    std::vector<TCallback> Calls;
+    Tray.OnCallback = [&](uint32_t Msg, uint32_t W, uint32_t L) { Calls.emplace_back(Msg, W, L); };
+    QMenu Menu;
+    Menu.addAction(QStringLiteral("Clackwise &anzeigen"));
+    int MenuOpened = 0;
+    QObject::connect(&Menu, &QMenu::aboutToShow, [&] { ++MenuOpened; });
+    Tray.SetHostMenu(&Menu);
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
+    const std::optional<uint32_t> Icon = WaitForTrayedIcon();
+    ASSERT_TRUE(Icon);
 
-    Click(*icon, "1", 2);
-    ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
-    EXPECT_TRUE(test::HoldsFor([&] { return calls.size() == 1; }, 500ms)) << "more followed";
-    EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 515}}));
+    Click(*Icon, "1", 2);
+    ASSERT_TRUE(WaitUntil([&] { return !Calls.empty(); }));
+    EXPECT_TRUE(test::HoldsFor([&] { return Calls.size() == 1; }, 500ms)) << "more followed";
+    EXPECT_EQ(Calls, (std::vector<TCallback>{{3093, 2069, 515}}));
 
     // The right button counts when it is released, not when pressed.
-    calls.clear();
+    Calls.clear();
     test::Run({"xdotool", "mousedown", "3"}, {}, true);
-    EXPECT_TRUE(test::HoldsFor([&] { return calls.empty(); }, 500ms)) << "the press alone";
+    EXPECT_TRUE(test::HoldsFor([&] { return Calls.empty(); }, 500ms)) << "the press alone";
     test::Run({"xdotool", "mouseup", "3"}, {}, true);
-    ASSERT_TRUE(WaitUntil([&] { return !calls.empty(); }));
-    EXPECT_TRUE(test::HoldsFor([&] { return calls.size() == 1; }, 500ms)) << "more followed";
-    EXPECT_EQ(calls, (std::vector<TCallback>{{3093, 2069, 517}}));
+    ASSERT_TRUE(WaitUntil([&] { return !Calls.empty(); }));
+    EXPECT_TRUE(test::HoldsFor([&] { return Calls.size() == 1; }, 500ms)) << "more followed";
+    EXPECT_EQ(Calls, (std::vector<TCallback>{{3093, 2069, 517}}));
     // The program opens its menu itself; Qt must not have popped one as well.
-    EXPECT_EQ(menuOpened, 0);
+    EXPECT_EQ(MenuOpened, 0);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     // A single click is not a double-click.
-    calls.clear();
-    Click(*icon, "1", 1);
+    Calls.clear();
+    Click(*Icon, "1", 1);
     // Longer than a double-click takes.
-    EXPECT_TRUE(test::HoldsFor([&] { return calls.empty(); }, 800ms));
-    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record()));
+    EXPECT_TRUE(test::HoldsFor([&] { return Calls.empty(); }, 800ms));
+    EXPECT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record()));
 }
 
 // Qt's tooltip label, while one is shown.
 QWidget* TipLabel() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("QTipLabel") && w->isVisible()) return w;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (W->inherits("QTipLabel") && W->isVisible()) return W;
     return nullptr;
 }
 
 TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
-    TTrayIcon tray;
-    TNotifyIconData data = Record();
-    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
-    const std::optional<uint32_t> icon = WaitForTrayedIcon();
-    ASSERT_TRUE(icon);
-    test::Run({"xdotool", "mousemove", "--window", std::to_string(*icon), "8", "8"}, {}, true);
+    TTrayIcon Tray;
+    TNotifyIconData Data = Record();
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Data));
+    const std::optional<uint32_t> Icon = WaitForTrayedIcon();
+    ASSERT_TRUE(Icon);
+    test::Run({"xdotool", "mousemove", "--window", std::to_string(*Icon), "8", "8"}, {}, true);
     test::Run({"xdotool", "mousemove_relative", "1", "1"}, {}, true);
     ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), "Clackwise");
     ASSERT_TRUE(TipLabel());
-    const QRect place = TipLabel()->geometry();
-    const int screenRight = TipLabel()->screen()->geometry().right();
+    const QRect Place = TipLabel()->geometry();
+    const int ScreenRight = TipLabel()->screen()->geometry().right();
 
     // Each tick's tip shows in the open tooltip, where it opened.
-    for (int rate : {60, 120}) {
-        BuildTrayTip(data.szTip, rate, 6, 1, rate, 6, 1);
-        ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
-        const QString want =
-            QString::fromStdString("Clackwise\nMom: " + std::to_string(rate) +
-                                   " / 6 / 1\nMax: " + std::to_string(rate) + " / 6 / 1");
-        EXPECT_TRUE(WaitUntil([&] { return QToolTip::text() == want; }, 2s)) << rate;
+    for (int Rate : {60, 120}) {
+        BuildTrayTip(Data.szTip, Rate, 6, 1, Rate, 6, 1);
+        ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
+        const QString Want =
+            QString::fromStdString("Clackwise\nMom: " + std::to_string(Rate) +
+                                   " / 6 / 1\nMax: " + std::to_string(Rate) + " / 6 / 1");
+        EXPECT_TRUE(WaitUntil([&] { return QToolTip::text() == Want; }, 2s)) << Rate;
         ASSERT_TRUE(QToolTip::isVisible());
         ASSERT_TRUE(TipLabel());
         // Where it opened; a wider text near the screen's edge is moved in
         // to end at the margin Qt keeps from it.
-        const QRect now = TipLabel()->geometry();
-        EXPECT_EQ(now.top(), place.top());
-        EXPECT_TRUE(now.left() == place.left() || now.right() >= screenRight - 20)
-            << now.left() << " " << now.right() << " " << place.left() << " " << screenRight;
+        const QRect Now = TipLabel()->geometry();
+        EXPECT_EQ(Now.top(), Place.top());
+        EXPECT_TRUE(Now.left() == Place.left() || Now.right() >= ScreenRight - 20)
+            << Now.left() << " " << Now.right() << " " << Place.left() << " " << ScreenRight;
     }
 
     // Closed, it stays closed.
     QToolTip::hideText();
     ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
-    BuildTrayTip(data.szTip, 180, 6, 1, 180, 6, 1);
-    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
+    BuildTrayTip(Data.szTip, 180, 6, 1, 180, 6, 1);
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
     EXPECT_TRUE(test::HoldsFor([] { return !QToolTip::isVisible(); }, 300ms));
-    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
+    EXPECT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Data));
 }
 
 TEST_F(TrayXEmbedWithTray, RemovedFromInsideItsOwnCallback) {
     TTrayIcon tray;
-    bool removed = false;
+    bool Removed = false;
     tray.OnCallback = [&](uint32_t, uint32_t, uint32_t) {
-        removed = tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record());
+        Removed = tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record());
     };
     ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
-    const std::optional<uint32_t> icon = WaitForTrayedIcon();
-    ASSERT_TRUE(icon);
-    Click(*icon, "3", 1);
-    ASSERT_TRUE(WaitUntil([&] { return removed; }));
+    const std::optional<uint32_t> Icon = WaitForTrayedIcon();
+    ASSERT_TRUE(Icon);
+    Click(*Icon, "3", 1);
+    ASSERT_TRUE(WaitUntil([&] { return Removed; }));
     EXPECT_EQ(tray.NativeIcon(), nullptr);
     EXPECT_TRUE(WaitUntil([] { return !test::FindTrayedWindow(Display(), ClassName()); }));
 }
 
 TEST_F(TrayXEmbedWithTray, RecordFollowsTheDesktopCallsRules) {
-    TTrayIcon tray;
-    TNotifyIconData data = Record();
-    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));  // nothing added yet
-    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
-    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, data));
-    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, data));  // already there
-    EXPECT_EQ(tray.NativeIcon()->toolTip(), "Clackwise");
-    EXPECT_FALSE(tray.NativeIcon()->icon().isNull());
+    TTrayIcon Tray;
+    TNotifyIconData Data = Record();
+    EXPECT_FALSE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));  // nothing added yet
+    EXPECT_FALSE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Data));
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Data));
+    EXPECT_FALSE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Data));  // already there
+    EXPECT_EQ(Tray.NativeIcon()->toolTip(), "Clackwise");
+    EXPECT_FALSE(Tray.NativeIcon()->icon().isNull());
 
     // Only the fields the flags name change.
-    BuildTrayTip(data.szTip, 120, 96, 85, 300, 150, 110);
-    data.uFlags = TNotifyIconFlags::Icon;
-    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
-    EXPECT_EQ(tray.NativeIcon()->toolTip(), "Clackwise");
-    data.uFlags = TNotifyIconFlags::Tip;
-    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
-    EXPECT_EQ(tray.NativeIcon()->toolTip(), "Clackwise\nMom: 120 / 96 / 85\nMax: 300 / 150 / 110");
+    BuildTrayTip(Data.szTip, 120, 96, 85, 300, 150, 110);
+    Data.uFlags = TNotifyIconFlags::Icon;
+    EXPECT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
+    EXPECT_EQ(Tray.NativeIcon()->toolTip(), "Clackwise");
+    Data.uFlags = TNotifyIconFlags::Tip;
+    EXPECT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
+    EXPECT_EQ(Tray.NativeIcon()->toolTip(), "Clackwise\nMom: 120 / 96 / 85\nMax: 300 / 150 / 110");
 
     // A tip field without its NUL is read up to its 63rd character only.
-    std::memset(data.szTip, 'x', sizeof data.szTip);
-    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
-    EXPECT_EQ(tray.NativeIcon()->toolTip(), QString(63, QLatin1Char('x')));
+    std::memset(Data.szTip, 'x', sizeof Data.szTip);
+    EXPECT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
+    EXPECT_EQ(Tray.NativeIcon()->toolTip(), QString(63, QLatin1Char('x')));
 
-    TNotifyIconData other = Record(2070);
-    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, other));
-    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, other));
-    EXPECT_FALSE(tray.Shell_NotifyIcon(static_cast<TNotifyIconMessage>(99), data));
-    EXPECT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, data));
-    EXPECT_EQ(tray.NativeIcon(), nullptr);
-    EXPECT_FALSE(tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, data));
+    TNotifyIconData Other = Record(2070);
+    EXPECT_FALSE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Other));
+    EXPECT_FALSE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Other));
+    EXPECT_FALSE(Tray.Shell_NotifyIcon(static_cast<TNotifyIconMessage>(99), Data));
+    EXPECT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Data));
+    EXPECT_EQ(Tray.NativeIcon(), nullptr);
+    EXPECT_FALSE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
 }
 
 TEST(TrayXEmbedIcon, MainIconHasEverySize) {
-    const QIcon icon = IconOfHandle(MainIconHandle());
-    for (int size : {16, 32, 48, 64, 128, 256}) {
-        const QPixmap pixmap = icon.pixmap(QSize(size, size));
-        EXPECT_EQ(pixmap.size(), QSize(size, size)) << size;
+    const QIcon Icon = IconOfHandle(MainIconHandle());
+    for (int Size : {16, 32, 48, 64, 128, 256}) {
+        const QPixmap Pixmap = Icon.pixmap(QSize(Size, Size));
+        EXPECT_EQ(Pixmap.size(), QSize(Size, Size)) << Size;
         // Drawn, not empty: the middle of the key is opaque.
-        EXPECT_EQ(pixmap.toImage().pixelColor(size / 2, size / 2).alpha(), 255) << size;
+        EXPECT_EQ(Pixmap.toImage().pixelColor(Size / 2, Size / 2).alpha(), 255) << Size;
     }
 }
 

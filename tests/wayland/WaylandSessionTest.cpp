@@ -53,7 +53,7 @@ using Clock = std::chrono::steady_clock;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kNotice = "Clackwise sieht nicht jede Taste";
+const std::string Notice = "Clackwise sieht nicht jede Taste";
 
 // A file that may not be there yet.
 std::string ReadIfThere(const std::string& Path) {
@@ -342,7 +342,7 @@ TEST_F(WaylandSessionTest, TheHelpersKeysReachTheSettingsAndXTestIsNotCountedToo
     // nothing outside it shows when: a grace period, not a condition.
     std::this_thread::sleep_for(300ms);
     TXTestKeyboard Typist(Weston.XDisplay());
-    Typist.Tap({keys::kA, keys::kB, keys::kC});
+    Typist.Tap({keys::KeyA, keys::KeyB, keys::KeyC});
     Typist.Sync();
     Helper.WaitForTheScript();
 
@@ -354,7 +354,7 @@ TEST_F(WaylandSessionTest, TheHelpersKeysReachTheSettingsAndXTestIsNotCountedToo
     EXPECT_EQ(Saved.Max60, Counted) << "Max01 " << Saved.Max01;
     EXPECT_GT(Saved.Max01, 0);
     EXPECT_LE(Saved.Max01, 60 * Counted);
-    EXPECT_THAT(Errors, Not(HasSubstr(kNotice)));
+    EXPECT_THAT(Errors, Not(HasSubstr(Notice)));
 }
 
 TEST_F(WaylandSessionTest, TheHelpersEraseKeysAreCorrectionsInTheHistory) {
@@ -397,15 +397,15 @@ TEST_F(WaylandSessionTest, WithoutTheHelperXTestCountsAndWhenItComesBackItsKeysC
     auto Program = StartProgram(Weston);
     ASSERT_TRUE(Helper->WaitForClient()) << "the program never connected to the key helper";
     Helper->WaitForTheScript();
-    EXPECT_THAT(Program->Stderr(), Not(HasSubstr(kNotice)));
+    EXPECT_THAT(Program->Stderr(), Not(HasSubstr(Notice)));
 
     // The helper goes: the program says it sees only X11 programs, and counts them.
     ASSERT_EQ(Helper->Stop(), std::optional<int>(0));
-    ASSERT_TRUE(StderrShows(*Program, kNotice, 5s)) << Errors;
+    ASSERT_TRUE(StderrShows(*Program, Notice, 5s)) << Errors;
     EXPECT_THAT(Errors, HasSubstr("X11"));
     TXTestKeyboard Typist(Weston.XDisplay());
     ASSERT_TRUE(FocusNewWindow(Typist));
-    Typist.Tap({keys::kH, keys::kI, keys::kSpace, keys::kX, keys::kY, keys::kZ});
+    Typist.Tap({keys::KeyH, keys::KeyI, keys::Space, keys::KeyX, keys::KeyY, keys::KeyZ});
     Typist.Sync();
 
     // It comes back: its keys count, XTEST's no longer.
@@ -413,13 +413,13 @@ TEST_F(WaylandSessionTest, WithoutTheHelperXTestCountsAndWhenItComesBackItsKeysC
     ASSERT_TRUE(Helper->Up());
     ASSERT_TRUE(Helper->WaitForClient()) << "the program did not come back to the key helper";
     std::this_thread::sleep_for(300ms);  // a grace period, as above
-    Typist.Tap({keys::kA, keys::kB, keys::kC, keys::kA, keys::kB});
+    Typist.Tap({keys::KeyA, keys::KeyB, keys::KeyC, keys::KeyA, keys::KeyB});
     Typist.Sync();
     Helper->WaitForTheScript();
 
     const TSettings Saved = Close(*Program);
     EXPECT_EQ(Saved.Max60, 3 + 6 + 4);
-    EXPECT_EQ(Errors.find(kNotice), Errors.rfind(kNotice)) << "told once: " << Errors;
+    EXPECT_EQ(Errors.find(Notice), Errors.rfind(Notice)) << "told once: " << Errors;
 }
 
 // With a seat (weston's X11 backend on a private Xvfb has one), XWayland's XKB
@@ -446,7 +446,7 @@ TEST_F(WaylandSessionTest, HeldKeysRepeatAtTheCompositorsRate) {
     // The program first, so that it is there when the helper's key goes down
     // and up, and sees how long it is held.
     auto Program = StartProgram(Weston);
-    ASSERT_TRUE(StderrShows(*Program, kNotice, 20s)) << Errors;
+    ASSERT_TRUE(StderrShows(*Program, Notice, 20s)) << Errors;
     // Held 600 ms, with the kernel's own repeats every 33 ms after 250 ms.
     std::vector<TScriptKey> Script = {{1.5, KEY_J, 1}};
     for (double At = 1.75; At < 2.1; At += 0.033) Script.push_back({At, KEY_J, 2});

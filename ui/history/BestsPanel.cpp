@@ -30,16 +30,16 @@ int TBestsPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
 }
 
 void TBestsPanel::Paint(TCanvas& C) const {
-    const TPersonalBests& B = S.Bests;
+    const TPersonalBests& B = S_.Bests;
     const int X = Box_.X, Step = Line_ + 1;
     int Y = Box_.Y;
     Text(C, X, Y, Tr("Persönliche Bestwerte"), palette::Text);
     Y += Step + 2;
-    Text(C, X, Y, "1 s: " + PeakText(B.Best01, B.Best01Day, S.Unit), palette::Text);
+    Text(C, X, Y, "1 s: " + PeakText(B.Best01, B.Best01Day, S_.Unit), palette::Text);
     Y += Step;
-    Text(C, X, Y, "10 s: " + PeakText(B.Best10, B.Best10Day, S.Unit), palette::Text);
+    Text(C, X, Y, "10 s: " + PeakText(B.Best10, B.Best10Day, S_.Unit), palette::Text);
     Y += Step;
-    Text(C, X, Y, "1 min: " + PeakText(B.Best60, B.Best60Day, S.Unit), palette::Text);
+    Text(C, X, Y, "1 min: " + PeakText(B.Best60, B.Best60Day, S_.Unit), palette::Text);
     Y += Step;
     Text(C, X, Y,
          TrFormat("Meiste Zeichen: %s am %s",

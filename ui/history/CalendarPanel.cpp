@@ -45,7 +45,7 @@ int TCalendarPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
 }
 
 TViewRect TCalendarPanel::CellRect(TDayNumber Day) const {
-    const TCalendarCell Cell = CalendarCellOf(S.Calendar, Day);
+    const TCalendarCell Cell = CalendarCellOf(S_.Calendar, Day);
     return {Left_ + Cell.Column * Pitch_, Top_ + Cell.Row * Pitch_, Cell_, Cell_};
 }
 
@@ -54,21 +54,21 @@ void TCalendarPanel::Paint(TCanvas& C) const {
     // from a wrong clock or a damaged file.
     int64_t SpanChars = 0, Highest = 0;
     int Typed = 0, Later = 0;
-    const TDayNumber End = std::min(S.Calendar.LastDay(), S.Today) + 1;
-    for (auto It = std::lower_bound(S.Days.begin(), S.Days.end(), S.Calendar.FirstDay,
+    const TDayNumber End = std::min(S_.Calendar.LastDay(), S_.Today) + 1;
+    for (auto It = std::lower_bound(S_.Days.begin(), S_.Days.end(), S_.Calendar.FirstDay,
                                     [](const TDayRecord&D, TDayNumber V) { return D.Day < V; });
-         It != S.Days.end() && It->Day < End; ++It) {
+         It != S_.Days.end() && It->Day < End; ++It) {
         SpanChars += It->Chars;
         Highest = std::max(Highest, It->Chars);
         Typed += It->Chars > 0;
     }
-    for (auto It = S.Days.rbegin(); It != S.Days.rend() && It->Day > S.Today; ++It)
+    for (auto It = S_.Days.rbegin(); It != S_.Days.rend() && It->Day > S_.Today; ++It)
         Later += It->Chars != 0;
-    const std::string Name = S.YearMode ? std::to_string(S.Year) : Tr("Letzte 12 Monate"),
+    const std::string Name = S_.YearMode ? std::to_string(S_.Year) : Tr("Letzte 12 Monate"),
                       Chars = FormatCount(SpanChars), Count = std::to_string(Typed);
     std::string Head = Typed == 1 ? TrFormat("%s: %s Zeichen an %s Tag", {Name, Chars, Count})
                                   : TrFormat("%s: %s Zeichen an %s Tagen", {Name, Chars, Count});
-    if (!S.Recording) Head += std::string("   ") + Tr("(Aufzeichnung aus)");
+    if (!S_.Recording) Head += std::string("   ") + Tr("(Aufzeichnung aus)");
     if (Later > 0)
         Head += std::string("   ") + (Later == 1 ? Tr("(1 Tag nach heute nicht gezählt)")
                                                  : TrFormat("(%s Tage nach heute nicht gezählt)",
@@ -77,18 +77,18 @@ void TCalendarPanel::Paint(TCanvas& C) const {
 
     // Month names over the columns of their 1st; the month the 12 months
     // begin in over the first column, where it leaves room for the next.
-    std::vector<TCalendarMonth> Months = CalendarMonths(S.Calendar);
-    const TCivilDate First = CivilDate(S.Calendar.FirstDay);
+    std::vector<TCalendarMonth> Months = CalendarMonths(S_.Calendar);
+    const TCivilDate First = CivilDate(S_.Calendar.FirstDay);
     if (First.Day != 1) {
-        const int Next = Months.empty() ? S.Calendar.Columns : Months.front().Column;
-        if (S.Font.Width(MonthShortName(First.Month)) + 4 <= Next * Pitch_)
+        const int Next = Months.empty() ? S_.Calendar.Columns : Months.front().Column;
+        if (S_.Font.Width(MonthShortName(First.Month)) + 4 <= Next * Pitch_)
             Months.insert(Months.begin(), {First.Month, 0});
     }
     const int Right = Box_.X + Box_.W;
     int LastEnd = -1000;
     for (const TCalendarMonth& M : Months) {
         const char* Label = MonthShortName(M.Month);
-        const int Width = S.Font.Width(Label);
+        const int Width = S_.Font.Width(Label);
         const int X = std::min(Left_ + M.Column * Pitch_, Right - Width);
         if (X < LastEnd) continue;
         Text(C, X, Box_.Y, Label, palette::DimText);
@@ -98,49 +98,49 @@ void TCalendarPanel::Paint(TCanvas& C) const {
         Text(C, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2,
              WeekdayShortName(WeekdayOfRow(Row)), palette::DimText);
 
-    for (TDayNumber Day = S.Calendar.FirstDay; Day < End; ++Day) {
+    for (TDayNumber Day = S_.Calendar.FirstDay; Day < End; ++Day) {
         const TViewRect R = CellRect(Day);
-        const TDayRecord* Row = S.DayRow(Day);
+        const TDayRecord* Row = S_.DayRow(Day);
         const int Level = Row ? HeatLevel(Row->Chars, Highest) : 0;
         if (Level > 0)
             C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
         else
             Frame(C, R, 1, palette::EmptyCell);
-        if (Day == S.Today) Frame(C, {R.X - 1, R.Y - 1, R.W + 2, R.H + 2}, 1, palette::Today);
+        if (Day == S_.Today) Frame(C, {R.X - 1, R.Y - 1, R.W + 2, R.H + 2}, 1, palette::Today);
     }
-    if (S.Focused(Id_) && S.SelectedDay >= S.Calendar.FirstDay && S.SelectedDay < End) {
+    if (S_.Focused(Id_) && S_.SelectedDay >= S_.Calendar.FirstDay && S_.SelectedDay < End) {
         // Outside today's frame, so that both show on the same day.
-        const TViewRect R = CellRect(S.SelectedDay);
+        const TViewRect R = CellRect(S_.SelectedDay);
         Frame(C, {R.X - FrameOut, R.Y - FrameOut, R.W + 2 * FrameOut, R.H + 2 * FrameOut}, 2,
               palette::Selection);
     }
-    PaintFocus(C, S, Id_, Box_);
+    PaintFocus(C, S_, Id_, Box_);
 
     // The legend under the cells; at the right, the key to the other view.
     const int LegendEnd = PaintHeatLegend(
-        C, S.Font, Line_, Legend_, Left_,
+        C, S_.Font, Line_, Legend_, Left_,
         Highest > 0 ? TrFormat("0 – %s Zeichen am Tag", FormatCount(Highest)) : std::string());
-    const std::string Hint = !S.YearMode ? Tr("Bild auf: Kalenderjahre")
-                             : S.Year >= CivilDate(S.Today).Year
+    const std::string Hint = !S_.YearMode ? Tr("Bild auf: Kalenderjahre")
+                             : S_.Year >= CivilDate(S_.Today).Year
                                  ? Tr("Bild ab: letzte 12 Monate")
                                  : Tr("Bild auf/ab: ein Jahr zurück/vor");
-    const int HintX = Legend_.X + Legend_.W - S.Font.Width(Hint);
+    const int HintX = Legend_.X + Legend_.W - S_.Font.Width(Hint);
     if (HintX >= LegendEnd + 12) Text(C, HintX, Legend_.Y, Hint, palette::DimText);
 }
 
 std::optional<int64_t> TCalendarPanel::HitAt(int X, int Y) const {
     if (!Box_.Contains(X, Y) || X < Left_ || Y < Top_) return std::nullopt;
     const TCalendarCell Cell{(X - Left_) / Pitch_, (Y - Top_) / Pitch_};
-    if (auto Day = CalendarDayAt(S.Calendar, Cell); Day && *Day <= S.Today) return *Day;
+    if (auto Day = CalendarDayAt(S_.Calendar, Cell); Day && *Day <= S_.Today) return *Day;
     return std::nullopt;
 }
 
 std::string TCalendarPanel::ItemText(int64_t Item) const {
     const TDayNumber Day = static_cast<TDayNumber>(Item);
-    const TDayRecord* D = S.DayRow(Day);
+    const TDayRecord* D = S_.DayRow(Day);
     const std::string Date = FormatLongDate(Day);
     if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
-    const std::string Rates = clackwise::Rates(S.Unit, D->Peak01, D->Peak10, D->Peak60);
+    const std::string Rates = clackwise::Rates(S_.Unit, D->Peak01, D->Peak10, D->Peak60);
     const std::optional<double> Net = NetSpeed(D->Chars, D->Corrections, D->ActiveSeconds);
     if (!Net)
         return TrFormat("%s: %s Zeichen in %s, %s, Spitzen 1 s / 10 s / 1 min: %s",
@@ -148,7 +148,7 @@ std::string TCalendarPanel::ItemText(int64_t Item) const {
                          CorrectionsText(D->Corrections, D->Chars), Rates});
     return TrFormat("%s: %s Zeichen in %s, %s, netto %s, Spitzen 1 s / 10 s / 1 min: %s",
                     {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
-                     CorrectionsText(D->Corrections, D->Chars), Speed(S.Unit, *Net), Rates});
+                     CorrectionsText(D->Corrections, D->Chars), Speed(S_.Unit, *Net), Rates});
 }
 
 std::span<const TPanelKey> TCalendarPanel::Keys() const {
@@ -156,37 +156,37 @@ std::span<const TPanelKey> TCalendarPanel::Keys() const {
 }
 
 TPanelMove TCalendarPanel::Act(TPanelAction Action, int Amount) {
-    TDayNumber D = S.SelectedDay;
+    TDayNumber D = S_.SelectedDay;
     switch (Action) {
         case TPanelAction::Step:
             D += Amount;
             break;
         case TPanelAction::StepYear:
-            return {S.StepYear(Amount), std::nullopt};
+            return {S_.StepYear(Amount), std::nullopt};
         case TPanelAction::First:
-            D = S.Calendar.FirstDay;
+            D = S_.Calendar.FirstDay;
             break;
         case TPanelAction::Last:
-            D = S.Calendar.LastDay();
+            D = S_.Calendar.LastDay();
             break;
         case TPanelAction::Open:
             return {true, D};
         case TPanelAction::StepRow:
             return {};
     }
-    S.Select(D);
+    S_.Select(D);
     return {true, std::nullopt};
 }
 
 TPanelMove TCalendarPanel::Choose(int64_t Item) {
-    S.Select(static_cast<TDayNumber>(Item));
-    return {true, S.SelectedDay};
+    S_.Select(static_cast<TDayNumber>(Item));
+    return {true, S_.SelectedDay};
 }
 
 bool TCalendarPanel::Wheel(int Steps) {
     bool Changed = false;
     for (int I = 0; I < (Steps > 0 ? Steps : -Steps); ++I)
-        Changed |= S.StepYear(Steps > 0 ? -1 : 1);
+        Changed |= S_.StepYear(Steps > 0 ? -1 : 1);
     return Changed;
 }
 

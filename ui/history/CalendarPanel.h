@@ -18,7 +18,7 @@ class TCalendarPanel final : public THistoryPanelView {
     TViewRect Rect() const override { return Box_; }
     void Paint(TCanvas& Canvas) const override;
     std::optional<int64_t> HitAt(int X, int Y) const override;
-    int64_t Selected() const override { return S.SelectedDay; }
+    int64_t Selected() const override { return S_.SelectedDay; }
     std::string ItemText(int64_t Item) const override;
     std::span<const TPanelKey> Keys() const override;
     TPanelMove Act(TPanelAction Action, int Amount) override;

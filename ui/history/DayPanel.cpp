@@ -34,12 +34,12 @@ std::string UtcOffsetName(int32_t Offset) {
 }  // namespace
 
 TPanelHeight TDayPanel::Height(const TPanelMetrics& M) const {
-    if (S.WantsDayPlot()) return TPlotPanel::Height(M);
+    if (S_.WantsDayPlot()) return TPlotPanel::Height(M);
     return {M.Line, false};
 }
 
 int TDayPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
-    if (S.WantsDayPlot()) return TPlotPanel::Layout(M, Room);
+    if (S_.WantsDayPlot()) return TPlotPanel::Layout(M, Room);
     Line_ = M.Line;
     Title_ = {Room.X, Room.Y, Room.W, M.Line};
     Plot_ = {Room.X + M.Gutter, Room.Y, std::max(Room.W - M.Gutter, 1), 0};
@@ -48,44 +48,44 @@ int TDayPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
 
 bool TDayPanel::HourRepeats(int LocalHour) const {
     int Seen = 0;
-    for (const THourTick& T : S.DayTicks) Seen += T.LocalHour == LocalHour;
+    for (const THourTick& T : S_.DayTicks) Seen += T.LocalHour == LocalHour;
     return Seen > 1;
 }
 
 void TDayPanel::Paint(TCanvas& C) const {
     const TViewRect& P = Plot_;
-    if (!S.OpenDay) {
+    if (!S_.OpenDay) {
         Text(C, Title_.X, Title_.Y,
              Tr("Ein Tag: klicken Sie auf einen Tag, oder wählen Sie ihn und drücken Sie die "
                 "Eingabetaste."),
              palette::DimText);
         return;
     }
-    if (S.WaitsDay) {
-        Text(C, Title_.X, Title_.Y, TrFormat("%s: wird gelesen …", {FormatLongDate(*S.OpenDay)}),
+    if (S_.WaitsDay) {
+        Text(C, Title_.X, Title_.Y, TrFormat("%s: wird gelesen …", {FormatLongDate(*S_.OpenDay)}),
              palette::DimText);
         return;
     }
-    if (S.DayMinutes.empty()) {  // a day without typing has no axes to show
-        Text(C, Title_.X, Title_.Y, TrFormat("%s: nichts getippt", FormatLongDate(*S.OpenDay)),
+    if (S_.DayMinutes.empty()) {  // a day without typing has no axes to show
+        Text(C, Title_.X, Title_.Y, TrFormat("%s: nichts getippt", FormatLongDate(*S_.OpenDay)),
              palette::Text);
         return;
     }
-    const TDayAxis& Axis = S.DayAxis;
+    const TDayAxis& Axis = S_.DayAxis;
     const std::string Title =
         Axis.Length == 1440
-            ? TrFormat("%s: jede Minute", FormatLongDate(*S.OpenDay))
+            ? TrFormat("%s: jede Minute", FormatLongDate(*S_.OpenDay))
             : TrFormat("%s: jede Minute (%s Stunden)",
-                       {FormatLongDate(*S.OpenDay), std::to_string(Axis.Length / 60)});
+                       {FormatLongDate(*S_.OpenDay), std::to_string(Axis.Length / 60)});
     Text(C, Title_.X, Title_.Y, Title, palette::Text);
     Legend(C, Title_,
-           {{palette::Bars, Tr(ByUnit(S.Unit, TrNoop("Zeichen"), TrNoop("Wörter")))},
+           {{palette::Bars, Tr(ByUnit(S_.Unit, TrNoop("Zeichen"), TrNoop("Wörter")))},
             {palette::Rate01, "1 s"},
             {palette::Rate10, "10 s"},
             {palette::Rate60, "1 min"}},
            Line_);
     int64_t Highest = 0;
-    for (const TMinuteRecord& M : S.DayMinutes)
+    for (const TMinuteRecord& M : S_.DayMinutes)
         Highest = std::max<int64_t>({Highest, M.Chars, M.Peak01, M.Peak10, M.Peak60});
     const int64_t Scale = RateCeiling(Highest);
     // The main graph's grid: a line every 100 chars/min (20 words/min),
@@ -95,13 +95,13 @@ void TDayPanel::Paint(TCanvas& C) const {
         const int Y = PlotY(P, V, Scale);
         Line(C, P.X, Y, P.X + P.W, Y, palette::Grid);
     }
-    const std::string Top = FormatCount(InUnit(static_cast<double>(Scale), S.Unit));
-    Text(C, P.X - 4 - S.Font.Width(Top), P.Y - Line_ / 2, Top, palette::DimText);
+    const std::string Top = FormatCount(InUnit(static_cast<double>(Scale), S_.Unit));
+    Text(C, P.X - 4 - S_.Font.Width(Top), P.Y - Line_ / 2, Top, palette::DimText);
     const auto XOf = [&](TUtcMinute Minute) {
         return P.X + static_cast<int>((Minute - Axis.Start) * P.W / Axis.Length);
     };
     const int MinuteW = std::max(P.W / Axis.Length, 1);
-    for (const TMinuteRecord& M : S.DayMinutes) {
+    for (const TMinuteRecord& M : S_.DayMinutes) {
         const int Y = PlotY(P, M.Chars, Scale);
         C.FillRect(XOf(M.Start / 60), Y, MinuteW, P.Y + P.H - Y, palette::Bars);
     }
@@ -111,7 +111,7 @@ void TDayPanel::Paint(TCanvas& C) const {
         C.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
                       static_cast<uint8_t>(Colour));
         TUtcMinute Previous = -2;
-        for (const TMinuteRecord& M : S.DayMinutes) {
+        for (const TMinuteRecord& M : S_.DayMinutes) {
             const int X = XOf(M.Start / 60), Y = PlotY(P, M.*Field, Scale);
             if (M.Start / 60 == Previous + 1) {
                 C.LineTo(X, Y);
@@ -126,30 +126,30 @@ void TDayPanel::Paint(TCanvas& C) const {
     // both passes of an hour the clock shows twice.
     Line(C, P.X, P.Y + P.H, P.X + P.W, P.Y + P.H, palette::Axis);
     int Free = P.X;
-    for (const THourTick& T : S.DayTicks) {
+    for (const THourTick& T : S_.DayTicks) {
         if (T.Elapsed % 180 != 0 && !HourRepeats(T.LocalHour)) continue;
         const int X = P.X + static_cast<int>(int64_t{T.Elapsed} * P.W / Axis.Length);
         char Hour[8];
         std::snprintf(Hour, sizeof Hour, "%02d", T.LocalHour);
-        const int Width = S.Font.Width(Hour);
+        const int Width = S_.Font.Width(Hour);
         const std::optional<int> At = AxisLabelX(X, Width, P.X, P.X + P.W, Free);
         if (!At) continue;
         Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
         Text(C, *At, P.Y + P.H + FrameOut, Hour, palette::DimText);
         Free = *At + Width + AxisLabelGap;
     }
-    if (S.Focused(Id_) && !S.DayMinutes.empty()) {
-        const int X = XOf(S.DayMinutes[static_cast<size_t>(S.MinuteIndex)].Start / 60);
+    if (S_.Focused(Id_) && !S_.DayMinutes.empty()) {
+        const int X = XOf(S_.DayMinutes[static_cast<size_t>(S_.MinuteIndex)].Start / 60);
         Frame(C, {X - 1, P.Y, MinuteW + 2, P.H}, 1, palette::Selection);
     }
-    PaintFocus(C, S, Id_, P);
+    PaintFocus(C, S_, Id_, P);
 }
 
 std::optional<int64_t> TDayPanel::HitAt(int X, int Y) const {
-    if (!S.OpenDay || !Plot_.Contains(X, Y) || S.DayMinutes.empty()) return std::nullopt;
+    if (!S_.OpenDay || !Plot_.Contains(X, Y) || S_.DayMinutes.empty()) return std::nullopt;
     // The nearest minute row to the pointer.
-    const std::vector<TMinuteRecord>& Minutes = S.DayMinutes;
-    const TUtcMinute At = S.DayAxis.Start + int64_t{X - Plot_.X} * S.DayAxis.Length / Plot_.W;
+    const std::vector<TMinuteRecord>& Minutes = S_.DayMinutes;
+    const TUtcMinute At = S_.DayAxis.Start + int64_t{X - Plot_.X} * S_.DayAxis.Length / Plot_.W;
     auto It =
         std::lower_bound(Minutes.begin(), Minutes.end(), At,
                          [](const TMinuteRecord& M, TUtcMinute V) { return M.Start / 60 < V; });
@@ -160,16 +160,16 @@ std::optional<int64_t> TDayPanel::HitAt(int X, int Y) const {
 }
 
 std::string TDayPanel::ItemText(int64_t Item) const {
-    if (Item < 0 || static_cast<size_t>(Item) >= S.DayMinutes.size()) return {};
-    const TMinuteRecord& M = S.DayMinutes[static_cast<size_t>(Item)];
+    if (Item < 0 || static_cast<size_t>(Item) >= S_.DayMinutes.size()) return {};
+    const TMinuteRecord& M = S_.DayMinutes[static_cast<size_t>(Item)];
     // An hour the clock shows twice: each minute of it with its offset.
     std::string Clock = FormatClock(M.Start / 60, M.UtcOffset);
     if (HourRepeats(static_cast<int>(FloorMod(M.Start / 60 + M.UtcOffset, 1440) / 60)))
         Clock += " (" + UtcOffsetName(M.UtcOffset) + ")";
     return TrFormat(
         "%s %s: %s Zeichen, %s, Spitzen 1 s / 10 s / 1 min: %s",
-        {FormatDate(*S.OpenDay), Clock, std::to_string(M.Chars),
-         CorrectionsText(M.Corrections, M.Chars), Rates(S.Unit, M.Peak01, M.Peak10, M.Peak60)});
+        {FormatDate(*S_.OpenDay), Clock, std::to_string(M.Chars),
+         CorrectionsText(M.Corrections, M.Chars), Rates(S_.Unit, M.Peak01, M.Peak10, M.Peak60)});
 }
 
 std::span<const TPanelKey> TDayPanel::Keys() const {
@@ -177,8 +177,8 @@ std::span<const TPanelKey> TDayPanel::Keys() const {
 }
 
 TPanelMove TDayPanel::Act(TPanelAction Action, int Amount) {
-    const int Last = static_cast<int>(S.DayMinutes.size()) - 1;
-    int I = S.MinuteIndex;
+    const int Last = static_cast<int>(S_.DayMinutes.size()) - 1;
+    int I = S_.MinuteIndex;
     switch (Action) {
         case TPanelAction::Step:
             I += Amount;
@@ -194,12 +194,12 @@ TPanelMove TDayPanel::Act(TPanelAction Action, int Amount) {
         case TPanelAction::Open:
             return {};
     }
-    S.MinuteIndex = std::clamp(I, 0, std::max(Last, 0));
+    S_.MinuteIndex = std::clamp(I, 0, std::max(Last, 0));
     return {true, std::nullopt};
 }
 
 TPanelMove TDayPanel::Choose(int64_t Item) {
-    S.MinuteIndex = static_cast<int>(Item);
+    S_.MinuteIndex = static_cast<int>(Item);
     return {true, std::nullopt};
 }
 

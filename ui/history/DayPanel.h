@@ -13,14 +13,14 @@ class TDayPanel final : public TPlotPanel {
   public:
     explicit TDayPanel(THistoryViewState& State) : TPlotPanel(THistoryPanel::Day, State) {}
 
-    bool Focusable() const override { return S.OpenDay.has_value(); }
+    bool Focusable() const override { return S_.OpenDay.has_value(); }
     // Until a day with typing is opened, one line that says how to open one,
     // and the plots above take its room.
     TPanelHeight Height(const TPanelMetrics& M) const override;
     int Layout(const TPanelMetrics& M, const TPanelRoom& Room) override;
     void Paint(TCanvas& Canvas) const override;
     std::optional<int64_t> HitAt(int X, int Y) const override;
-    int64_t Selected() const override { return S.MinuteIndex; }
+    int64_t Selected() const override { return S_.MinuteIndex; }
     std::string ItemText(int64_t Item) const override;
     std::span<const TPanelKey> Keys() const override;
     TPanelMove Act(TPanelAction Action, int Amount) override;

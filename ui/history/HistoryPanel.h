@@ -64,7 +64,7 @@ struct TPanelMove {
 
 class THistoryPanelView {
   public:
-    THistoryPanelView(THistoryPanel Id, THistoryViewState& State) : Id_(Id), S(State) {}
+    THistoryPanelView(THistoryPanel Id, THistoryViewState& State) : Id_(Id), S_(State) {}
     virtual ~THistoryPanelView() = default;
     THistoryPanelView(const THistoryPanelView&) = delete;
     THistoryPanelView& operator=(const THistoryPanelView&) = delete;
@@ -99,7 +99,7 @@ class THistoryPanelView {
 
   protected:
     const THistoryPanel Id_;
-    THistoryViewState& S;
+    THistoryViewState& S_;
 };
 
 }  // namespace clackwise

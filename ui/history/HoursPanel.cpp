@@ -33,7 +33,7 @@ int THoursPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
     // beside the steps (its number is at most eight digits).
     const std::string WidestScale = TrFormat("0 – %s Zeichen", FormatCount(99999999));
     const int LegendLines =
-        M.DayLabel + HeatLegendWidth(S.Font) + 12 + S.Font.Width(WidestScale) <= Box_.W ? 1 : 2;
+        M.DayLabel + HeatLegendWidth(S_.Font) + 12 + S_.Font.Width(WidestScale) <= Box_.W ? 1 : 2;
     Legend_ = {Room.X, Box_.Y + Box_.H + FrameOut + 2, Box_.W,
                LegendLines * M.Line + (LegendLines - 1) * 2};
     // What stands beside the grid shares the title's line.
@@ -49,12 +49,12 @@ void THoursPanel::Paint(TCanvas& C) const {
     // While a long range is still being counted, the title says how far; where
     // that does not fit beside the bests, only that it is counting (the
     // status line names the day).
-    std::string Title = TrFormat("Wann Sie tippen (%s)", S.HoursRangeName());
-    if (S.ReadsPending() && S.Font.Width(Title) > Title_.W)
-        Title = TrFormat("Wann Sie tippen (%s)", RangeName(S.Range) + " …");
+    std::string Title = TrFormat("Wann Sie tippen (%s)", S_.HoursRangeName());
+    if (S_.ReadsPending() && S_.Font.Width(Title) > Title_.W)
+        Title = TrFormat("Wann Sie tippen (%s)", RangeName(S_.Range) + " …");
     Text(C, Title_.X, Title_.Y, Title, palette::Text);
     int64_t Highest = 0;
-    for (int64_t V : S.Hours.Chars) Highest = std::max(Highest, V);
+    for (int64_t V : S_.Hours.Chars) Highest = std::max(Highest, V);
     for (int Hour = 0; Hour < 24; Hour += 6)
         Text(C, Left_ + Hour * PitchX_, Box_.Y, std::to_string(Hour), palette::DimText);
     for (int Row = 0; Row < 7; ++Row) {
@@ -63,19 +63,19 @@ void THoursPanel::Paint(TCanvas& C) const {
                  WeekdayShortName(WeekdayOfRow(Row)), palette::DimText);
         for (int Hour = 0; Hour < 24; ++Hour) {
             const TViewRect R = CellRect(Row, Hour);
-            const int Level = HeatLevel(S.Hours.At(WeekdayOfRow(Row), Hour), Highest);
+            const int Level = HeatLevel(S_.Hours.At(WeekdayOfRow(Row), Hour), Highest);
             if (Level > 0)
                 C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
             else
                 Frame(C, R, 1, palette::EmptyCell);
         }
     }
-    if (S.Focused(Id_)) {
-        const TViewRect R = CellRect(S.HourCell / 24, S.HourCell % 24);
+    if (S_.Focused(Id_)) {
+        const TViewRect R = CellRect(S_.HourCell / 24, S_.HourCell % 24);
         Frame(C, {R.X - 2, R.Y - 2, R.W + 4, R.H + 4}, 2, palette::Selection);
     }
-    PaintFocus(C, S, Id_, Box_);
-    PaintHeatLegend(C, S.Font, Line_, Legend_, Left_,
+    PaintFocus(C, S_, Id_, Box_);
+    PaintHeatLegend(C, S_.Font, Line_, Legend_, Left_,
                     Highest > 0 ? TrFormat("0 – %s Zeichen", FormatCount(Highest)) : std::string());
 }
 
@@ -91,7 +91,7 @@ std::string THoursPanel::ItemText(int64_t Item) const {
     // "Montags 9–10 Uhr": the weekday's name with an s is its plural.
     return TrFormat("%ss %s–%s Uhr: %s Zeichen (%s)",
                     {WeekdayName(Wd), std::to_string(H), std::to_string(H + 1),
-                     FormatCount(S.Hours.At(Wd, H)), S.HoursRangeName()});
+                     FormatCount(S_.Hours.At(Wd, H)), S_.HoursRangeName()});
 }
 
 std::span<const TPanelKey> THoursPanel::Keys() const {
@@ -99,7 +99,7 @@ std::span<const TPanelKey> THoursPanel::Keys() const {
 }
 
 TPanelMove THoursPanel::Act(TPanelAction Action, int Amount) {
-    int Wd = S.HourCell / 24, H = S.HourCell % 24;
+    int Wd = S_.HourCell / 24, H = S_.HourCell % 24;
     switch (Action) {
         case TPanelAction::StepRow:
             Wd = std::clamp(Wd + Amount, 0, 6);
@@ -117,12 +117,12 @@ TPanelMove THoursPanel::Act(TPanelAction Action, int Amount) {
         case TPanelAction::Open:
             return {};
     }
-    S.HourCell = Wd * 24 + H;
+    S_.HourCell = Wd * 24 + H;
     return {true, std::nullopt};
 }
 
 TPanelMove THoursPanel::Choose(int64_t Item) {
-    S.HourCell = static_cast<int>(Item);
+    S_.HourCell = static_cast<int>(Item);
     return {true, std::nullopt};
 }
 

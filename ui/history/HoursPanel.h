@@ -16,7 +16,7 @@ class THoursPanel final : public THistoryPanelView {
     TViewRect Rect() const override { return Box_; }
     void Paint(TCanvas& Canvas) const override;
     std::optional<int64_t> HitAt(int X, int Y) const override;
-    int64_t Selected() const override { return S.HourCell; }
+    int64_t Selected() const override { return S_.HourCell; }
     std::string ItemText(int64_t Item) const override;
     std::span<const TPanelKey> Keys() const override;
     TPanelMove Act(TPanelAction Action, int Amount) override;

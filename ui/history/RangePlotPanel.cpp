@@ -19,9 +19,9 @@ constexpr TPanelKey RangeKeys[] = {
 
 std::optional<int64_t> TRangePlotPanel::HitAt(int X, int Y) const {
     if (!Plot_.Contains(X, Y)) return std::nullopt;
-    const int I = SpreadIndexAt(X - Plot_.X, S.RangeDays.Count(), Plot_.W);
+    const int I = SpreadIndexAt(X - Plot_.X, S_.RangeDays.Count(), Plot_.W);
     if (I < 0) return std::nullopt;
-    return S.RangeDays.From + I;
+    return S_.RangeDays.From + I;
 }
 
 std::span<const TPanelKey> TRangePlotPanel::Keys() const {
@@ -29,16 +29,16 @@ std::span<const TPanelKey> TRangePlotPanel::Keys() const {
 }
 
 TPanelMove TRangePlotPanel::Act(TPanelAction Action, int Amount) {
-    TDayNumber D = S.RangeDay;
+    TDayNumber D = S_.RangeDay;
     switch (Action) {
         case TPanelAction::Step:
             D += Amount;
             break;
         case TPanelAction::First:
-            D = S.RangeDays.From;
+            D = S_.RangeDays.From;
             break;
         case TPanelAction::Last:
-            D = S.RangeDays.To;
+            D = S_.RangeDays.To;
             break;
         case TPanelAction::Open:
             return {true, D};
@@ -46,19 +46,19 @@ TPanelMove TRangePlotPanel::Act(TPanelAction Action, int Amount) {
         case TPanelAction::StepYear:
             return {};
     }
-    S.RangeDay = std::clamp(D, S.RangeDays.From, S.RangeDays.To);
+    S_.RangeDay = std::clamp(D, S_.RangeDays.From, S_.RangeDays.To);
     return {true, std::nullopt};
 }
 
 TPanelMove TRangePlotPanel::Choose(int64_t Item) {
-    S.RangeDay = static_cast<TDayNumber>(Item);
-    return {true, S.RangeDay};
+    S_.RangeDay = static_cast<TDayNumber>(Item);
+    return {true, S_.RangeDay};
 }
 
 void TRangePlotPanel::PaintSelection(TCanvas& C) const {
-    if (!S.Focused(Id_)) return;
-    const int N = S.RangeDays.Count();
-    const int I = S.RangeDay - S.RangeDays.From;
+    if (!S_.Focused(Id_)) return;
+    const int N = S_.RangeDays.Count();
+    const int I = S_.RangeDay - S_.RangeDays.From;
     const int X0 = Plot_.X + SpreadStart(I, N, Plot_.W),
               X1 = Plot_.X + SpreadStart(I + 1, N, Plot_.W);
     Frame(C, {X0 - 1, Plot_.Y, std::max(X1 - X0, 1) + 2, Plot_.H}, 1, palette::Selection);

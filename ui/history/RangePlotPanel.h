@@ -12,7 +12,7 @@ class TRangePlotPanel : public TPlotPanel {
     using TPlotPanel::TPlotPanel;
 
     std::optional<int64_t> HitAt(int X, int Y) const override;
-    int64_t Selected() const override { return S.RangeDay; }
+    int64_t Selected() const override { return S_.RangeDay; }
     std::span<const TPanelKey> Keys() const override;
     TPanelMove Act(TPanelAction Action, int Amount) override;
     TPanelMove Choose(int64_t Item) override;

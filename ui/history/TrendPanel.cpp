@@ -63,7 +63,7 @@ std::string Comparison(const TTrendComparison& C, TTrendPeriod Period, TSpeedUni
 }  // namespace
 
 std::vector<TTrendPoint> TTrendPanel::Points() const {
-    return MakeTrend(S.Days, S.RangeDays, TrendPeriodOf(S.Range));
+    return MakeTrend(S_.Days, S_.RangeDays, TrendPeriodOf(S_.Range));
 }
 
 TPanelHeight TTrendPanel::Height(const TPanelMetrics& M) const {
@@ -79,24 +79,24 @@ int TTrendPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
 }
 
 std::string TTrendPanel::WeekText() const {
-    return Comparison(CompareWithLast(S.Days, S.Today, TTrendPeriod::Week), TTrendPeriod::Week,
-                      S.Unit);
+    return Comparison(CompareWithLast(S_.Days, S_.Today, TTrendPeriod::Week), TTrendPeriod::Week,
+                      S_.Unit);
 }
 
 std::string TTrendPanel::MonthText() const {
-    return Comparison(CompareWithLast(S.Days, S.Today, TTrendPeriod::Month), TTrendPeriod::Month,
-                      S.Unit);
+    return Comparison(CompareWithLast(S_.Days, S_.Today, TTrendPeriod::Month), TTrendPeriod::Month,
+                      S_.Unit);
 }
 
 void TTrendPanel::Paint(TCanvas& C) const {
     const TViewRect& P = Plot_;
-    const TTrendPeriod Period = TrendPeriodOf(S.Range);
+    const TTrendPeriod Period = TrendPeriodOf(S_.Range);
     const bool Week = Period == TTrendPeriod::Week;
     Text(C, Title_.X, Title_.Y,
-         Tr(Week ? ByUnit(S.Unit,
+         Tr(Week ? ByUnit(S_.Unit,
                           TrNoop("Tempo je Woche: Median der Tage, Zeichen pro aktive Minute"),
                           TrNoop("Tempo je Woche: Median der Tage, Wörter pro aktive Minute"))
-                 : ByUnit(S.Unit,
+                 : ByUnit(S_.Unit,
                           TrNoop("Tempo je Monat: Median der Tage, Zeichen pro aktive Minute"),
                           TrNoop("Tempo je Monat: Median der Tage, Wörter pro aktive Minute"))),
          palette::Text);
@@ -110,7 +110,7 @@ void TTrendPanel::Paint(TCanvas& C) const {
     for (const TTrendPoint& T : Points)
         Highest = std::max({Highest, T.Median.value_or(0), T.RollingMean.value_or(0)});
     const int64_t Scale = RateCeiling(std::llround(Highest));
-    ScaleLines(C, P, Scale, Line_, S.Unit);
+    ScaleLines(C, P, Scale, Line_, S_.Unit);
     for (int I = 0; I < N; ++I) {
         const TTrendPoint& T = Points[static_cast<size_t>(I)];
         if (!T.Median) continue;
@@ -146,7 +146,7 @@ void TTrendPanel::Paint(TCanvas& C) const {
         const std::string Label = Week           ? FormatShortDate(T.From)
                                   : D.Month == 1 ? std::to_string(D.Year)
                                                  : std::string(MonthShortName(D.Month));
-        const int X = P.X + SpreadStart(I, N, P.W), Width = S.Font.Width(Label);
+        const int X = P.X + SpreadStart(I, N, P.W), Width = S_.Font.Width(Label);
         const std::optional<int> At = AxisLabelX(X, Width, P.X, P.X + P.W, Free);
         if (!At) continue;
         Line(C, X, P.Y + P.H, X, P.Y + P.H + 3, palette::Axis);
@@ -168,15 +168,15 @@ std::string TTrendPanel::ItemText(int64_t Item) const {
     const std::vector<TTrendPoint> Points = this->Points();
     if (Item < 0 || static_cast<size_t>(Item) >= Points.size()) return {};
     const TTrendPoint& T = Points[static_cast<size_t>(Item)];
-    const TTrendPeriod Period = TrendPeriodOf(S.Range);
+    const TTrendPeriod Period = TrendPeriodOf(S_.Range);
     const std::string Name = PeriodName(T, Period);
     if (!T.Median) return TrFormat("%s: nichts getippt", Name);
     return TrFormat(
-        ByUnit(S.Unit, TrNoop("%s: Median %s Zeichen/min an %s Tagen, %s, Mittel %s Zeichen/min"),
+        ByUnit(S_.Unit, TrNoop("%s: Median %s Zeichen/min an %s Tagen, %s, Mittel %s Zeichen/min"),
                TrNoop("%s: Median %s Wörter/min an %s Tagen, %s, Mittel %s Wörter/min")),
-        {Name, FormatCount(InUnit(T.Median.value_or(0), S.Unit)), std::to_string(T.ActiveDays),
+        {Name, FormatCount(InUnit(T.Median.value_or(0), S_.Unit)), std::to_string(T.ActiveDays),
          CorrectionsText(T.Corrections, T.Chars),
-         FormatCount(InUnit(T.RollingMean.value_or(0), S.Unit))});
+         FormatCount(InUnit(T.RollingMean.value_or(0), S_.Unit))});
 }
 
 }  // namespace clackwise

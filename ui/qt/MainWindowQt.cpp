@@ -159,21 +159,21 @@ TMainWindow::TMainWindow(QWidget* Parent)
 
     Guarded([this] { Form_.FormCreate(this); });
     // Its two methods do what the tray menu's items do.
-    StatusService.OnReset = [this] { Guarded([this] { Form_.BResetClick(&StatusService); }); };
-    StatusService.OnToggleWindow = [this] {
-        Guarded([this] { Form_.BMinimizeClick(&StatusService); });
+    StatusService_.OnReset = [this] { Guarded([this] { Form_.BResetClick(&StatusService_); }); };
+    StatusService_.OnToggleWindow = [this] {
+        Guarded([this] { Form_.BMinimizeClick(&StatusService_); });
     };
-    StatusService.Register();
+    StatusService_.Register();
 }
 
 TMainWindow::~TMainWindow() {
-    StatusService.Unregister();
+    StatusService_.Unregister();
     Guarded([this] { Form_.FormDestroy(this); });
     // Nothing may reach the handlers while the controls are torn down.
     for (QObject* Child : findChildren<QObject*>())
         QObject::disconnect(Child, nullptr, this, nullptr);
-    Box->OnPaint = nullptr;
-    TrayIcon.OnCallback = nullptr;
+    Box_->OnPaint = nullptr;
+    TrayIcon_.OnCallback = nullptr;
 }
 
 void TMainWindow::CreateControls() {
@@ -189,12 +189,12 @@ void TMainWindow::CreateControls() {
         Controls_.push_back(Control);
     }
     auto* PBox = ControlOf(TMainControl::PBox);
-    Box = new TPaintBox(PBox);
-    Box->setObjectName(QStringLiteral("Box"));
+    Box_ = new TPaintBox(PBox);
+    Box_->setObjectName(QStringLiteral("Box"));
     auto* Fill = new QVBoxLayout(PBox);
     Fill->setContentsMargins(0, 0, 0, 0);
-    Fill->addWidget(Box);
-    CZoom = ControlAs<TSpinEdit>(TMainControl::CZoom);
+    Fill->addWidget(Box_);
+    CZoom_ = ControlAs<TSpinEdit>(TMainControl::CZoom);
 
     std::vector<const TControlDesign*> Stops;
     for (const TControlDesign& Row : Design.Controls)
@@ -205,57 +205,57 @@ void TMainWindow::CreateControls() {
         QWidget::setTabOrder(Controls_[Design.IndexOf(Stops[i - 1]->Id)],
                              Controls_[Design.IndexOf(Stops[i]->Id)]);
 
-    UpdateTimer = new QTimer(this);
-    UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
-    UpdateTimer->setInterval(1000);
+    UpdateTimer_ = new QTimer(this);
+    UpdateTimer_->setObjectName(QStringLiteral("UpdateTimer"));
+    UpdateTimer_->setInterval(1000);
 }
 
 void TMainWindow::CreateMenu() {
-    IconPopup = new QMenu(this);
-    IconPopup->setObjectName(QStringLiteral("IconPopup"));
-    MShowWindow = IconPopup->addAction(QString::fromUtf8(Tr("Clackwise &anzeigen")));
-    MShowWindow->setObjectName(QStringLiteral("MShowWindow"));
-    MShowWindow->setCheckable(true);
-    QFont Bold = MShowWindow->font();
+    IconPopup_ = new QMenu(this);
+    IconPopup_->setObjectName(QStringLiteral("IconPopup"));
+    MShowWindow_ = IconPopup_->addAction(QString::fromUtf8(Tr("Clackwise &anzeigen")));
+    MShowWindow_->setObjectName(QStringLiteral("MShowWindow"));
+    MShowWindow_->setCheckable(true);
+    QFont Bold = MShowWindow_->font();
     Bold.setBold(true);
-    MShowWindow->setFont(Bold);
-    IconPopup->setDefaultAction(MShowWindow);
-    MReset = IconPopup->addAction(QString::fromUtf8(Tr("&Zurücksetzen")));
-    MReset->setObjectName(QStringLiteral("MReset"));
-    N1 = IconPopup->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    MQuit = IconPopup->addAction(QString::fromUtf8(Tr("&Beenden")));
-    MQuit->setObjectName(QStringLiteral("MQuit"));
+    MShowWindow_->setFont(Bold);
+    IconPopup_->setDefaultAction(MShowWindow_);
+    MReset_ = IconPopup_->addAction(QString::fromUtf8(Tr("&Zurücksetzen")));
+    MReset_->setObjectName(QStringLiteral("MReset"));
+    N1_ = IconPopup_->addSeparator();
+    N1_->setObjectName(QStringLiteral("N1"));
+    MQuit_ = IconPopup_->addAction(QString::fromUtf8(Tr("&Beenden")));
+    MQuit_->setObjectName(QStringLiteral("MQuit"));
     CreateHistoryMenu();
     // The program's own additions come after the four items, each group
     // below a separator: the history, then the start at login.
-    IconPopup->addSeparator()->setObjectName(QStringLiteral("N3"));
-    MAutostart = IconPopup->addAction(QString::fromUtf8(Tr("Beim Anmelden &starten")));
-    MAutostart->setObjectName(QStringLiteral("MAutostart"));
-    MAutostart->setCheckable(true);
-    TrayIcon.SetHostMenu(IconPopup);
+    IconPopup_->addSeparator()->setObjectName(QStringLiteral("N3"));
+    MAutostart_ = IconPopup_->addAction(QString::fromUtf8(Tr("Beim Anmelden &starten")));
+    MAutostart_->setObjectName(QStringLiteral("MAutostart"));
+    MAutostart_->setCheckable(true);
+    TrayIcon_.SetHostMenu(IconPopup_);
 }
 
 void TMainWindow::CreateHistoryMenu() {
-    IconPopup->addSeparator()->setObjectName(QStringLiteral("N2"));
-    MShowHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf anzeigen…")));
-    MShowHistory->setObjectName(QStringLiteral("MShowHistory"));
-    MRecordHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf aufzeichnen")));
-    MRecordHistory->setObjectName(QStringLiteral("MRecordHistory"));
-    MRecordHistory->setCheckable(true);
-    MDeleteHistory = IconPopup->addAction(QString::fromUtf8(Tr("Verlauf löschen…")));
-    MDeleteHistory->setObjectName(QStringLiteral("MDeleteHistory"));
-    MSuggestBreaks = IconPopup->addAction(QString::fromUtf8(Tr("Pausen vorschlagen")));
-    MSuggestBreaks->setObjectName(QStringLiteral("MSuggestBreaks"));
-    MSuggestBreaks->setCheckable(true);
+    IconPopup_->addSeparator()->setObjectName(QStringLiteral("N2"));
+    MShowHistory_ = IconPopup_->addAction(QString::fromUtf8(Tr("Verlauf anzeigen…")));
+    MShowHistory_->setObjectName(QStringLiteral("MShowHistory"));
+    MRecordHistory_ = IconPopup_->addAction(QString::fromUtf8(Tr("Verlauf aufzeichnen")));
+    MRecordHistory_->setObjectName(QStringLiteral("MRecordHistory"));
+    MRecordHistory_->setCheckable(true);
+    MDeleteHistory_ = IconPopup_->addAction(QString::fromUtf8(Tr("Verlauf löschen…")));
+    MDeleteHistory_->setObjectName(QStringLiteral("MDeleteHistory"));
+    MSuggestBreaks_ = IconPopup_->addAction(QString::fromUtf8(Tr("Pausen vorschlagen")));
+    MSuggestBreaks_->setObjectName(QStringLiteral("MSuggestBreaks"));
+    MSuggestBreaks_->setCheckable(true);
     const auto Wire = [this](void (TMainForm::*Handler)(TSender), QAction* Sender) {
         connect(Sender, &QAction::triggered, this,
                 [this, Handler, Sender] { Guarded([&] { (Form_.*Handler)(Sender); }); });
     };
-    Wire(&TMainForm::MShowHistoryClick, MShowHistory);
-    Wire(&TMainForm::MRecordHistoryClick, MRecordHistory);
-    Wire(&TMainForm::MDeleteHistoryClick, MDeleteHistory);
-    Wire(&TMainForm::MSuggestBreaksClick, MSuggestBreaks);
+    Wire(&TMainForm::MShowHistoryClick, MShowHistory_);
+    Wire(&TMainForm::MRecordHistoryClick, MRecordHistory_);
+    Wire(&TMainForm::MDeleteHistoryClick, MDeleteHistory_);
+    Wire(&TMainForm::MSuggestBreaksClick, MSuggestBreaks_);
 }
 
 void TMainWindow::WireEvents() {
@@ -272,45 +272,46 @@ void TMainWindow::WireEvents() {
     for (TMainControl Series : {TMainControl::C01, TMainControl::C10, TMainControl::C60})
         Clicked(Series, &TMainForm::CxxClick);
     Clicked(TMainControl::CIgnoreModifiers, &TMainForm::CIgnoreModifiersClick);
-    connect(CZoom, &TSpinEdit::Change, this, Wire(&TMainForm::CZoomChange, CZoom));
-    connect(UpdateTimer, &QTimer::timeout, this, [this] {
+    connect(CZoom_, &TSpinEdit::Change, this, Wire(&TMainForm::CZoomChange, CZoom_));
+    connect(UpdateTimer_, &QTimer::timeout, this, [this] {
         // Every keystroke posted before the tick counts in it.
         DispatchPostedMessages();
-        Guarded([this] { Form_.UpdateTimerTimer(UpdateTimer); });
+        Guarded([this] { Form_.UpdateTimerTimer(UpdateTimer_); });
     });
-    connect(MShowWindow, &QAction::triggered, this, Wire(&TMainForm::BMinimizeClick, MShowWindow));
-    connect(MReset, &QAction::triggered, this, Wire(&TMainForm::BResetClick, MReset));
-    connect(MAutostart, &QAction::triggered, this, Wire(&TMainForm::MAutostartClick, MAutostart));
-    connect(MQuit, &QAction::triggered, this, Wire(&TMainForm::BCloseClick, MQuit));
-    connect(IconPopup, &QMenu::aboutToShow, this, Wire(&TMainForm::IconPopupPopup, IconPopup));
+    connect(MShowWindow_, &QAction::triggered, this,
+            Wire(&TMainForm::BMinimizeClick, MShowWindow_));
+    connect(MReset_, &QAction::triggered, this, Wire(&TMainForm::BResetClick, MReset_));
+    connect(MAutostart_, &QAction::triggered, this, Wire(&TMainForm::MAutostartClick, MAutostart_));
+    connect(MQuit_, &QAction::triggered, this, Wire(&TMainForm::BCloseClick, MQuit_));
+    connect(IconPopup_, &QMenu::aboutToShow, this, Wire(&TMainForm::IconPopupPopup, IconPopup_));
 
-    Box->OnPaint = [this](QObject* Sender) {
-        Guarded([&] { Form_.BoxPaint(Sender, Box->Canvas()); });
+    Box_->OnPaint = [this](QObject* Sender) {
+        Guarded([&] { Form_.BoxPaint(Sender, Box_->Canvas()); });
     };
-    TrayIcon.OnCallback = [this](uint32_t Msg, uint32_t wParam, uint32_t lParam) {
+    TrayIcon_.OnCallback = [this](uint32_t Msg, uint32_t wParam, uint32_t lParam) {
         if (Msg == Form_.GetIconData().uCallbackMessage)
             Guarded([&] { Form_.WMTrayIcon(wParam, lParam); });
     };
 }
 
 void TMainWindow::showEvent(QShowEvent* Event) {
-    EverShown = true;
+    EverShown_ = true;
     QWidget::showEvent(Event);
-    StatusService.Changed();
+    StatusService_.Changed();
 }
 
 void TMainWindow::hideEvent(QHideEvent* Event) {
     QWidget::hideEvent(Event);
-    StatusService.Changed();
+    StatusService_.Changed();
 }
 
 void TMainWindow::changeEvent(QEvent* Event) {
     QWidget::changeEvent(Event);
-    if (Event->type() == QEvent::WindowStateChange) StatusService.Changed();
+    if (Event->type() == QEvent::WindowStateChange) StatusService_.Changed();
 }
 
 void TMainWindow::StatusChanged() {
-    StatusService.Changed();
+    StatusService_.Changed();
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* Event) {
@@ -389,11 +390,11 @@ void TMainWindow::SetChecked(TFormCheck Check, bool On) {
 }
 
 int32_t TMainWindow::ZoomValue() const {
-    return CZoom->Value();
+    return CZoom_->Value();
 }
 
 void TMainWindow::SetZoomValue(int32_t Value) {
-    CZoom->SetValue(Value);
+    CZoom_->SetValue(Value);
 }
 
 bool TMainWindow::WindowShown() const {
@@ -432,11 +433,11 @@ void TMainWindow::SetShowAtStart(bool Show) {
 }
 
 bool TMainWindow::AboutToBeShown() const {
-    return !EverShown && Application && Application->ShowMainForm;
+    return !EverShown_ && Application && Application->ShowMainForm;
 }
 
 void TMainWindow::RepaintBox() {
-    Box->update();
+    Box_->update();
 }
 
 bool TMainWindow::TrayAvailable() const {
@@ -444,7 +445,7 @@ bool TMainWindow::TrayAvailable() const {
 }
 
 bool TMainWindow::NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& Data) {
-    return TrayIcon.Shell_NotifyIcon(Message, Data);
+    return TrayIcon_.Shell_NotifyIcon(Message, Data);
 }
 
 TIconHandle TMainWindow::MainIcon() const {
@@ -452,23 +453,23 @@ TIconHandle TMainWindow::MainIcon() const {
 }
 
 void TMainWindow::PopupTrayMenu() {
-    IconPopup->popup(TTrayIcon::GetCursorPos());
+    IconPopup_->popup(TTrayIcon::GetCursorPos());
 }
 
 void TMainWindow::SetShowWindowChecked(bool On) {
-    MShowWindow->setChecked(On);
+    MShowWindow_->setChecked(On);
 }
 
 void TMainWindow::SetAutostartChecked(bool On) {
-    MAutostart->setChecked(On);
+    MAutostart_->setChecked(On);
 }
 
 void TMainWindow::SetRecordHistoryChecked(bool On) {
-    MRecordHistory->setChecked(On);
+    MRecordHistory_->setChecked(On);
 }
 
 void TMainWindow::SetSuggestBreaksChecked(bool On) {
-    MSuggestBreaks->setChecked(On);
+    MSuggestBreaks_->setChecked(On);
 }
 
 bool TMainWindow::ConfirmDeleteHistory() {
@@ -480,15 +481,15 @@ bool TMainWindow::ConfirmDeleteHistory() {
 }
 
 void TMainWindow::ShowHistory(const std::string& Folder) {
-    if (!HistoryWindow) HistoryWindow = THistoryWindowQt::MakeForProgram(Folder, Form_, this);
-    HistoryWindow->Open();
+    if (!HistoryWindow_) HistoryWindow_ = THistoryWindowQt::MakeForProgram(Folder, Form_, this);
+    HistoryWindow_->Open();
 }
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {
     if (Enabled)
-        UpdateTimer->start();
+        UpdateTimer_->start();
     else
-        UpdateTimer->stop();
+        UpdateTimer_->stop();
 }
 
 }  // namespace clackwise

@@ -35,7 +35,7 @@ class TMainWindow : public QWidget, private TMainFormView {
 
     TMainForm& Form() { return Form_; }
     const TMainForm& Form() const { return Form_; }
-    TTrayIcon& GetTrayIcon() { return TrayIcon; }
+    TTrayIcon& GetTrayIcon() { return TrayIcon_; }
 
   protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -91,26 +91,26 @@ class TMainWindow : public QWidget, private TMainFormView {
 
     // One widget per row of the design, in its order.
     std::vector<QWidget*> Controls_;
-    TPaintBox* Box = nullptr;  // fills PBox
-    TSpinEdit* CZoom = nullptr;
-    QTimer* UpdateTimer = nullptr;
-    QMenu* IconPopup = nullptr;
-    QAction* MShowWindow = nullptr;
-    QAction* MReset = nullptr;
-    QAction* MAutostart = nullptr;
-    QAction* N1 = nullptr;
-    QAction* MQuit = nullptr;
-    THistoryWindowQt* HistoryWindow = nullptr;  // made when first shown
-    QAction* MShowHistory = nullptr;
-    QAction* MRecordHistory = nullptr;
-    QAction* MDeleteHistory = nullptr;
-    QAction* MSuggestBreaks = nullptr;
+    TPaintBox* Box_ = nullptr;  // fills PBox
+    TSpinEdit* CZoom_ = nullptr;
+    QTimer* UpdateTimer_ = nullptr;
+    QMenu* IconPopup_ = nullptr;
+    QAction* MShowWindow_ = nullptr;
+    QAction* MReset_ = nullptr;
+    QAction* MAutostart_ = nullptr;
+    QAction* N1_ = nullptr;
+    QAction* MQuit_ = nullptr;
+    THistoryWindowQt* HistoryWindow_ = nullptr;  // made when first shown
+    QAction* MShowHistory_ = nullptr;
+    QAction* MRecordHistory_ = nullptr;
+    QAction* MDeleteHistory_ = nullptr;
+    QAction* MSuggestBreaks_ = nullptr;
 
-    TTrayIcon TrayIcon;
+    TTrayIcon TrayIcon_;
     // The status interface on the session bus; it asks the form only once
     // the form has started.
-    TStatusService StatusService{[this] { return Form_.Status(); }};
-    bool EverShown = false;
+    TStatusService StatusService_{[this] { return Form_.Status(); }};
+    bool EverShown_ = false;
 
     // Last: it is made once every control exists.
     TMainForm Form_;

@@ -123,18 +123,18 @@ _Static_assert(offsetof(KeyHelperRecord, detail) == 6, "record layout");
 #endif
 
 /* A record filled in for sending; the fields that do not apply are 0. */
-static inline KeyHelperRecord KeyHelperMakeRecord(uint8_t kind, uint8_t key_class, uint8_t slot,
-                                                  uint8_t keyboards, uint8_t detail) {
-    KeyHelperRecord r;
-    r.magic = KEYHELPER_MAGIC;
-    r.version = KEYHELPER_PROTOCOL_VERSION;
-    r.kind = kind;
-    r.key_class = key_class;
-    r.slot = slot;
-    r.keyboards = keyboards;
-    r.detail = detail;
-    r.reserved = 0;
-    return r;
+static inline KeyHelperRecord KeyHelperMakeRecord(uint8_t Kind, uint8_t KeyClass, uint8_t Slot,
+                                                  uint8_t Keyboards, uint8_t Detail) {
+    KeyHelperRecord R;
+    R.magic = KEYHELPER_MAGIC;
+    R.version = KEYHELPER_PROTOCOL_VERSION;
+    R.kind = Kind;
+    R.key_class = KeyClass;
+    R.slot = Slot;
+    R.keyboards = Keyboards;
+    R.detail = Detail;
+    R.reserved = 0;
+    return R;
 }
 
 /*
@@ -145,34 +145,34 @@ static inline KeyHelperRecord KeyHelperMakeRecord(uint8_t kind, uint8_t key_clas
  * of this version (drop the connection).
  */
 static inline int KeyHelperParseRecord(const void* Bytes, size_t Size, KeyHelperRecord* Out) {
-    KeyHelperRecord r;
+    KeyHelperRecord R;
     if (Size < KEYHELPER_RECORD_SIZE) return 0;
-    memcpy(&r, Bytes, KEYHELPER_RECORD_SIZE);
-    if (r.magic != KEYHELPER_MAGIC || r.version != KEYHELPER_PROTOCOL_VERSION || r.reserved != 0)
+    memcpy(&R, Bytes, KEYHELPER_RECORD_SIZE);
+    if (R.magic != KEYHELPER_MAGIC || R.version != KEYHELPER_PROTOCOL_VERSION || R.reserved != 0)
         return -1;
-    switch (r.kind) {
+    switch (R.kind) {
         case KEYHELPER_KIND_PRESS:
         case KEYHELPER_KIND_RELEASE:
         case KEYHELPER_KIND_REPEAT:
-            if (r.key_class > KEYHELPER_CLASS_ERASE || r.slot >= KEYHELPER_MAX_SLOTS ||
-                r.detail != 0)
+            if (R.key_class > KEYHELPER_CLASS_ERASE || R.slot >= KEYHELPER_MAX_SLOTS ||
+                R.detail != 0)
                 return -1;
             break;
         case KEYHELPER_KIND_STATUS:
-            if (r.key_class != 0 || r.slot != 0 ||
-                (r.detail & ~(KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN)) != 0 ||
-                r.detail == (KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN))
+            if (R.key_class != 0 || R.slot != 0 ||
+                (R.detail & ~(KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN)) != 0 ||
+                R.detail == (KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN))
                 return -1;
             break;
         case KEYHELPER_KIND_REFUSED:
-            if (r.key_class != 0 || r.slot != 0 || r.detail < KEYHELPER_REFUSED_NOT_SESSION_USER ||
-                r.detail > KEYHELPER_REFUSED_NO_CREDENTIALS)
+            if (R.key_class != 0 || R.slot != 0 || R.detail < KEYHELPER_REFUSED_NOT_SESSION_USER ||
+                R.detail > KEYHELPER_REFUSED_NO_CREDENTIALS)
                 return -1;
             break;
         default:
             return -1;
     }
-    *Out = r;
+    *Out = R;
     return 1;
 }
 
