@@ -304,11 +304,11 @@ void TKeyboards::Settle(bool ReadFirst) {
     std::vector<size_t> Next(Waiting.size());
     for (;;) {
         size_t Earliest = Waiting.size();
-        for (size_t K = 0; K < Waiting.size(); ++K) {
-            if (Next[K] == Waiting[K]->Read.size()) continue;
+        for (size_t i = 0; i < Waiting.size(); ++i) {
+            if (Next[i] == Waiting[i]->Read.size()) continue;
             if (Earliest == Waiting.size() ||
-                Waiting[K]->Read[Next[K]].Time < Waiting[Earliest]->Read[Next[Earliest]].Time)
-                Earliest = K;
+                Waiting[i]->Read[Next[i]].Time < Waiting[Earliest]->Read[Next[Earliest]].Time)
+                Earliest = i;
         }
         if (Earliest == Waiting.size()) break;
         const TEvent& Event = Waiting[Earliest]->Read[Next[Earliest]++];
