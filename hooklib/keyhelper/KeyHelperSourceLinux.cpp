@@ -1,4 +1,4 @@
-#include "hooklib/keyhelper/KeyHelperSource.h"
+#include "hooklib/keyhelper/KeyHelperSourceLinux.h"
 
 #include <poll.h>
 
