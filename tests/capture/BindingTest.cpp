@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/plonqkhlib.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 #include "tests/capture/TestHookLibrary.h"
 #include "tests/support/Child.h"
@@ -193,6 +194,12 @@ TEST_F(SearchTest, ProgramDirectoryComesFirst) {
                   Root / "bin/" CLACKWISE_HOOKLIB_FILE_NAME);
     EXPECT_EQ(Probe(std::nullopt), In("bin"));
     EXPECT_EQ(Probe(Root / "sys"), In("bin"));
+}
+
+// The program looks for the file the build makes, whatever the platform
+// calls a shared library.
+TEST(HookLibraryFileName, IsTheOneTheBuildMakes) {
+    EXPECT_EQ(TDynamicLibrary::ModuleFileName("plonqkhlib"), CLACKWISE_HOOKLIB_FILE_NAME);
 }
 
 }  // namespace
