@@ -1,10 +1,10 @@
 #include "capture/PlonqKbdNtfy.h"
 
 #include <cassert>
-#include <cstdio>
 #include <exception>
 
 #include "capture/plonqkhlib.h"
+#include "platform/Log.h"
 #include "plonqkhlib/HookInterface.h"
 
 namespace clackwise {
@@ -13,10 +13,10 @@ TPlonqKeyboardNotify::~TPlonqKeyboardNotify() {
     // A destructor must not throw: an OnChange handler's error is reported here.
     try {
         SetEnabled(false);
-    } catch (const std::exception& E) {
-        std::fprintf(stderr, "clackwise: %s\n", E.what());
+    } catch (const std::exception& Failure) {
+        LogLine(Failure.what());
     } catch (...) {
-        std::fprintf(stderr, "clackwise: error while disabling keyboard capture\n");
+        LogLine("error while disabling keyboard capture");
     }
 }
 

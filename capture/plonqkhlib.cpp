@@ -1,11 +1,11 @@
 #include "capture/plonqkhlib.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
@@ -74,7 +74,7 @@ void Load(const std::optional<std::string>& Directory) {
     }
     Bound.LoadFailed = !Loaded;
     if (!Loaded) {
-        std::fprintf(stderr, "clackwise: %s\n", Bound.HookLibrary.Error().c_str());
+        LogLine(Bound.HookLibrary.Error());
         MessageBox(std::string("Could not load DLL: ") + ModuleName, "Error",
                    TMessageBoxIcon::Error);
         return;

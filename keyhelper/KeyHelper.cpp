@@ -46,51 +46,39 @@ TKeyHelper::TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays H
           [this](uint32_t Keyboard, unsigned Code, int Value) { OnKey(Keyboard, Code, Value); },
           [this](uint32_t Gone) { OnKeyboardsChanged(Gone); }, [this] { ArmTick(); }) {}
 
-TKeyHelper::~TKeyHelper() {
-    for (const auto& Client : Clients_) {
-        sd_event_source_disable_unref(Client->Source);
-        close(Client->Fd);
-    }
-    Clients_.clear();
-    // Closing a keyboard reports to the slots and the clients, which as
-    // members go before the keyboards do: close them while they are here.
-    Keyboards_.SetOpen(false);
-    for (sd_event_source* Source : StopSources_) sd_event_source_disable_unref(Source);
-    sd_event_source_disable_unref(ListenSource_);
-    sd_event_source_disable_unref(TickSource_);
-    sd_event_unref(Event_);
-}
-
 uint8_t TKeyHelper::KeyboardCount() const {
     return static_cast<uint8_t>(std::min<size_t>(Keyboards_.Count(), 255));
 }
 
 int TKeyHelper::Start(int StopFd, std::initializer_list<int> StopSignals) {
-    if (const int Rc = sd_event_new(&Event_); Rc < 0)
+    sd_event* NewEvent = nullptr;
+    if (const int Rc = sd_event_new(&NewEvent); Rc < 0)
         return LogErrorErrno(Rc, "cannot make an event loop: %m");
+    Event_.reset(NewEvent);
     for (const int Signal : StopSignals) {
         sd_event_source* Source = nullptr;
         const auto OnSignal = [](sd_event_source* Self, const signalfd_siginfo*, void*) {
             return ExitLoop(Self);
         };
-        if (const int Rc = sd_event_add_signal(Event_, &Source, Signal, OnSignal, nullptr); Rc < 0)
+        if (const int Rc = sd_event_add_signal(Event_.get(), &Source, Signal, OnSignal, nullptr);
+            Rc < 0)
             return LogErrorErrno(Rc, "cannot follow signal %d: %m", Signal);
+        StopSources_.emplace_back(Source);
         sd_event_source_set_priority(Source, Priority::Stop);
-        StopSources_.push_back(Source);
     }
     if (StopFd >= 0) {
         sd_event_source* Source = nullptr;
         const auto OnStop = [](sd_event_source* Self, int, uint32_t, void*) {
             return ExitLoop(Self);
         };
-        if (const int Rc = sd_event_add_io(Event_, &Source, StopFd, EPOLLIN, OnStop, nullptr);
+        if (const int Rc = sd_event_add_io(Event_.get(), &Source, StopFd, EPOLLIN, OnStop, nullptr);
             Rc < 0)
             return LogErrorErrno(Rc, "cannot watch the stop descriptor: %m");
+        StopSources_.emplace_back(Source);
         sd_event_source_set_priority(Source, Priority::Stop);
-        StopSources_.push_back(Source);
     }
-    if (const int Rc = Keyboards_.Start(Event_, Hotplug_); Rc < 0) return Rc;
-    if (const int Rc = Session_.Attach(Event_,
+    if (const int Rc = Keyboards_.Start(Event_.get(), Hotplug_); Rc < 0) return Rc;
+    if (const int Rc = Session_.Attach(Event_.get(),
                                        [this] {
                                            // Keys read before the change go as
                                            // the session was when they came.
@@ -104,33 +92,38 @@ int TKeyHelper::Start(int StopFd, std::initializer_list<int> StopSignals) {
         static_cast<TKeyHelper*>(Self)->Accept();
         return 0;
     };
-    if (const int Rc = sd_event_add_io(Event_, &ListenSource_, ListenFd_, EPOLLIN, OnListen, this);
+    sd_event_source* Listen = nullptr;
+    if (const int Rc = sd_event_add_io(Event_.get(), &Listen, ListenFd_, EPOLLIN, OnListen, this);
         Rc < 0)
         return LogErrorErrno(Rc, "cannot watch the listening socket: %m");
-    sd_event_source_set_priority(ListenSource_, Priority::Listen);
+    ListenSource_.reset(Listen);
+    sd_event_source_set_priority(Listen, Priority::Listen);
     const auto OnTimer = [](sd_event_source*, uint64_t, void* Self) {
         static_cast<TKeyHelper*>(Self)->OnTick();
         return 0;
     };
     // Exact to the microsecond: sd-event would otherwise shift the tick to
     // coalesce wake-ups, and the tick is what hides the keys' times.
+    sd_event_source* Timer = nullptr;
     if (const int Rc =
-            sd_event_add_time(Event_, &TickSource_, CLOCK_MONOTONIC, 0, 1, OnTimer, this);
+            sd_event_add_time(Event_.get(), &Timer, CLOCK_MONOTONIC, 0, 1, OnTimer, this);
         Rc < 0)
         return LogErrorErrno(Rc, "cannot make the tick: %m");
-    sd_event_source_set_priority(TickSource_, Priority::Tick);
-    sd_event_source_set_enabled(TickSource_, SD_EVENT_OFF);
+    sd_event_source_set_priority(Timer, Priority::Tick);
+    sd_event_source_set_enabled(Timer, SD_EVENT_OFF);
+    TickSource_.reset(Timer);
     return 0;
 }
 
 int TKeyHelper::Run(int StopFd, std::initializer_list<int> StopSignals) {
     if (Start(StopFd, StopSignals) < 0) return 1;
     // sd_event_run by hand, to count the wake-ups before what they dispatch.
-    while (sd_event_get_state(Event_) != SD_EVENT_FINISHED) {
-        int Rc = sd_event_prepare(Event_);
-        if (Rc == 0) Rc = sd_event_wait(Event_, UINT64_MAX);
+    sd_event* Loop = Event_.get();
+    while (sd_event_get_state(Loop) != SD_EVENT_FINISHED) {
+        int Rc = sd_event_prepare(Loop);
+        if (Rc == 0) Rc = sd_event_wait(Loop, UINT64_MAX);
         ++Turns_;
-        if (Rc > 0) Rc = sd_event_dispatch(Event_);
+        if (Rc > 0) Rc = sd_event_dispatch(Loop);
         if (Rc < 0) {
             LogErrorErrno(Rc, "the event loop failed: %m");
             return 1;
@@ -160,9 +153,10 @@ void TKeyHelper::Accept() {
             Refuse(Fd, KEYHELPER_REFUSED_NOT_SESSION_USER);
             continue;
         }
-        if (static_cast<size_t>(std::count_if(Clients_.begin(), Clients_.end(), [&](const auto& C) {
-                return !C->Gone && C->User == Peer.uid;
-            })) >= MaxClientsPerUser) {
+        if (static_cast<size_t>(
+                std::count_if(Clients_.begin(), Clients_.end(), [&](const auto& Other) {
+                    return !Other->Gone && Other->User == Peer.uid;
+                })) >= MaxClientsPerUser) {
             Refuse(Fd, KEYHELPER_REFUSED_TOO_MANY_CLIENTS);
             continue;
         }
@@ -175,14 +169,18 @@ void TKeyHelper::Accept() {
             Ready->Owner->OnClientReady(*Ready, Revents);
             return 0;
         };
+        sd_event_source* Source = nullptr;
         if (const int Rc =
-                sd_event_add_io(Event_, &Client->Source, Fd, EPOLLIN, OnReady, Client.get());
+                sd_event_add_io(Event_.get(), &Source, Fd, EPOLLIN, OnReady, Client.get());
             Rc < 0) {
             LogErrorErrno(Rc, "cannot watch a client: %m");
             close(Fd);
             continue;
         }
-        sd_event_source_set_priority(Client->Source, Priority::Clients);
+        // The socket closes with its source, after sd-event has let go of it.
+        Client->Source.reset(Source);
+        sd_event_source_set_io_fd_own(Source, 1);
+        sd_event_source_set_priority(Source, Priority::Clients);
         Keyboards_.Settle();       // the keys before it are not for it
         Keyboards_.SetOpen(true);  // before the client is in: its first status counts them
         Clients_.push_back(std::move(Client));
@@ -308,15 +306,16 @@ void TKeyHelper::Send(TClient& Client, const KeyHelperRecord& Record) {
 }
 
 void TKeyHelper::ArmTick() {
-    if (!TickSource_ || Ticking_) return;  // not started yet: nobody to send to
+    sd_event_source* Timer = TickSource_.get();
+    if (!Timer || Ticking_) return;  // not started yet: nobody to send to
     int Enabled = SD_EVENT_OFF;
-    if (sd_event_source_get_enabled(TickSource_, &Enabled) >= 0 && Enabled != SD_EVENT_OFF) return;
+    if (sd_event_source_get_enabled(Timer, &Enabled) >= 0 && Enabled != SD_EVENT_OFF) return;
     // The next multiple of the tick on the monotonic clock, not a tick after
     // this event: when the batch leaves must not tell when it began.
     uint64_t Now = 0;
-    sd_event_now(Event_, CLOCK_MONOTONIC, &Now);
-    sd_event_source_set_time(TickSource_, (Now / TickUs_ + 1) * TickUs_);
-    sd_event_source_set_enabled(TickSource_, SD_EVENT_ONESHOT);
+    sd_event_now(Event_.get(), CLOCK_MONOTONIC, &Now);
+    sd_event_source_set_time(Timer, (Now / TickUs_ + 1) * TickUs_);
+    sd_event_source_set_enabled(Timer, SD_EVENT_ONESHOT);
 }
 
 void TKeyHelper::OnTick() {
@@ -358,18 +357,14 @@ void TKeyHelper::Watch(TClient& Client) {
     // of the tick that has not come yet wait for it.
     const uint32_t Events = (Client.ReadShut ? 0u : uint32_t{EPOLLIN}) |
                             (Client.Released > 0 ? uint32_t{EPOLLOUT} : 0u);
-    sd_event_source_set_io_events(Client.Source, Events);
+    sd_event_source_set_io_events(Client.Source.get(), Events);
 }
 
 void TKeyHelper::Reap() {
-    const auto Gone = std::remove_if(Clients_.begin(), Clients_.end(), [](const auto& Client) {
-        if (!Client->Gone) return false;
-        // Safe inside the client's own callback: sd-event frees a source
-        // being dispatched only after it returns.
-        sd_event_source_disable_unref(Client->Source);
-        close(Client->Fd);
-        return true;
-    });
+    // Safe inside the client's own callback: sd-event frees a source being
+    // dispatched, and so closes its socket, only after it returns.
+    const auto Gone = std::remove_if(Clients_.begin(), Clients_.end(),
+                                     [](const auto& Client) { return Client->Gone; });
     Clients_.erase(Gone, Clients_.end());
     // Keyboards stay closed while nobody listens.
     if (Clients_.empty()) {

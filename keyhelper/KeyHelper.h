@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "keyhelper/EventSource.h"
 #include "keyhelper/KeyHelperProtocol.h"
 #include "keyhelper/Keyboards.h"
 #include "keyhelper/SessionCheck.h"
@@ -46,7 +47,6 @@ class TKeyHelper {
     // batches (tests shorten it to run faster).
     TKeyHelper(int ListenFd, TSessionCheck& Session, TKeyboards::TWays Hotplug = {},
                std::chrono::microseconds BatchTick = Tick);
-    ~TKeyHelper();
     TKeyHelper(const TKeyHelper&) = delete;
     TKeyHelper& operator=(const TKeyHelper&) = delete;
 
@@ -61,8 +61,8 @@ class TKeyHelper {
   private:
     struct TClient {
         TKeyHelper* Owner = nullptr;
-        int Fd = -1;
-        sd_event_source* Source = nullptr;
+        int Fd = -1;  // owned by Source
+        TEventSource Source;
         uid_t User = 0;
         bool Active = false;       // as the last status told it
         bool LockUnknown = false;  // as the last status told it
@@ -92,17 +92,19 @@ class TKeyHelper {
     void Reap();
     uint8_t KeyboardCount() const;
 
+    // In the order they are built; they go in the reverse one. The keyboards
+    // report to the slots and the clients, and so go before them.
     int ListenFd_;
     TSessionCheck& Session_;
     TKeyboards::TWays Hotplug_;
     uint64_t TickUs_;
-    sd_event* Event_ = nullptr;
-    sd_event_source* ListenSource_ = nullptr;
-    sd_event_source* TickSource_ = nullptr;
-    std::vector<sd_event_source*> StopSources_;
-    TKeyboards Keyboards_;
+    TEventLoop Event_;
+    std::vector<TEventSource> StopSources_;
+    TEventSource ListenSource_;
+    TEventSource TickSource_;
     TSlotTable Slots_;
     std::vector<std::unique_ptr<TClient>> Clients_;
+    TKeyboards Keyboards_;
     std::atomic<uint64_t> Turns_{0};
     bool Ticking_ = false;  // what is sent now needs no tick of its own
 };

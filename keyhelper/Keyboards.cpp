@@ -63,40 +63,33 @@ uint64_t Microseconds(const input_event& Event) {
 TKeyboards::TKeyboards(TKeySink OnKey, TChangeSink OnChange, TReadSink OnRead)
     : OnKey_(std::move(OnKey)), OnChange_(std::move(OnChange)), OnRead_(std::move(OnRead)) {}
 
-TKeyboards::~TKeyboards() {
-    while (!Open_.empty()) Remove(Open_.begin()->first, false);
-    sd_event_source_disable_unref(InotifySource_);
-    if (Inotify_ >= 0) close(Inotify_);
-    sd_event_source_disable_unref(MonitorSource_);
-    if (Monitor_) udev_monitor_unref(Monitor_);
-    if (Udev_) udev_unref(Udev_);
-    sd_event_unref(Event_);
-}
-
 int TKeyboards::Start(sd_event* Event, const TWays& Ways) {
-    Event_ = sd_event_ref(Event);
+    Event_ = ShareEventLoop(Event);
     Descriptors_ = Ways.Descriptors;
     if (!Ways.Udev) return 0;
-    Udev_ = udev_new();
+    Udev_.reset(udev_new());
     if (!Udev_) return LogErrorErrno(errno, "cannot reach udev: %m");
     if (Ways.Monitor) {
-        Monitor_ = udev_monitor_new_from_netlink(Udev_, "udev");
+        Monitor_.reset(udev_monitor_new_from_netlink(Udev_.get(), "udev"));
         if (!Monitor_) return LogErrorErrno(errno, "cannot follow udev's device events: %m");
         if (const int Rc =
-                udev_monitor_filter_add_match_subsystem_devtype(Monitor_, "input", nullptr);
+                udev_monitor_filter_add_match_subsystem_devtype(Monitor_.get(), "input", nullptr);
             Rc < 0)
             return LogErrorErrno(Rc, "cannot filter udev's device events: %m");
-        if (const int Rc = udev_monitor_enable_receiving(Monitor_); Rc < 0)
+        if (const int Rc = udev_monitor_enable_receiving(Monitor_.get()); Rc < 0)
             return LogErrorErrno(Rc, "cannot follow udev's device events: %m");
         const auto OnUevent = [](sd_event_source*, int, uint32_t, void* Self) {
             static_cast<TKeyboards*>(Self)->OnUevent();
             return 0;
         };
-        if (const int Rc = sd_event_add_io(Event_, &MonitorSource_, udev_monitor_get_fd(Monitor_),
-                                           EPOLLIN, OnUevent, this);
+        sd_event_source* Source = nullptr;
+        if (const int Rc =
+                sd_event_add_io(Event_.get(), &Source, udev_monitor_get_fd(Monitor_.get()), EPOLLIN,
+                                OnUevent, this);
             Rc < 0)
             return LogErrorErrno(Rc, "cannot watch udev's device events: %m");
-        sd_event_source_set_priority(MonitorSource_, Priority::Hotplug);
+        MonitorSource_.reset(Source);
+        sd_event_source_set_priority(Source, Priority::Hotplug);
     }
     if (!Ways.DatabaseDir.empty()) {
         // Without the database watch the monitor still works; only a private
@@ -114,11 +107,17 @@ int TKeyboards::Start(sd_event* Event, const TWays& Ways) {
             return 0;
         };
         if (Inotify_ >= 0) {
+            sd_event_source* Source = nullptr;
             if (const int Rc =
-                    sd_event_add_io(Event_, &InotifySource_, Inotify_, EPOLLIN, OnDatabase, this);
-                Rc < 0)
+                    sd_event_add_io(Event_.get(), &Source, Inotify_, EPOLLIN, OnDatabase, this);
+                Rc < 0) {
+                close(Inotify_);
+                Inotify_ = -1;
                 return LogErrorErrno(Rc, "cannot watch udev's database: %m");
-            sd_event_source_set_priority(InotifySource_, Priority::Hotplug);
+            }
+            InotifySource_.reset(Source);
+            sd_event_source_set_io_fd_own(Source, 1);
+            sd_event_source_set_priority(Source, Priority::Hotplug);
         }
     }
     return 0;
@@ -140,14 +139,15 @@ void TKeyboards::SetOpen(bool Open) {
 }
 
 void TKeyboards::Scan() {
-    udev_enumerate* Enumerate = udev_enumerate_new(Udev_);
+    udev_enumerate* Enumerate = udev_enumerate_new(Udev_.get());
     if (!Enumerate) return;
     udev_enumerate_add_match_subsystem(Enumerate, "input");
     udev_enumerate_add_match_property(Enumerate, "ID_INPUT_KEYBOARD", "1");
     udev_enumerate_scan_devices(Enumerate);
     udev_list_entry* Entry;
     udev_list_entry_foreach(Entry, udev_enumerate_get_list_entry(Enumerate)) {
-        udev_device* Device = udev_device_new_from_syspath(Udev_, udev_list_entry_get_name(Entry));
+        udev_device* Device =
+            udev_device_new_from_syspath(Udev_.get(), udev_list_entry_get_name(Entry));
         if (Device) {
             Consider(Device);
             udev_device_unref(Device);
@@ -187,19 +187,21 @@ bool TKeyboards::Add(int Fd, bool OwnsFd, const std::string& SysPath, const char
     Keyboard.Id = Id;
     Keyboard.SysPath = SysPath;
     Keyboard.Fd = Fd;
-    Keyboard.OwnsFd = OwnsFd;
     const auto OnReady = [](sd_event_source*, int, uint32_t Revents, void* Data) {
         const auto* Ready = static_cast<TKeyboard*>(Data);
         Ready->Owner->OnReady(Ready->Id, Revents);
         return 0;
     };
-    if (const int Rc = sd_event_add_io(Event_, &Keyboard.Source, Fd, EPOLLIN, OnReady, &Keyboard);
+    sd_event_source* Source = nullptr;
+    if (const int Rc = sd_event_add_io(Event_.get(), &Source, Fd, EPOLLIN, OnReady, &Keyboard);
         Rc < 0) {
         LogErrorErrno(Rc, "cannot watch %s: %m", Name);
         Open_.erase(Id);
         return false;
     }
-    sd_event_source_set_priority(Keyboard.Source, Priority::Keyboards);
+    Keyboard.Source.reset(Source);
+    if (OwnsFd) sd_event_source_set_io_fd_own(Source, 1);
+    sd_event_source_set_priority(Source, Priority::Keyboards);
     LogInfo("reading keyboard %s", Name);
     OnChange_(0);
     return true;
@@ -209,9 +211,7 @@ void TKeyboards::Remove(uint32_t Id, bool Report) {
     const auto It = Open_.find(Id);
     if (It == Open_.end()) return;
     // Safe from the keyboard's own callback: sd-event frees a source being
-    // dispatched only after its callback returns.
-    sd_event_source_disable_unref(It->second.Source);
-    if (It->second.OwnsFd) close(It->second.Fd);
+    // dispatched, and so closes a device it owns, only after its callback returns.
     Open_.erase(It);
     if (Report && Wanted_) OnChange_(Id);
 }
@@ -304,11 +304,11 @@ void TKeyboards::Settle(bool ReadFirst) {
     std::vector<size_t> Next(Waiting.size());
     for (;;) {
         size_t Earliest = Waiting.size();
-        for (size_t K = 0; K < Waiting.size(); ++K) {
-            if (Next[K] == Waiting[K]->Read.size()) continue;
+        for (size_t i = 0; i < Waiting.size(); ++i) {
+            if (Next[i] == Waiting[i]->Read.size()) continue;
             if (Earliest == Waiting.size() ||
-                Waiting[K]->Read[Next[K]].Time < Waiting[Earliest]->Read[Next[Earliest]].Time)
-                Earliest = K;
+                Waiting[i]->Read[Next[i]].Time < Waiting[Earliest]->Read[Next[Earliest]].Time)
+                Earliest = i;
         }
         if (Earliest == Waiting.size()) break;
         const TEvent& Event = Waiting[Earliest]->Read[Next[Earliest]++];
@@ -324,7 +324,7 @@ void TKeyboards::Settle(bool ReadFirst) {
 
 void TKeyboards::OnUevent() {
     // Drain everything queued so the monitor does not wake the loop again.
-    while (udev_device* Device = udev_monitor_receive_device(Monitor_)) {
+    while (udev_device* Device = udev_monitor_receive_device(Monitor_.get())) {
         const char* Action = udev_device_get_action(Device);
         const std::string_view What = Action ? Action : "";
         if (What == "remove") {

@@ -28,8 +28,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "keyhelper/EventSource.h"
 
 namespace clackwise::keyhelper {
 
@@ -43,7 +46,6 @@ class TKeyboards {
     using TReadSink = std::function<void()>;
 
     TKeyboards(TKeySink OnKey, TChangeSink OnChange, TReadSink OnRead);
-    ~TKeyboards();
     TKeyboards(const TKeyboards&) = delete;
     TKeyboards& operator=(const TKeyboards&) = delete;
 
@@ -79,8 +81,7 @@ class TKeyboards {
         uint32_t Id = 0;
         std::string SysPath;
         int Fd = -1;
-        bool OwnsFd = true;
-        sd_event_source* Source = nullptr;
+        TEventSource Source;        // closes Fd with it when the keyboard owns Fd
         std::vector<TEvent> Read;   // read, not handed on yet
         std::bitset<KEY_CNT> Down;  // as the events read say
         bool Dropped = false;       // the kernel dropped events: skip to the next report
@@ -103,12 +104,19 @@ class TKeyboards {
     TKeySink OnKey_;
     TChangeSink OnChange_;
     TReadSink OnRead_;
-    sd_event* Event_ = nullptr;
-    udev* Udev_ = nullptr;
-    udev_monitor* Monitor_ = nullptr;
-    sd_event_source* MonitorSource_ = nullptr;
-    int Inotify_ = -1;
-    sd_event_source* InotifySource_ = nullptr;
+    struct TUdevRelease {
+        void operator()(udev* Udev) const { udev_unref(Udev); }
+        void operator()(udev_monitor* Monitor) const { udev_monitor_unref(Monitor); }
+    };
+
+    // In the order they are built; they go in the reverse one, each watch
+    // before what it watches.
+    TEventLoop Event_;
+    std::unique_ptr<udev, TUdevRelease> Udev_;
+    std::unique_ptr<udev_monitor, TUdevRelease> Monitor_;
+    TEventSource MonitorSource_;
+    int Inotify_ = -1;  // owned by InotifySource_
+    TEventSource InotifySource_;
     std::vector<int> Descriptors_;
     bool Wanted_ = false;
     uint32_t NextId_ = 1;

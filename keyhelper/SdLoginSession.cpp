@@ -24,33 +24,32 @@ uint64_t Microseconds(std::chrono::milliseconds Duration) {
 
 TSdLoginSession::~TSdLoginSession() {
     DropBus();
-    sd_event_source_disable_unref(RetrySource_);
-    sd_event_source_disable_unref(MonitorSource_);
-    if (Monitor_) sd_login_monitor_unref(Monitor_);
-    sd_event_unref(Event_);
 }
 
 int TSdLoginSession::Attach(sd_event* Event, std::function<void()> OnChange) {
-    Event_ = sd_event_ref(Event);
+    Event_ = ShareEventLoop(Event);
     OnChange_ = std::move(OnChange);
-    if (const int Rc = sd_login_monitor_new(nullptr, &Monitor_); Rc < 0) {
-        Monitor_ = nullptr;
+    sd_login_monitor* Monitor = nullptr;
+    if (const int Rc = sd_login_monitor_new(nullptr, &Monitor); Rc < 0) {
         // Without logind's folders there is no seat to serve, and so nobody.
         if (Rc != -ENOENT) return LogErrorErrno(Rc, "cannot watch logins: %m");
         LogErrorErrno(Rc, "no logins to watch (%m); every client is refused");
     } else {
+        Monitor_.reset(Monitor);
         const auto OnLogins = [](sd_event_source*, int, uint32_t, void* Data) {
             auto* Self = static_cast<TSdLoginSession*>(Data);
-            sd_login_monitor_flush(Self->Monitor_);
+            sd_login_monitor_flush(Self->Monitor_.get());
             Self->Refresh();
             return 0;
         };
+        sd_event_source* Source = nullptr;
         if (const int Added = sd_event_add_io(
-                Event_, &MonitorSource_, sd_login_monitor_get_fd(Monitor_),
-                static_cast<uint32_t>(sd_login_monitor_get_events(Monitor_)), OnLogins, this);
+                Event_.get(), &Source, sd_login_monitor_get_fd(Monitor),
+                static_cast<uint32_t>(sd_login_monitor_get_events(Monitor)), OnLogins, this);
             Added < 0)
             return LogErrorErrno(Added, "cannot watch logins: %m");
-        sd_event_source_set_priority(MonitorSource_, Priority::Session);
+        MonitorSource_.reset(Source);
+        sd_event_source_set_priority(Source, Priority::Session);
     }
     if (ConnectBus() < 0) ArmRetry();
     Refresh();
@@ -66,7 +65,7 @@ int TSdLoginSession::ConnectBus() {
     sd_bus_set_method_call_timeout(Bus_, Microseconds(QueryTimeout));
     // Attached, sd-event handles every message sd-bus has read before it
     // waits again, also those that came in during a call.
-    int Rc = sd_bus_attach_event(Bus_, Event_, Priority::Session);
+    int Rc = sd_bus_attach_event(Bus_, Event_.get(), Priority::Session);
     if (Rc >= 0)
         Rc = sd_bus_match_signal(Bus_, nullptr, "org.freedesktop.DBus.Local", nullptr,
                                  "org.freedesktop.DBus.Local", "Disconnected",
@@ -106,16 +105,20 @@ void TSdLoginSession::ArmRetry() {
         return 0;
     };
     if (!RetrySource_) {
-        if (sd_event_add_time_relative(Event_, &RetrySource_, CLOCK_MONOTONIC,
-                                       Microseconds(RetryInterval), 0, OnRetry, this) >= 0)
-            sd_event_source_set_priority(RetrySource_, Priority::Session);
+        sd_event_source* Source = nullptr;
+        if (sd_event_add_time_relative(Event_.get(), &Source, CLOCK_MONOTONIC,
+                                       Microseconds(RetryInterval), 0, OnRetry, this) >= 0) {
+            RetrySource_.reset(Source);
+            sd_event_source_set_priority(Source, Priority::Session);
+        }
         return;
     }
+    sd_event_source* Retry = RetrySource_.get();
     int Enabled = SD_EVENT_OFF;
-    sd_event_source_get_enabled(RetrySource_, &Enabled);
+    sd_event_source_get_enabled(Retry, &Enabled);
     if (Enabled != SD_EVENT_OFF) return;
-    sd_event_source_set_time_relative(RetrySource_, Microseconds(RetryInterval));
-    sd_event_source_set_enabled(RetrySource_, SD_EVENT_ONESHOT);
+    sd_event_source_set_time_relative(Retry, Microseconds(RetryInterval));
+    sd_event_source_set_enabled(Retry, SD_EVENT_ONESHOT);
 }
 
 int TSdLoginSession::Locked() {

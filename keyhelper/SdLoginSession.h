@@ -11,8 +11,10 @@
 #include <systemd/sd-login.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
+#include "keyhelper/EventSource.h"
 #include "keyhelper/SessionCheck.h"
 
 namespace clackwise::keyhelper {
@@ -43,11 +45,18 @@ class TSdLoginSession final : public TSessionCheck {
     static int OnPropertiesChanged(sd_bus_message* Message, void* Self, sd_bus_error* Error);
     static int OnDisconnected(sd_bus_message* Message, void* Self, sd_bus_error* Error);
 
-    sd_event* Event_ = nullptr;
+    struct TLoginMonitorRelease {
+        void operator()(sd_login_monitor* Monitor) const { sd_login_monitor_unref(Monitor); }
+    };
+
+    // In the order they are built; they go in the reverse one, each watch
+    // before what it watches. The bus goes first, by hand (DropBus), as it
+    // also goes and comes back while the daemon runs.
+    TEventLoop Event_;
     std::function<void()> OnChange_;
-    sd_login_monitor* Monitor_ = nullptr;
-    sd_event_source* MonitorSource_ = nullptr;
-    sd_event_source* RetrySource_ = nullptr;
+    std::unique_ptr<sd_login_monitor, TLoginMonitorRelease> Monitor_;
+    TEventSource MonitorSource_;
+    TEventSource RetrySource_;
     sd_bus* Bus_ = nullptr;
     bool BusLost_ = false;  // disconnected; dropped outside the bus's own callbacks
     std::string Session_;   // seat0's active session

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "hooklib/posix/WatchLoop.h"
+#include "hooklib/posix/WatchLoopPosix.h"
 
 namespace clackwise::hook {
 

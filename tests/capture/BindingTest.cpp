@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/plonqkhlib.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 #include "tests/capture/TestHookLibrary.h"
 #include "tests/support/Child.h"
@@ -49,7 +50,7 @@ class BindingTest : public ::testing::Test {
     TestHookRecord* Load(const std::string& Variant) {
         const fs::path Dir = TestLibraries / Variant;
         LoadHookLibrary(Dir.string());
-        Handle = dlopen((Dir / "libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        Handle = dlopen((Dir / CLACKWISE_HOOKLIB_FILE_NAME).c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!Handle) return nullptr;
         auto State = reinterpret_cast<TestHookRecord* (*)()>(dlsym(Handle, "TestHookState"));
         return State ? State() : nullptr;
@@ -130,7 +131,8 @@ TEST_F(BindingTest, FreeingUnloadsAndLoadingTwiceKeepsTheFirst) {
     FreeHookLibrary();
     EXPECT_EQ(InstallKbdHook(1, 1060), -1);
     EXPECT_EQ(UninstallKbdHook(1), 0);
-    EXPECT_EQ(dlopen((TestLibraries / "full" / "libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD),
+    EXPECT_EQ(dlopen((TestLibraries / "full" / CLACKWISE_HOOKLIB_FILE_NAME).c_str(),
+                     RTLD_NOW | RTLD_NOLOAD),
               nullptr);
 }
 
@@ -142,9 +144,9 @@ class SearchTest : public ::testing::Test {
     void SetUp() override {
         for (const char* Dir : {"bin", "cwd", "sys"}) fs::create_directory(Root / Dir);
         fs::copy_file(LOAD_PROBE, Root / "bin/probe");
-        const fs::path Library = TestLibraries / "full" / "libplonqkhlib.so";
-        fs::copy_file(Library, Root / "cwd/libplonqkhlib.so");
-        fs::copy_file(Library, Root / "sys/libplonqkhlib.so");
+        const fs::path Library = TestLibraries / "full" / CLACKWISE_HOOKLIB_FILE_NAME;
+        fs::copy_file(Library, Root / "cwd/" CLACKWISE_HOOKLIB_FILE_NAME);
+        fs::copy_file(Library, Root / "sys/" CLACKWISE_HOOKLIB_FILE_NAME);
     }
 
     // What the probe printed: the path it loaded the library from, or "failed".
@@ -159,7 +161,7 @@ class SearchTest : public ::testing::Test {
     }
 
     std::string In(const char* Dir) const {
-        return Root / (std::string(Dir) + "/libplonqkhlib.so");
+        return Root / (std::string(Dir) + "/" CLACKWISE_HOOKLIB_FILE_NAME);
     }
 
     test::TTempDir Root;
@@ -188,9 +190,16 @@ TEST_F(SearchTest, CurrentDirectoryIsNeverSearched) {
 }
 
 TEST_F(SearchTest, ProgramDirectoryComesFirst) {
-    fs::copy_file(TestLibraries / "full" / "libplonqkhlib.so", Root / "bin/libplonqkhlib.so");
+    fs::copy_file(TestLibraries / "full" / CLACKWISE_HOOKLIB_FILE_NAME,
+                  Root / "bin/" CLACKWISE_HOOKLIB_FILE_NAME);
     EXPECT_EQ(Probe(std::nullopt), In("bin"));
     EXPECT_EQ(Probe(Root / "sys"), In("bin"));
+}
+
+// The program looks for the file the build makes, whatever the platform
+// calls a shared library.
+TEST(HookLibraryFileName, IsTheOneTheBuildMakes) {
+    EXPECT_EQ(TDynamicLibrary::ModuleFileName("plonqkhlib"), CLACKWISE_HOOKLIB_FILE_NAME);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ class ComponentTest : public ::testing::Test {
     TestHookRecord* Load(const std::string& Variant) {
         const fs::path Dir = fs::path(TEST_HOOKLIB_DIR) / Variant;
         plonqkhlib::LoadHookLibrary(Dir.string());
-        Handle = dlopen((Dir / "libplonqkhlib.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        Handle = dlopen((Dir / CLACKWISE_HOOKLIB_FILE_NAME).c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!Handle) return nullptr;
         auto State = reinterpret_cast<TestHookRecord* (*)()>(dlsym(Handle, "TestHookState"));
         return State ? State() : nullptr;

@@ -296,7 +296,8 @@ class HookEntryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto Dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-        ASSERT_TRUE(Library.LoadLibrary((Dir / "libplonqkhlib.so").string())) << Library.Error();
+        ASSERT_TRUE(Library.LoadLibrary((Dir / CLACKWISE_HOOKLIB_FILE_NAME).string()))
+            << Library.Error();
         Install =
             reinterpret_cast<PLONQKHLIB_INSTALL_PROC>(Library.GetProcAddress("InstallKbdHook"));
         Uninstall =

@@ -21,7 +21,7 @@ int main() {
     dl_iterate_phdr(
         [](dl_phdr_info* Info, size_t, void* Data) {
             const std::string Name = Info->dlpi_name;
-            const std::string File = "/libplonqkhlib.so";
+            const std::string File = "/" CLACKWISE_HOOKLIB_FILE_NAME;
             if (Name.size() >= File.size() &&
                 Name.compare(Name.size() - File.size(), File.size(), File) == 0) {
                 *static_cast<std::string*>(Data) = Name;

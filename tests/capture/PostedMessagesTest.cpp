@@ -41,14 +41,14 @@ TEST_F(PostedMessagesTest, AFloodFromOtherThreadsArrivesWholeAndInOrder) {
     // Far more than the queue holds, from two threads at once while the GUI
     // thread first sleeps: the posters wait rather than drop anything.
     constexpr uint32_t PerThread = 30000;
-    std::atomic<int> done{0};
+    std::atomic<int> FinishedThreads{0};
     std::atomic<uint32_t> Posted{0};
     auto Flood = [&](uint32_t Tag) {
         for (uint32_t i = 0; i < PerThread; ++i) {
             EXPECT_TRUE(PostMessage(Window.Handle(), 1060, i, Tag));
             ++Posted;
         }
-        ++done;
+        ++FinishedThreads;
     };
     std::thread A(Flood, 1), B(Flood, 2);
     // The GUI thread delivers nothing until the queue is full (8192 messages)
@@ -60,7 +60,7 @@ TEST_F(PostedMessagesTest, AFloodFromOtherThreadsArrivesWholeAndInOrder) {
         WaitUntil([&] { return Received.size() == 2 * PerThread; }, std::chrono::seconds(30)));
     A.join();
     B.join();
-    EXPECT_EQ(done, 2);
+    EXPECT_EQ(FinishedThreads, 2);
     uint32_t Next[3] = {0, 0, 0};
     for (const TReceived& R : Received) {
         ASSERT_TRUE(R.lParam == 1 || R.lParam == 2);
@@ -100,23 +100,23 @@ TEST_F(PostedMessagesTest, EachMessageKeepsTheTimeItWasPosted) {
 TEST(PostedMessagesWakeUp, MessagesArriveByTheNextWakeUpOrAtOnceWhenAsked) {
     for (const bool Ask : {true, false}) {
         SCOPED_TRACE(Ask);
-        QEventLoop loop;
-        bool delivered = false, DeliveredByTimer = false;
+        QEventLoop Loop;
+        bool Delivered = false, DeliveredByTimer = false;
         TMessageWindow Window([&](uint32_t, uint32_t, uint32_t) -> intptr_t {
-            delivered = true;
-            if (Ask) loop.quit();
+            Delivered = true;
+            if (Ask) Loop.quit();
             return 0;
         });
         SetWakeOnPost(Ask);
         std::thread([&] { PostMessage(Window.Handle(), 1060, 1, 0); }).join();
         // Asked, only the post can end the loop before this safety net.
-        QTimer::singleShot(Ask ? 20000 : 300, &loop, [&] {
-            DeliveredByTimer = delivered;
-            loop.quit();
+        QTimer::singleShot(Ask ? 20000 : 300, &Loop, [&] {
+            DeliveredByTimer = Delivered;
+            Loop.quit();
         });
-        loop.exec();
+        Loop.exec();
         SetWakeOnPost(false);
-        EXPECT_TRUE(delivered);
+        EXPECT_TRUE(Delivered);
         if (!Ask) {
             EXPECT_TRUE(DeliveredByTimer);
         }

@@ -290,7 +290,8 @@ int PrintFolder(const std::wstring& Name) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+// The name the runtime calls for a wide-character program.
+int wmain(int argc, wchar_t** argv) {  // NOLINT(readability-identifier-naming)
     // Rectangles and fonts in the screen's own pixels, as the program sees them.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const std::wstring Command = argc > 1 ? argv[1] : L"";

@@ -125,16 +125,16 @@ _Static_assert(offsetof(KeyHelperRecord, detail) == 6, "record layout");
 /* A record filled in for sending; the fields that do not apply are 0. */
 static inline KeyHelperRecord KeyHelperMakeRecord(uint8_t Kind, uint8_t KeyClass, uint8_t Slot,
                                                   uint8_t Keyboards, uint8_t Detail) {
-    KeyHelperRecord R;
-    R.magic = KEYHELPER_MAGIC;
-    R.version = KEYHELPER_PROTOCOL_VERSION;
-    R.kind = Kind;
-    R.key_class = KeyClass;
-    R.slot = Slot;
-    R.keyboards = Keyboards;
-    R.detail = Detail;
-    R.reserved = 0;
-    return R;
+    KeyHelperRecord Record;
+    Record.magic = KEYHELPER_MAGIC;
+    Record.version = KEYHELPER_PROTOCOL_VERSION;
+    Record.kind = Kind;
+    Record.key_class = KeyClass;
+    Record.slot = Slot;
+    Record.keyboards = Keyboards;
+    Record.detail = Detail;
+    Record.reserved = 0;
+    return Record;
 }
 
 /*
@@ -145,34 +145,36 @@ static inline KeyHelperRecord KeyHelperMakeRecord(uint8_t Kind, uint8_t KeyClass
  * of this version (drop the connection).
  */
 static inline int KeyHelperParseRecord(const void* Bytes, size_t Size, KeyHelperRecord* Out) {
-    KeyHelperRecord R;
+    KeyHelperRecord Record;
     if (Size < KEYHELPER_RECORD_SIZE) return 0;
-    memcpy(&R, Bytes, KEYHELPER_RECORD_SIZE);
-    if (R.magic != KEYHELPER_MAGIC || R.version != KEYHELPER_PROTOCOL_VERSION || R.reserved != 0)
+    memcpy(&Record, Bytes, KEYHELPER_RECORD_SIZE);
+    if (Record.magic != KEYHELPER_MAGIC || Record.version != KEYHELPER_PROTOCOL_VERSION ||
+        Record.reserved != 0)
         return -1;
-    switch (R.kind) {
+    switch (Record.kind) {
         case KEYHELPER_KIND_PRESS:
         case KEYHELPER_KIND_RELEASE:
         case KEYHELPER_KIND_REPEAT:
-            if (R.key_class > KEYHELPER_CLASS_ERASE || R.slot >= KEYHELPER_MAX_SLOTS ||
-                R.detail != 0)
+            if (Record.key_class > KEYHELPER_CLASS_ERASE || Record.slot >= KEYHELPER_MAX_SLOTS ||
+                Record.detail != 0)
                 return -1;
             break;
         case KEYHELPER_KIND_STATUS:
-            if (R.key_class != 0 || R.slot != 0 ||
-                (R.detail & ~(KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN)) != 0 ||
-                R.detail == (KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN))
+            if (Record.key_class != 0 || Record.slot != 0 ||
+                (Record.detail & ~(KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN)) != 0 ||
+                Record.detail == (KEYHELPER_STATUS_ACTIVE | KEYHELPER_STATUS_LOCK_UNKNOWN))
                 return -1;
             break;
         case KEYHELPER_KIND_REFUSED:
-            if (R.key_class != 0 || R.slot != 0 || R.detail < KEYHELPER_REFUSED_NOT_SESSION_USER ||
-                R.detail > KEYHELPER_REFUSED_NO_CREDENTIALS)
+            if (Record.key_class != 0 || Record.slot != 0 ||
+                Record.detail < KEYHELPER_REFUSED_NOT_SESSION_USER ||
+                Record.detail > KEYHELPER_REFUSED_NO_CREDENTIALS)
                 return -1;
             break;
         default:
             return -1;
     }
-    *Out = R;
+    *Out = Record;
     return 1;
 }
 

@@ -1,4 +1,4 @@
-#include "hooklib/x11/ClientMessagePoster.h"
+#include "hooklib/x11/ClientMessagePosterX11.h"
 
 namespace clackwise::hook {
 

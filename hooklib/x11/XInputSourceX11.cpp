@@ -1,4 +1,4 @@
-#include "hooklib/x11/XInputSource.h"
+#include "hooklib/x11/XInputSourceX11.h"
 
 #include <poll.h>
 #include <xcb/xinput.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "hooklib/HostPoster.h"
-#include "hooklib/x11/VirtualKeys.h"
+#include "hooklib/x11/VirtualKeysX11.h"
 
 namespace clackwise::hook {
 
@@ -19,7 +19,7 @@ namespace {
 
 template <typename T>
 struct FreeDeleter {
-    void operator()(T* P) const { std::free(P); }
+    void operator()(T* Reply) const { std::free(Reply); }
 };
 template <typename T>
 using TReply = std::unique_ptr<T, FreeDeleter<T>>;

@@ -15,10 +15,10 @@
 #include "hooklib/HostPoster.h"
 #include "hooklib/InputSource.h"
 #include "hooklib/KeySink.h"
-#include "hooklib/keyhelper/KeyHelperSource.h"
-#include "hooklib/posix/WatchLoop.h"
-#include "hooklib/x11/ClientMessagePoster.h"
-#include "hooklib/x11/XInputSource.h"
+#include "hooklib/keyhelper/KeyHelperSourceLinux.h"
+#include "hooklib/posix/WatchLoopPosix.h"
+#include "hooklib/x11/ClientMessagePosterX11.h"
+#include "hooklib/x11/XInputSourceX11.h"
 #include "plonqkhlib/HookInterface.h"
 
 namespace clackwise::hook {

@@ -1,4 +1,4 @@
-#include "hooklib/keyhelper/KeyHelperFeed.h"
+#include "hooklib/keyhelper/KeyHelperFeedLinux.h"
 
 #include <sys/inotify.h>
 #include <sys/socket.h>

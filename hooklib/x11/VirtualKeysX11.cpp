@@ -1,4 +1,4 @@
-#include "hooklib/x11/VirtualKeys.h"
+#include "hooklib/x11/VirtualKeysX11.h"
 
 #include <array>
 #include <utility>

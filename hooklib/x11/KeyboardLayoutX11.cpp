@@ -1,6 +1,6 @@
-#include "hooklib/x11/KeyboardLayout.h"
+#include "hooklib/x11/KeyboardLayoutX11.h"
 
-#include "hooklib/x11/VirtualKeys.h"
+#include "hooklib/x11/VirtualKeysX11.h"
 
 namespace clackwise::hook {
 

@@ -1,4 +1,4 @@
-#include "hooklib/keyhelper/KeyHelperSource.h"
+#include "hooklib/keyhelper/KeyHelperSourceLinux.h"
 
 #include <poll.h>
 
@@ -96,10 +96,10 @@ bool TKeyHelperSource::Greet() {
     while (!Greeted && Feed_.Connected() && TWatchLoop::TClock::now() < Until) {
         pollfd Fd{Feed_.PollFd(), POLLIN, 0};
         if (poll(&Fd, 1, 200) < 0 && errno != EINTR) break;
-        const auto now = TWatchLoop::TClock::now();
+        const auto ReadAt = TWatchLoop::TClock::now();
         Feed_.Read([&](const KeyHelperRecord& Record) {
             Greeted = true;
-            Handle(Record, now);
+            Handle(Record, ReadAt);
         });
     }
     if (!Greeted) {

@@ -22,9 +22,9 @@
 
 #include "hooklib/KeySink.h"
 #include "hooklib/KeyTracker.h"
-#include "hooklib/posix/WatchLoop.h"
-#include "hooklib/x11/KeyboardLayout.h"
-#include "hooklib/x11/ServerClock.h"
+#include "hooklib/posix/WatchLoopPosix.h"
+#include "hooklib/x11/KeyboardLayoutX11.h"
+#include "hooklib/x11/ServerClockX11.h"
 
 namespace clackwise::hook {
 

@@ -18,9 +18,9 @@
 
 #include "hooklib/KeySink.h"
 #include "hooklib/KeyTracker.h"
-#include "hooklib/keyhelper/KeyHelperFeed.h"
-#include "hooklib/keyhelper/LoginMonitor.h"
-#include "hooklib/posix/WatchLoop.h"
+#include "hooklib/keyhelper/KeyHelperFeedLinux.h"
+#include "hooklib/keyhelper/LoginMonitorLinux.h"
+#include "hooklib/posix/WatchLoopPosix.h"
 
 namespace clackwise::hook {
 
