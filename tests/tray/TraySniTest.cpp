@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/qt/TrayIcon.h"
+#include "platform/qt/TrayIconQt.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"

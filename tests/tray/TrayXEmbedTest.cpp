@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/qt/TrayIcon.h"
+#include "platform/qt/TrayIconQt.h"
 #include "tests/support/Child.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Trayer.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/SpinEdit.h"
+#include "platform/qt/SpinEditQt.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
