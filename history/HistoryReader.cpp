@@ -178,6 +178,32 @@ int32_t ClampDay(int32_t Day) {
     return std::clamp(Day, FirstHistoryDay, LastHistoryDay);
 }
 
+// Every good file's rows of the query Sql(File), with the days FirstDay and
+// LastDay bound as ?1 and ?2, each made by Row; the rows of two files with
+// the same Key are added together. In the order of Key.
+template <typename TRecord, typename TKey, typename TSql>
+std::vector<TRecord> MergedRows(THistoryReader::TFiles& Files, const TSql& Sql, int32_t FirstDay,
+                                int32_t LastDay, TRecord (*Row)(const TStatement&),
+                                TKey TRecord::*Key) {
+    std::map<TKey, TRecord> Merged;
+    Files.ForEach<std::vector<TRecord>>(
+        [&](THistoryReader::TFiles::TFile& File, std::vector<TRecord>& Rows) {
+            TStatement Query(File.Db, Sql(File));
+            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
+            while (Query.Step()) Rows.push_back(Row(Query));
+        },
+        [&](const std::vector<TRecord>& Rows) {
+            for (const TRecord& Record : Rows) {
+                auto [It, New] = Merged.try_emplace(Record.*Key, Record);
+                if (!New) AddInto(It->second, Record);
+            }
+        });
+    std::vector<TRecord> Result;
+    Result.reserve(Merged.size());
+    for (const auto& [At, Record] : Merged) Result.push_back(Record);
+    return Result;
+}
+
 // The names Machines() gives: the label, and where two files share it, the
 // start of the id (or "old" for the previous version's name).
 std::vector<std::string> DisplayNames(const std::vector<TMachine>& Machines) {
@@ -302,29 +328,16 @@ bool THistoryReader::Span(int32_t& FirstDay, int32_t& LastDay) const {
 }
 
 std::vector<TDayRecord> THistoryReader::Days(int32_t FirstDay, int32_t LastDay) const {
-    std::map<int32_t, TDayRecord> Merged;
-    Files_->ForEach<std::vector<TDayRecord>>(
-        [&](TFiles::TFile& File, std::vector<TDayRecord>& Rows) {
-            TStatement Query(File.Db,
-                             std::string("SELECT day, chars, active_seconds, peak01, peak01_at, "
-                                         "peak10, peak10_at, peak60, peak60_at, ") +
-                                 CorrectionsOf(File) + ", " + OffsetOfMinute("peak01_at") + ", " +
-                                 OffsetOfMinute("peak10_at") + ", " + OffsetOfMinute("peak60_at") +
-                                 " FROM day WHERE " + And("day BETWEEN ?1 AND ?2", PlausibleDay) +
-                                 AndCorrections(File) + " ORDER BY day");
-            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
-            while (Query.Step()) Rows.push_back(DayRow(Query));
-        },
-        [&](const std::vector<TDayRecord>& Rows) {
-            for (const TDayRecord& Day : Rows) {
-                auto [It, New] = Merged.try_emplace(Day.Day, Day);
-                if (!New) AddInto(It->second, Day);
-            }
-        });
-    std::vector<TDayRecord> Days;
-    Days.reserve(Merged.size());
-    for (const auto& [Day, Row] : Merged) Days.push_back(Row);
-    return Days;
+    const auto Sql = [](const TFiles::TFile& File) {
+        return std::string(
+                   "SELECT day, chars, active_seconds, peak01, peak01_at, "
+                   "peak10, peak10_at, peak60, peak60_at, ") +
+               CorrectionsOf(File) + ", " + OffsetOfMinute("peak01_at") + ", " +
+               OffsetOfMinute("peak10_at") + ", " + OffsetOfMinute("peak60_at") +
+               " FROM day WHERE " + And("day BETWEEN ?1 AND ?2", PlausibleDay) +
+               AndCorrections(File) + " ORDER BY day";
+    };
+    return MergedRows(*Files_, Sql, FirstDay, LastDay, &DayRow, &TDayRecord::Day);
 }
 
 TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const {
@@ -369,28 +382,14 @@ std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t Day) const {
 }
 
 std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t FirstDay, int32_t LastDay) const {
-    std::map<int64_t, TMinuteRecord> Merged;
-    Files_->ForEach<std::vector<TMinuteRecord>>(
-        [&](TFiles::TFile& File, std::vector<TMinuteRecord>& Rows) {
-            TStatement Query(File.Db,
-                             std::string("SELECT start, utc_offset, span, chars, active_seconds, "
-                                         "peak01, peak10, peak60, ") +
-                                 CorrectionsOf(File) + " FROM minute WHERE " +
-                                 And(MinutesOfDays, PlausibleMinute) + AndCorrections(File) +
-                                 " ORDER BY start");
-            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
-            while (Query.Step()) Rows.push_back(MinuteRow(Query));
-        },
-        [&](const std::vector<TMinuteRecord>& Rows) {
-            for (const TMinuteRecord& Minute : Rows) {
-                auto [It, New] = Merged.try_emplace(Minute.Start, Minute);
-                if (!New) AddInto(It->second, Minute);
-            }
-        });
-    std::vector<TMinuteRecord> Minutes;
-    Minutes.reserve(Merged.size());
-    for (const auto& [Start, Row] : Merged) Minutes.push_back(Row);
-    return Minutes;
+    const auto Sql = [](const TFiles::TFile& File) {
+        return std::string(
+                   "SELECT start, utc_offset, span, chars, active_seconds, "
+                   "peak01, peak10, peak60, ") +
+               CorrectionsOf(File) + " FROM minute WHERE " + And(MinutesOfDays, PlausibleMinute) +
+               AndCorrections(File) + " ORDER BY start";
+    };
+    return MergedRows(*Files_, Sql, FirstDay, LastDay, &MinuteRow, &TMinuteRecord::Start);
 }
 
 TPersonalBests THistoryReader::Bests() const {
