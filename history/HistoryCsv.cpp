@@ -107,10 +107,10 @@ void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& 
     if (Kind == TCsvKind::Minutes) {
         Out << "start,minutes,chars,active_seconds,peak_1s,peak_10s,peak_1min,corrections\r\n";
         if (!Any) return;
-        for (const TMinuteRecord& M : Reader.Minutes(First, Last)) {
-            Out << IsoLocalTime(M.Start, M.UtcOffset) << ',' << M.Span << ',' << M.Chars << ','
-                << M.ActiveSeconds << ',' << M.Peak01 << ',' << M.Peak10 << ',' << M.Peak60 << ','
-                << M.Corrections << "\r\n";
+        for (const TMinuteRecord& Minute : Reader.Minutes(First, Last)) {
+            Out << IsoLocalTime(Minute.Start, Minute.UtcOffset) << ',' << Minute.Span << ','
+                << Minute.Chars << ',' << Minute.ActiveSeconds << ',' << Minute.Peak01 << ','
+                << Minute.Peak10 << ',' << Minute.Peak60 << ',' << Minute.Corrections << "\r\n";
             if (Stopped(Stop)) return;
         }
         return;
@@ -125,13 +125,15 @@ void WriteHistoryCsv(const THistoryReader& Reader, TCsvKind Kind, std::ostream& 
         const auto Begin = static_cast<int32_t>(From);
         const auto To = static_cast<int32_t>(std::min<int64_t>(Last, From + 365));
         std::map<int64_t, int32_t> Offsets;
-        for (const TMinuteRecord& M : Reader.Minutes(Begin, To)) Offsets[M.Start] = M.UtcOffset;
-        for (const TDayRecord& D : Reader.Days(Begin, To)) {
-            Out << IsoDate(D.Day) << ',' << D.Chars << ',' << D.ActiveSeconds << ',' << D.Peak01
-                << ',' << IsoLocalTime(D.Peak01At, OffsetAt(Offsets, D.Peak01At)) << ',' << D.Peak10
-                << ',' << IsoLocalTime(D.Peak10At, OffsetAt(Offsets, D.Peak10At)) << ',' << D.Peak60
-                << ',' << IsoLocalTime(D.Peak60At, OffsetAt(Offsets, D.Peak60At)) << ','
-                << D.Corrections << "\r\n";
+        for (const TMinuteRecord& Minute : Reader.Minutes(Begin, To))
+            Offsets[Minute.Start] = Minute.UtcOffset;
+        for (const TDayRecord& Day : Reader.Days(Begin, To)) {
+            Out << IsoDate(Day.Day) << ',' << Day.Chars << ',' << Day.ActiveSeconds << ','
+                << Day.Peak01 << ',' << IsoLocalTime(Day.Peak01At, OffsetAt(Offsets, Day.Peak01At))
+                << ',' << Day.Peak10 << ','
+                << IsoLocalTime(Day.Peak10At, OffsetAt(Offsets, Day.Peak10At)) << ',' << Day.Peak60
+                << ',' << IsoLocalTime(Day.Peak60At, OffsetAt(Offsets, Day.Peak60At)) << ','
+                << Day.Corrections << "\r\n";
         }
     }
 }

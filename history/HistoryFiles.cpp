@@ -18,12 +18,13 @@ constexpr std::string_view Extension = ".sqlite";
 constexpr size_t IdLength = 16;
 constexpr size_t LabelMax = 40;
 
-bool IsAsciiAlnum(char C) {
-    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+bool IsAsciiAlnum(char Byte) {
+    return (Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') ||
+           (Byte >= '0' && Byte <= '9');
 }
 
-bool IsLabelByte(char C) {
-    return IsAsciiAlnum(C) || C == '-' || static_cast<unsigned char>(C) >= 0x80;
+bool IsLabelByte(char Byte) {
+    return IsAsciiAlnum(Byte) || Byte == '-' || static_cast<unsigned char>(Byte) >= 0x80;
 }
 
 bool IsLabel(std::string_view Text) {
@@ -32,23 +33,23 @@ bool IsLabel(std::string_view Text) {
 }
 
 bool IsId(std::string_view Text) {
-    return Text.size() == IdLength && std::all_of(Text.begin(), Text.end(), [](char C) {
-               return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f');
+    return Text.size() == IdLength && std::all_of(Text.begin(), Text.end(), [](char Byte) {
+               return (Byte >= '0' && Byte <= '9') || (Byte >= 'a' && Byte <= 'f');
            });
 }
 
 // The previous version's host names: '.' never (the domain was cut off).
 bool IsLegacyHost(std::string_view Text) {
-    return !Text.empty() && Text.size() <= 255 && std::all_of(Text.begin(), Text.end(), [](char C) {
-        return IsAsciiAlnum(C) || C == '-' || C == '_';
-    });
+    return !Text.empty() && Text.size() <= 255 &&
+           std::all_of(Text.begin(), Text.end(),
+                       [](char Byte) { return IsAsciiAlnum(Byte) || Byte == '-' || Byte == '_'; });
 }
 
 // The previous version's SafeMachineName.
 std::string LegacyName(std::string_view HostName) {
     std::string Name;
-    for (const char C : HostName)
-        Name += IsAsciiAlnum(C) || C == '-' || C == '_' || C == '.' ? C : '_';
+    for (const char Byte : HostName)
+        Name += IsAsciiAlnum(Byte) || Byte == '-' || Byte == '_' || Byte == '.' ? Byte : '_';
     if (Name.empty() || Name.front() == '.') Name.insert(0, "machine");
     return Name;
 }
@@ -72,9 +73,9 @@ TMachine MachineOf(std::string_view InstallationId, std::string_view HostName) {
     Source +=
         InstallationId.empty() ? "host\n" + std::string(HostName) : std::string(InstallationId);
     Machine.Id = Sha256Hex(Source).substr(0, IdLength);
-    for (const char C : HostName) {
+    for (const char Byte : HostName) {
         if (Machine.Label.size() == LabelMax) break;
-        Machine.Label += IsLabelByte(C) ? C : '-';
+        Machine.Label += IsLabelByte(Byte) ? Byte : '-';
     }
     // A UTF-8 sequence cut at the end goes whole.
     std::string& Label = Machine.Label;

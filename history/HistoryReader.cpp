@@ -130,35 +130,36 @@ std::string OffsetOfMinute(const char* Column) {
 }
 
 TDayRecord DayRow(const TStatement& Row) {
-    TDayRecord D;
-    D.Day = static_cast<int32_t>(Row.Int(0));
-    D.Chars = Row.Int(1);
-    D.ActiveSeconds = Row.Int(2);
-    D.Peak01 = static_cast<int32_t>(Row.Int(3));
-    D.Peak01At = Row.Int(4);
-    D.Peak10 = static_cast<int32_t>(Row.Int(5));
-    D.Peak10At = Row.Int(6);
-    D.Peak60 = static_cast<int32_t>(Row.Int(7));
-    D.Peak60At = Row.Int(8);
-    D.Corrections = Row.Int(9);
-    for (auto [Column, Offset] : {std::pair{10, &D.Peak01Offset}, std::pair{11, &D.Peak10Offset},
-                                  std::pair{12, &D.Peak60Offset}})
+    TDayRecord Day;
+    Day.Day = static_cast<int32_t>(Row.Int(0));
+    Day.Chars = Row.Int(1);
+    Day.ActiveSeconds = Row.Int(2);
+    Day.Peak01 = static_cast<int32_t>(Row.Int(3));
+    Day.Peak01At = Row.Int(4);
+    Day.Peak10 = static_cast<int32_t>(Row.Int(5));
+    Day.Peak10At = Row.Int(6);
+    Day.Peak60 = static_cast<int32_t>(Row.Int(7));
+    Day.Peak60At = Row.Int(8);
+    Day.Corrections = Row.Int(9);
+    for (auto [Column, Offset] :
+         {std::pair{10, &Day.Peak01Offset}, std::pair{11, &Day.Peak10Offset},
+          std::pair{12, &Day.Peak60Offset}})
         if (!Row.IsNull(Column)) *Offset = static_cast<int32_t>(Row.Int(Column));
-    return D;
+    return Day;
 }
 
 TMinuteRecord MinuteRow(const TStatement& Row) {
-    TMinuteRecord M;
-    M.Start = Row.Int(0);
-    M.UtcOffset = static_cast<int32_t>(Row.Int(1));
-    M.Span = static_cast<int32_t>(Row.Int(2));
-    M.Chars = Row.Int(3);
-    M.ActiveSeconds = Row.Int(4);
-    M.Peak01 = static_cast<int32_t>(Row.Int(5));
-    M.Peak10 = static_cast<int32_t>(Row.Int(6));
-    M.Peak60 = static_cast<int32_t>(Row.Int(7));
-    M.Corrections = Row.Int(8);
-    return M;
+    TMinuteRecord Minute;
+    Minute.Start = Row.Int(0);
+    Minute.UtcOffset = static_cast<int32_t>(Row.Int(1));
+    Minute.Span = static_cast<int32_t>(Row.Int(2));
+    Minute.Chars = Row.Int(3);
+    Minute.ActiveSeconds = Row.Int(4);
+    Minute.Peak01 = static_cast<int32_t>(Row.Int(5));
+    Minute.Peak10 = static_cast<int32_t>(Row.Int(6));
+    Minute.Peak60 = static_cast<int32_t>(Row.Int(7));
+    Minute.Corrections = Row.Int(8);
+    return Minute;
 }
 
 std::string And(const char* A, const char* B) {
@@ -177,16 +178,43 @@ int32_t ClampDay(int32_t Day) {
     return std::clamp(Day, FirstHistoryDay, LastHistoryDay);
 }
 
+// Every good file's rows of the query Sql(File), with the days FirstDay and
+// LastDay bound as ?1 and ?2, each made by Row; the rows of two files with
+// the same Key are added together. In the order of Key.
+template <typename TRecord, typename TKey, typename TSql>
+std::vector<TRecord> MergedRows(THistoryReader::TFiles& Files, const TSql& Sql, int32_t FirstDay,
+                                int32_t LastDay, TRecord (*Row)(const TStatement&),
+                                TKey TRecord::*Key) {
+    std::map<TKey, TRecord> Merged;
+    Files.ForEach<std::vector<TRecord>>(
+        [&](THistoryReader::TFiles::TFile& File, std::vector<TRecord>& Rows) {
+            TStatement Query(File.Db, Sql(File));
+            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
+            while (Query.Step()) Rows.push_back(Row(Query));
+        },
+        [&](const std::vector<TRecord>& Rows) {
+            for (const TRecord& Record : Rows) {
+                auto [It, New] = Merged.try_emplace(Record.*Key, Record);
+                if (!New) AddInto(It->second, Record);
+            }
+        });
+    std::vector<TRecord> Result;
+    Result.reserve(Merged.size());
+    for (const auto& [At, Record] : Merged) Result.push_back(Record);
+    return Result;
+}
+
 // The names Machines() gives: the label, and where two files share it, the
 // start of the id (or "old" for the previous version's name).
 std::vector<std::string> DisplayNames(const std::vector<TMachine>& Machines) {
     std::map<std::string, int> Uses;
-    for (const TMachine& M : Machines) ++Uses[M.Label];
+    for (const TMachine& Machine : Machines) ++Uses[Machine.Label];
     std::vector<std::string> Names;
-    for (const TMachine& M : Machines)
-        Names.push_back(Uses[M.Label] == 1
-                            ? M.Label
-                            : M.Label + " (" + (M.Id.empty() ? "old" : M.Id.substr(0, 6)) + ")");
+    for (const TMachine& Machine : Machines)
+        Names.push_back(Uses[Machine.Label] == 1
+                            ? Machine.Label
+                            : Machine.Label + " (" +
+                                  (Machine.Id.empty() ? "old" : Machine.Id.substr(0, 6)) + ")");
     return Names;
 }
 
@@ -300,29 +328,16 @@ bool THistoryReader::Span(int32_t& FirstDay, int32_t& LastDay) const {
 }
 
 std::vector<TDayRecord> THistoryReader::Days(int32_t FirstDay, int32_t LastDay) const {
-    std::map<int32_t, TDayRecord> Merged;
-    Files_->ForEach<std::vector<TDayRecord>>(
-        [&](TFiles::TFile& File, std::vector<TDayRecord>& Rows) {
-            TStatement Query(File.Db,
-                             std::string("SELECT day, chars, active_seconds, peak01, peak01_at, "
-                                         "peak10, peak10_at, peak60, peak60_at, ") +
-                                 CorrectionsOf(File) + ", " + OffsetOfMinute("peak01_at") + ", " +
-                                 OffsetOfMinute("peak10_at") + ", " + OffsetOfMinute("peak60_at") +
-                                 " FROM day WHERE " + And("day BETWEEN ?1 AND ?2", PlausibleDay) +
-                                 AndCorrections(File) + " ORDER BY day");
-            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
-            while (Query.Step()) Rows.push_back(DayRow(Query));
-        },
-        [&](const std::vector<TDayRecord>& Rows) {
-            for (const TDayRecord& Day : Rows) {
-                auto [It, New] = Merged.try_emplace(Day.Day, Day);
-                if (!New) AddInto(It->second, Day);
-            }
-        });
-    std::vector<TDayRecord> Days;
-    Days.reserve(Merged.size());
-    for (const auto& [Day, Row] : Merged) Days.push_back(Row);
-    return Days;
+    const auto Sql = [](const TFiles::TFile& File) {
+        return std::string(
+                   "SELECT day, chars, active_seconds, peak01, peak01_at, "
+                   "peak10, peak10_at, peak60, peak60_at, ") +
+               CorrectionsOf(File) + ", " + OffsetOfMinute("peak01_at") + ", " +
+               OffsetOfMinute("peak10_at") + ", " + OffsetOfMinute("peak60_at") +
+               " FROM day WHERE " + And("day BETWEEN ?1 AND ?2", PlausibleDay) +
+               AndCorrections(File) + " ORDER BY day";
+    };
+    return MergedRows(*Files_, Sql, FirstDay, LastDay, &DayRow, &TDayRecord::Day);
 }
 
 TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const {
@@ -352,11 +367,11 @@ TWeekByHour THistoryReader::WeekByHour(int32_t FirstDay, int32_t LastDay) const 
             }
         },
         [&](const TWeekByHour& Week) {
-            for (size_t D = 0; D < 7; ++D)
-                for (size_t H = 0; H < 24; ++H) {
-                    Table[D][H].Chars += Week[D][H].Chars;
-                    Table[D][H].ActiveSeconds += Week[D][H].ActiveSeconds;
-                    Table[D][H].Corrections += Week[D][H].Corrections;
+            for (size_t Day = 0; Day < 7; ++Day)
+                for (size_t Hour = 0; Hour < 24; ++Hour) {
+                    Table[Day][Hour].Chars += Week[Day][Hour].Chars;
+                    Table[Day][Hour].ActiveSeconds += Week[Day][Hour].ActiveSeconds;
+                    Table[Day][Hour].Corrections += Week[Day][Hour].Corrections;
                 }
         });
     return Table;
@@ -367,28 +382,14 @@ std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t Day) const {
 }
 
 std::vector<TMinuteRecord> THistoryReader::Minutes(int32_t FirstDay, int32_t LastDay) const {
-    std::map<int64_t, TMinuteRecord> Merged;
-    Files_->ForEach<std::vector<TMinuteRecord>>(
-        [&](TFiles::TFile& File, std::vector<TMinuteRecord>& Rows) {
-            TStatement Query(File.Db,
-                             std::string("SELECT start, utc_offset, span, chars, active_seconds, "
-                                         "peak01, peak10, peak60, ") +
-                                 CorrectionsOf(File) + " FROM minute WHERE " +
-                                 And(MinutesOfDays, PlausibleMinute) + AndCorrections(File) +
-                                 " ORDER BY start");
-            Query.Bind(1, ClampDay(FirstDay)).Bind(2, ClampDay(LastDay));
-            while (Query.Step()) Rows.push_back(MinuteRow(Query));
-        },
-        [&](const std::vector<TMinuteRecord>& Rows) {
-            for (const TMinuteRecord& M : Rows) {
-                auto [It, New] = Merged.try_emplace(M.Start, M);
-                if (!New) AddInto(It->second, M);
-            }
-        });
-    std::vector<TMinuteRecord> Minutes;
-    Minutes.reserve(Merged.size());
-    for (const auto& [Start, Row] : Merged) Minutes.push_back(Row);
-    return Minutes;
+    const auto Sql = [](const TFiles::TFile& File) {
+        return std::string(
+                   "SELECT start, utc_offset, span, chars, active_seconds, "
+                   "peak01, peak10, peak60, ") +
+               CorrectionsOf(File) + " FROM minute WHERE " + And(MinutesOfDays, PlausibleMinute) +
+               AndCorrections(File) + " ORDER BY start";
+    };
+    return MergedRows(*Files_, Sql, FirstDay, LastDay, &MinuteRow, &TMinuteRecord::Start);
 }
 
 TPersonalBests THistoryReader::Bests() const {

@@ -6,13 +6,16 @@
 
 namespace clackwise::history {
 
-bool IsPlausible(const TMinuteRecord& M) {
-    return M.Start >= FirstHistorySecond && M.Start < EndHistorySecond && M.Start % 60 == 0 &&
-           (M.Span == 1 || M.Span == 60) && M.UtcOffset >= -1440 && M.UtcOffset <= 1440 &&
-           M.Chars >= 0 && M.Chars <= MaxHistoryRate * M.Span && M.ActiveSeconds >= 0 &&
-           M.ActiveSeconds <= int64_t{M.Span} * 60 && M.Peak01 >= 0 && M.Peak01 <= MaxHistoryRate &&
-           M.Peak10 >= 0 && M.Peak10 <= MaxHistoryRate && M.Peak60 >= 0 &&
-           M.Peak60 <= MaxHistoryRate && M.Corrections >= 0 && M.Corrections <= M.Chars;
+bool IsPlausible(const TMinuteRecord& Minute) {
+    return Minute.Start >= FirstHistorySecond && Minute.Start < EndHistorySecond &&
+           Minute.Start % 60 == 0 && (Minute.Span == 1 || Minute.Span == 60) &&
+           Minute.UtcOffset >= -1440 && Minute.UtcOffset <= 1440 && Minute.Chars >= 0 &&
+           Minute.Chars <= MaxHistoryRate * Minute.Span && Minute.ActiveSeconds >= 0 &&
+           Minute.ActiveSeconds <= int64_t{Minute.Span} * 60 && Minute.Peak01 >= 0 &&
+           Minute.Peak01 <= MaxHistoryRate && Minute.Peak10 >= 0 &&
+           Minute.Peak10 <= MaxHistoryRate && Minute.Peak60 >= 0 &&
+           Minute.Peak60 <= MaxHistoryRate && Minute.Corrections >= 0 &&
+           Minute.Corrections <= Minute.Chars;
 }
 
 void AddInto(TMinuteRecord& Into, const TMinuteRecord& Minute) {
@@ -47,16 +50,16 @@ void AddInto(TDayRecord& Into, const TDayRecord& Day) {
 // Days and civil dates in the proleptic Gregorian calendar (H. Hinnant's
 // algorithms).
 TCivilDate CivilFromDays(int32_t Days) {
-    const int64_t Z = int64_t{Days} + 719468;
-    const int64_t Era = FloorDiv(Z, 146097);
-    const int64_t Doe = Z - Era * 146097;
+    const int64_t Shifted = int64_t{Days} + 719468;
+    const int64_t Era = FloorDiv(Shifted, 146097);
+    const int64_t Doe = Shifted - Era * 146097;
     const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
     const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
     const int64_t Mp = (5 * Doy + 2) / 153;
-    const int64_t D = Doy - (153 * Mp + 2) / 5 + 1;
-    const int64_t M = Mp < 10 ? Mp + 3 : Mp - 9;
-    const int64_t Y = Yoe + Era * 400 + (M <= 2);
-    return {static_cast<int32_t>(Y), static_cast<int32_t>(M), static_cast<int32_t>(D)};
+    const int64_t Day = Doy - (153 * Mp + 2) / 5 + 1;
+    const int64_t Month = Mp < 10 ? Mp + 3 : Mp - 9;
+    const int64_t Y = Yoe + Era * 400 + (Month <= 2);
+    return {static_cast<int32_t>(Y), static_cast<int32_t>(Month), static_cast<int32_t>(Day)};
 }
 
 int32_t DaysFromCivil(int32_t Year, int32_t Month, int32_t Day) {
@@ -75,9 +78,9 @@ int32_t Weekday(int32_t Days) {
 }
 
 std::string IsoDate(int32_t Days) {
-    const TCivilDate D = CivilFromDays(Days);
+    const TCivilDate Date = CivilFromDays(Days);
     char Text[32];
-    std::snprintf(Text, sizeof Text, "%04d-%02d-%02d", D.Year, D.Month, D.Day);
+    std::snprintf(Text, sizeof Text, "%04d-%02d-%02d", Date.Year, Date.Month, Date.Day);
     return Text;
 }
 

@@ -47,8 +47,9 @@ bool THistoryRecorder::EndMinute() {
     HasCurrent_ = false;
     if (Current_.Chars == 0) return false;
     // A minute met again before its first part was written joins it.
-    auto Same = std::find_if(Queue_.begin(), Queue_.end(),
-                             [&](const TMinuteRecord& M) { return M.Start == Current_.Start; });
+    auto Same = std::find_if(Queue_.begin(), Queue_.end(), [&](const TMinuteRecord& Minute) {
+        return Minute.Start == Current_.Start;
+    });
     if (Same != Queue_.end()) {
         AddInto(*Same, Current_);
     } else {

@@ -219,13 +219,14 @@ bool THistoryRecording::Write(const std::vector<TMinuteRecord>& Minutes) {
     // Another Clackwise records these very keys: they are in the file already.
     if (!Store_.Paused() && !TakeLease()) return true;
     std::vector<TMinuteRecord> Mine;
-    for (const TMinuteRecord& M : Minutes)
-        if (M.Start > TakenOverAfter_) Mine.push_back(M);
+    for (const TMinuteRecord& Minute : Minutes)
+        if (Minute.Start > TakenOverAfter_) Mine.push_back(Minute);
     const int64_t Now = FloorDiv(NowMs_, 1000);
     const bool Written = Store_.Write(Mine, Now);
     if (Written) {
         Store_.BackupIfDue(Now);
-        for (const TMinuteRecord& M : Mine) LastWritten_ = std::max(LastWritten_, M.Start);
+        for (const TMinuteRecord& Minute : Mine)
+            LastWritten_ = std::max(LastWritten_, Minute.Start);
         if (Lease_.IsOpen() && LastWritten_ >= 0) {
             // Whoever takes over knows where this one's minutes end.
             try {

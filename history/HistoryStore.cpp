@@ -189,8 +189,8 @@ void THistoryStore::MoveAside(int64_t NowSeconds) {
     Db_.Close();
     const std::string Date = IsoDate(static_cast<int32_t>(FloorDiv(NowSeconds, 86400)));
     fs::path Aside = WithSuffix(File_, ".corrupt-" + Date);
-    for (int N = 2; fs::exists(Aside); ++N)
-        Aside = WithSuffix(File_, ".corrupt-" + Date + "-" + std::to_string(N));
+    for (int Number = 2; fs::exists(Aside); ++Number)
+        Aside = WithSuffix(File_, ".corrupt-" + Date + "-" + std::to_string(Number));
     std::error_code Error;
     fs::rename(File_, Aside, Error);
     // The WAL belongs to the file it was written for; the shared memory is
@@ -207,25 +207,25 @@ void THistoryStore::WriteTransaction(const std::vector<TMinuteRecord>& Minutes) 
     std::set<int64_t> Days;
     {
         TStatement Upsert(Db_, UpsertMinute);
-        for (const TMinuteRecord& M : Minutes) {
-            Upsert.Bind(1, M.Start)
-                .Bind(2, LocalDay(M.Start, M.UtcOffset))
-                .Bind(3, M.UtcOffset)
-                .Bind(4, M.Chars)
-                .Bind(5, M.ActiveSeconds)
-                .Bind(6, M.Peak01)
-                .Bind(7, M.Peak10)
-                .Bind(8, M.Peak60)
-                .Bind(9, M.Corrections);
+        for (const TMinuteRecord& Minute : Minutes) {
+            Upsert.Bind(1, Minute.Start)
+                .Bind(2, LocalDay(Minute.Start, Minute.UtcOffset))
+                .Bind(3, Minute.UtcOffset)
+                .Bind(4, Minute.Chars)
+                .Bind(5, Minute.ActiveSeconds)
+                .Bind(6, Minute.Peak01)
+                .Bind(7, Minute.Peak10)
+                .Bind(8, Minute.Peak60)
+                .Bind(9, Minute.Corrections);
             if (Upsert.Step()) Days.insert(Upsert.Int(0));
             Upsert.Run();
             Upsert.Reset();
         }
         TStatement Day(Db_, RebuildDay());
-        for (const int64_t D : Days) {
-            Day.Bind(1, D).Bind(2, D).Run();
+        for (const int64_t ChangedDay : Days) {
+            Day.Bind(1, ChangedDay).Bind(2, ChangedDay).Run();
             Day.Reset();
-            RebuildHours(Db_, D, D);
+            RebuildHours(Db_, ChangedDay, ChangedDay);
         }
     }
     Write.Commit();
@@ -237,8 +237,8 @@ bool THistoryStore::Write(const std::vector<TMinuteRecord>& Minutes, int64_t Now
     // A clock gone wild dates minutes no one typed in: they are left out.
     std::vector<TMinuteRecord> Plausible;
     Plausible.reserve(Minutes.size());
-    for (const TMinuteRecord& M : Minutes)
-        if (IsPlausible(M)) Plausible.push_back(M);
+    for (const TMinuteRecord& Minute : Minutes)
+        if (IsPlausible(Minute)) Plausible.push_back(Minute);
     if (Plausible.size() != Minutes.size())
         Fault("clock", Tr("Die Uhr dieses Computers zeigt ein unmögliches Datum (vor 1970 oder "
                           "nach 2999); die Minuten dieser Zeit werden nicht gespeichert."));

@@ -177,16 +177,16 @@ void TTransaction::Commit() {
 std::string FileUri(const std::string& Path, std::string_view Query) {
     // A Windows path "C:/..." needs the URI's own leading slash.
     std::string Uri = Path.size() > 1 && Path[1] == ':' ? "file:/" : "file:";
-    for (const char C : Path) {
-        if (C == '?' || C == '#' || C == '%') {
+    for (const char Byte : Path) {
+        if (Byte == '?' || Byte == '#' || Byte == '%') {
             static const char Hex[] = "0123456789ABCDEF";
             Uri += '%';
-            Uri += Hex[static_cast<unsigned char>(C) >> 4];
-            Uri += Hex[static_cast<unsigned char>(C) & 15];
-        } else if (C == '\\') {
+            Uri += Hex[static_cast<unsigned char>(Byte) >> 4];
+            Uri += Hex[static_cast<unsigned char>(Byte) & 15];
+        } else if (Byte == '\\') {
             Uri += '/';
         } else {
-            Uri += C;
+            Uri += Byte;
         }
     }
     if (!Query.empty()) {
@@ -248,8 +248,8 @@ bool TStatement::IsNull(int Column) const {
 }
 
 std::string TStatement::Text(int Column) const {
-    const unsigned char* P = sqlite3_column_text(Stmt_, Column);
-    return P ? reinterpret_cast<const char*>(P) : std::string();
+    const unsigned char* Value = sqlite3_column_text(Stmt_, Column);
+    return Value ? reinterpret_cast<const char*>(Value) : std::string();
 }
 
 }  // namespace clackwise::history

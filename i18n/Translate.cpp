@@ -97,9 +97,10 @@ const std::vector<TMoCatalogue>& AllCatalogues() {
 // "en_US.UTF-8@euro" and "en-US" both give "en_us".
 std::string LanguageAndRegion(std::string_view Locale) {
     std::string Result;
-    for (char C : Locale) {
-        if (C == '.' || C == '@') break;
-        Result += C == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    for (char Byte : Locale) {
+        if (Byte == '.' || Byte == '@') break;
+        Result +=
+            Byte == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(Byte)));
     }
     return Result;
 }

@@ -35,9 +35,9 @@ void TRateMeter::LogWaiting(uint32_t Stamp) {
     if (Count <= 0) return;
     // The newer stamps move Count slots towards the head; the waiting ones go behind them.
     const int32_t First = (KeyHead + 1 - Count) & KeyMask;
-    for (int32_t K = 0; K < Newer; ++K)
-        KeyStamps_[(First + K) & KeyMask] = KeyStamps_[(KeyHead + 1 + K) & KeyMask];
-    for (int32_t K = 0; K < Count; ++K) KeyStamps_[(First + Newer + K) & KeyMask] = Stamp;
+    for (int32_t I = 0; I < Newer; ++I)
+        KeyStamps_[(First + I) & KeyMask] = KeyStamps_[(KeyHead + 1 + I) & KeyMask];
+    for (int32_t I = 0; I < Count; ++I) KeyStamps_[(First + Newer + I) & KeyMask] = Stamp;
     KeyHead = (KeyHead - Count) & KeyMask;
     KeyStamps_[KeyHead] = 0;
 }
@@ -51,19 +51,19 @@ void TRateMeter::ExpireReset(uint32_t Passed) {
 
 int32_t TRateMeter::WalkWithin(uint32_t Now, uint32_t Window, int32_t& Count) const {
     Count = 0;
-    int32_t i = (KeyHead + 1) & KeyMask;
+    int32_t Slot = (KeyHead + 1) & KeyMask;
     // Stamps newer than Now (a sample that closes a second a little in the
     // past, while keystrokes of the next one have already come) count later.
-    while (KeyStamps_[i] != 0 && static_cast<int32_t>(Now - KeyStamps_[i]) < 0)
-        i = (i + 1) & KeyMask;
+    while (KeyStamps_[Slot] != 0 && static_cast<int32_t>(Now - KeyStamps_[Slot]) < 0)
+        Slot = (Slot + 1) & KeyMask;
     // Ages by unsigned subtraction stay right across the 2^32 wrap and in the
     // first minute after the tick count starts. The empty slot at KeyHead
     // ends the walk at the latest.
-    while (KeyStamps_[i] != 0 && Now - KeyStamps_[i] <= Window) {
+    while (KeyStamps_[Slot] != 0 && Now - KeyStamps_[Slot] <= Window) {
         ++Count;
-        i = (i + 1) & KeyMask;
+        Slot = (Slot + 1) & KeyMask;
     }
-    return i;
+    return Slot;
 }
 
 int32_t TRateMeter::CountWithin(uint32_t Now, uint32_t Window) const {
@@ -76,35 +76,35 @@ TTickResult TRateMeter::Tick(uint32_t Now) {
     // The first millisecond of this second: counted by this sample and by no
     // later 1-second one, however close the next tick comes.
     if (Waiting_ > 0) LogWaiting(Now - Window01);
-    TTickResult R;
-    R.Rate01 = CountWithin(Now, Window01) * 60;
-    R.Rate10 = CountWithin(Now, Window10) * 6;
+    TTickResult Result;
+    Result.Rate01 = CountWithin(Now, Window01) * 60;
+    Result.Rate10 = CountWithin(Now, Window10) * 6;
     int32_t Count60;
     const int32_t End60 = WalkWithin(Now, Window60, Count60);
-    R.Rate60 = Count60;
+    Result.Rate60 = Count60;
     // No window is longer than a minute, so stamps past it can never count
     // again; dropping them here keeps a stamp from looking new once the tick
     // count has wrapped all the way round to it.
     if (End60 != KeyHead) KeyStamps_[End60] = 0;
 
-    if (R.Rate01 > Max01) {
-        Max01 = R.Rate01;
-        R.Max01Changed = true;
+    if (Result.Rate01 > Max01) {
+        Max01 = Result.Rate01;
+        Result.Max01Changed = true;
     }
-    if (R.Rate10 > Max10) {
-        Max10 = R.Rate10;
-        R.Max10Changed = true;
+    if (Result.Rate10 > Max10) {
+        Max10 = Result.Rate10;
+        Result.Max10Changed = true;
     }
-    if (R.Rate60 > Max60) {
-        Max60 = R.Rate60;
-        R.Max60Changed = true;
+    if (Result.Rate60 > Max60) {
+        Max60 = Result.Rate60;
+        Result.Max60Changed = true;
     }
 
-    AddSample(TRateSample{true, false, R.Rate01, R.Rate10, R.Rate60});
+    AddSample(TRateSample{true, false, Result.Rate01, Result.Rate10, Result.Rate60});
     Ticked_ = true;
     LastTick_ = Now;
     ExpireReset(0);
-    return R;
+    return Result;
 }
 
 void TRateMeter::AddSample(const TRateSample& Sample) {

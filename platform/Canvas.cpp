@@ -64,43 +64,43 @@ void TCanvas::LineTo(int32_t X, int32_t Y) {
     const int64_t MajorSize = XMajor ? Width_ : Height_;
     const int64_t MinorSize = XMajor ? Height_ : Width_;
 
-    // Steps whose major coordinate lies inside the buffer: [T, TEnd).
-    int64_t T, TEnd;
+    // Steps whose major coordinate lies inside the buffer: [Step, StepEnd).
+    int64_t Step, StepEnd;
     if (MajorStep > 0) {
-        T = std::max<int64_t>(0, -M0);
-        TEnd = std::min(DMajor, MajorSize - M0);
+        Step = std::max<int64_t>(0, -M0);
+        StepEnd = std::min(DMajor, MajorSize - M0);
     } else {
-        T = std::max<int64_t>(0, M0 - MajorSize + 1);
-        TEnd = std::min(DMajor, M0 + 1);
+        Step = std::max<int64_t>(0, M0 - MajorSize + 1);
+        StepEnd = std::min(DMajor, M0 + 1);
     }
-    if (T >= TEnd) return;
+    if (Step >= StepEnd) return;
 
-    // k(T) and the remainder of its division, without forming 2 t dMinor,
+    // k(Step) and the remainder of its division, without forming 2 t dMinor,
     // which can pass 2^64: t dMinor < 2^64 fits unsigned, the rest is small.
-    const uint64_t A = static_cast<uint64_t>(T) * static_cast<uint64_t>(DMinor);
-    const uint64_t Q = A / static_cast<uint64_t>(DMajor);
-    const int64_t RA = static_cast<int64_t>(A % static_cast<uint64_t>(DMajor));
+    const uint64_t Product = static_cast<uint64_t>(Step) * static_cast<uint64_t>(DMinor);
+    const uint64_t Quotient = Product / static_cast<uint64_t>(DMajor);
+    const int64_t Rest = static_cast<int64_t>(Product % static_cast<uint64_t>(DMajor));
     const int64_t TwoMajor = 2 * DMajor;
-    const int64_t Num = 2 * RA + DMajor - 1;  // < 3 dMajor
-    // Q <= dMinor < 2^33, so the minor coordinate stays well inside 64 bits.
-    int64_t N = N0 + MinorStep * (static_cast<int64_t>(Q) + Num / TwoMajor);
+    const int64_t Num = 2 * Rest + DMajor - 1;  // < 3 dMajor
+    // Quotient <= dMinor < 2^33, so the minor coordinate stays well inside 64 bits.
+    int64_t Minor = N0 + MinorStep * (static_cast<int64_t>(Quotient) + Num / TwoMajor);
     int64_t Rem = Num % TwoMajor;
-    int64_t M = M0 + MajorStep * T;
+    int64_t Major = M0 + MajorStep * Step;
 
     TColor* const Bits = Pixels_.data();
-    for (; T < TEnd; ++T) {
-        if (N >= 0 && N < MinorSize) {
-            const int64_t Px = XMajor ? M : N;
-            const int64_t Py = XMajor ? N : M;
+    for (; Step < StepEnd; ++Step) {
+        if (Minor >= 0 && Minor < MinorSize) {
+            const int64_t Px = XMajor ? Major : Minor;
+            const int64_t Py = XMajor ? Minor : Major;
             Bits[Py * Width_ + Px] = Pen_;
-        } else if ((MinorStep > 0) == (N >= MinorSize)) {
+        } else if ((MinorStep > 0) == (Minor >= MinorSize)) {
             break;  // past the far edge: the minor coordinate never comes back
         }
-        M += MajorStep;
+        Major += MajorStep;
         Rem += 2 * DMinor;
         if (Rem >= TwoMajor) {
             Rem -= TwoMajor;
-            N += MinorStep;
+            Minor += MinorStep;
         }
     }
 }

@@ -25,7 +25,8 @@ class TDynamicLibrary {
     // current directory. False on failure, with every reason in Error().
     bool LoadModule(const std::string& Module);
 
-    // The file name of Module on this platform ("libplonqkhlib.so").
+    // The file name of Module as the build names shared libraries on this
+    // platform ("libplonqkhlib.so", "plonqkhlib.dll").
     static std::string ModuleFileName(const std::string& Module);
 
     // The address of an exported symbol; null when it is missing or nothing is loaded.

@@ -19,8 +19,8 @@ std::string_view Trim(std::string_view Text) {
     return Text.substr(First, Last - First + 1);
 }
 
-char LowerAscii(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+char LowerAscii(char Byte) {
+    return (Byte >= 'A' && Byte <= 'Z') ? static_cast<char>(Byte - 'A' + 'a') : Byte;
 }
 
 bool SameName(std::string_view A, std::string_view B) {
@@ -283,7 +283,7 @@ bool IsLowSurrogate(uint32_t Unit) {
 // The next code point of UTF-8 text at Pos, surrogates in their three-byte
 // form included; U+FFFD (one byte taken) for anything that is not UTF-8.
 uint32_t NextCodePoint(std::string_view Text, std::size_t& Pos) {
-    const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
+    const auto Byte = [&](std::size_t Index) { return static_cast<unsigned char>(Text[Index]); };
     const unsigned char Lead = Byte(Pos);
     const int Length = Lead < 0x80   ? 1
                        : Lead < 0xC2 ? 0
@@ -328,9 +328,9 @@ TProfileEncoding DecodeProfileFile(std::string& Content) {
     }
     const bool Little = Encoding.Kind == TProfileEncoding::TKind::Utf16Le;
     const std::size_t Units = (Bytes.size() - 2) / 2;
-    const auto Unit = [&](std::size_t I) -> uint32_t {
-        const auto Low = static_cast<unsigned char>(Bytes[2 + 2 * I + (Little ? 0 : 1)]);
-        const auto High = static_cast<unsigned char>(Bytes[2 + 2 * I + (Little ? 1 : 0)]);
+    const auto Unit = [&](std::size_t Index) -> uint32_t {
+        const auto Low = static_cast<unsigned char>(Bytes[2 + 2 * Index + (Little ? 0 : 1)]);
+        const auto High = static_cast<unsigned char>(Bytes[2 + 2 * Index + (Little ? 1 : 0)]);
         return static_cast<uint32_t>(High << 8 | Low);
     };
     std::string Text;

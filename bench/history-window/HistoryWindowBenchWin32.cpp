@@ -3,7 +3,7 @@
 
 #include "bench/history-window/HistoryWindowBench.h"
 #include "platform/CanvasFont.h"
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 #include <psapi.h>
 

@@ -12,7 +12,7 @@ std::string SystemLanguage() {
     if (LCIDToLocaleName(Locale, Name, LOCALE_NAME_MAX_LENGTH, 0) == 0) return {};
     // Locale names are plain ASCII.
     std::string Result;
-    for (const wchar_t* C = Name; *C != L'\0'; ++C) Result += static_cast<char>(*C);
+    for (const wchar_t* At = Name; *At != L'\0'; ++At) Result += static_cast<char>(*At);
     return Result;
 }
 

@@ -44,8 +44,8 @@ fs::path EntryFile() {
 // A desktop entry's string value: backslash, line ends and tabs escaped.
 std::string StringValue(const std::string& Text) {
     std::string Result;
-    for (char C : Text) {
-        switch (C) {
+    for (char Byte : Text) {
+        switch (Byte) {
             case '\\':
                 Result += "\\\\";
                 break;
@@ -59,7 +59,7 @@ std::string StringValue(const std::string& Text) {
                 Result += "\\t";
                 break;
             default:
-                Result += C;
+                Result += Byte;
         }
     }
     // A leading space would be taken as part of the separator.
@@ -72,9 +72,9 @@ std::string StringValue(const std::string& Text) {
 // argument. It holds no "%" (Writable), so no field code either.
 std::string ExecArgument(const std::string& Argument) {
     std::string Quoted = "\"";
-    for (char C : Argument) {
-        if (C == '"' || C == '`' || C == '$' || C == '\\') Quoted += '\\';
-        Quoted += C;
+    for (char Byte : Argument) {
+        if (Byte == '"' || Byte == '`' || Byte == '$' || Byte == '\\') Quoted += '\\';
+        Quoted += Byte;
     }
     return StringValue(Quoted + "\"");
 }
@@ -101,8 +101,8 @@ bool IsUtf8(const std::string& Text) {
             return false;
         }
         if (I + Length > Text.size()) return false;
-        for (size_t K = 1; K < Length; ++K) {
-            const auto Next = static_cast<unsigned char>(Text[I + K]);
+        for (size_t Offset = 1; Offset < Length; ++Offset) {
+            const auto Next = static_cast<unsigned char>(Text[I + Offset]);
             if ((Next & 0xC0) != 0x80) return false;
             Code = (Code << 6) | (Next & 0x3Fu);
         }
@@ -119,10 +119,10 @@ bool IsUtf8(const std::string& Text) {
 std::string Shown(const std::string& Name) {
     if (IsUtf8(Name)) return Name;
     std::string Result;
-    for (char C : Name) {
-        const auto Byte = static_cast<unsigned char>(C);
+    for (char Char : Name) {
+        const auto Byte = static_cast<unsigned char>(Char);
         if (Byte < 0x80) {
-            Result += C;
+            Result += Char;
         } else {
             char Escape[5];
             std::snprintf(Escape, sizeof Escape, "\\x%02X", Byte);
@@ -137,9 +137,10 @@ std::string Shown(const std::string& Name) {
 // ends and the tab, which are written escaped.
 void CheckWritable(const std::string& Path, const char* Refusal) {
     bool Control = false;
-    for (char C : Path) {
-        const auto Byte = static_cast<unsigned char>(C);
-        if ((Byte < 0x20 && C != '\n' && C != '\r' && C != '\t') || Byte == 0x7F) Control = true;
+    for (char Char : Path) {
+        const auto Byte = static_cast<unsigned char>(Char);
+        if ((Byte < 0x20 && Char != '\n' && Char != '\r' && Char != '\t') || Byte == 0x7F)
+            Control = true;
     }
     if (Control || !IsUtf8(Path))
         throw std::runtime_error(TrFormat(Refusal, Shown(Path)) + ": " +

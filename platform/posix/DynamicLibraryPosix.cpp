@@ -110,10 +110,6 @@ bool TDynamicLibrary::LoadModule(const std::string& Module) {
     return Loaded;
 }
 
-std::string TDynamicLibrary::ModuleFileName(const std::string& Module) {
-    return "lib" + Module + ".so";
-}
-
 void* TDynamicLibrary::GetProcAddress(const char* Name) const {
     if (!Handle_) return nullptr;
     return dlsym(Handle_, Name);

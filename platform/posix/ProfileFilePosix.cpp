@@ -200,10 +200,10 @@ long TemporaryOwnerPid(std::string_view Candidate, std::string_view Name) {
         std::size_t Length = 0;
         Value = 0;
         while (Length < Candidate.size() && Length <= MaxDigits) {
-            const char C = Candidate[Length];
+            const char Char = Candidate[Length];
             int Digit = -1;
-            if (C >= '0' && C <= '9') Digit = C - '0';
-            if (Hex && C >= 'a' && C <= 'f') Digit = C - 'a' + 10;
+            if (Char >= '0' && Char <= '9') Digit = Char - '0';
+            if (Hex && Char >= 'a' && Char <= 'f') Digit = Char - 'a' + 10;
             if (Digit < 0) break;
             Value = Value * (Hex ? 16 : 10) + Digit;
             ++Length;

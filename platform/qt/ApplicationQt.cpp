@@ -1,15 +1,16 @@
 #include "platform/qt/ApplicationQt.h"
-#include "platform/qt/StandardError.h"
+#include "platform/qt/StandardErrorQt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
-#include "platform/qt/DesktopNotification.h"
-#include "platform/qt/SessionEnd.h"
+#include "platform/qt/DesktopNotificationQt.h"
+#include "platform/qt/SessionEndQt.h"
 
 namespace clackwise {
 
@@ -34,8 +35,7 @@ void TApplication::Initialize() {
         connect(SessionEnd_.get(), &TSessionEnd::EndRequested, this, &TApplication::EndFromOutside);
     } catch (const std::exception& Error) {
         // The program still runs; it just cannot save on a signal.
-        std::fprintf(stderr, "clackwise: %s; closing by signal will not save the settings\n",
-                     Error.what());
+        LogLine(std::string(Error.what()) + "; closing by signal will not save the settings");
     }
 }
 
@@ -100,7 +100,7 @@ void TApplication::HandleException() noexcept {
         }
         MessageBox(Text, Caption.toStdString(), TMessageBoxIcon::Error);
     } catch (...) {
-        std::fputs("clackwise: an error occurred while showing an error\n", stderr);
+        LogLine("an error occurred while showing an error");
     }
 }
 
@@ -112,7 +112,7 @@ void HandleException() noexcept {
     try {
         MessageBox(CurrentExceptionMessage(), "Clackwise", TMessageBoxIcon::Error);
     } catch (...) {
-        std::fputs("clackwise: an error occurred while showing an error\n", stderr);
+        LogLine("an error occurred while showing an error");
     }
 }
 

@@ -1,5 +1,5 @@
 #include "platform/MessageBox.h"
-#include "platform/qt/StandardError.h"
+#include "platform/qt/StandardErrorQt.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -23,32 +23,33 @@ QString Q(const char* Text) {
 }
 
 // The properties by name, in the order the documentation gives them.
-QVariantMap AsMap(const TStatusFigures& F) {
-    return {{QStringLiteral("Rate01"), F.Rate01},
-            {QStringLiteral("Rate10"), F.Rate10},
-            {QStringLiteral("Rate60"), F.Rate60},
-            {QStringLiteral("Max01"), F.Max01},
-            {QStringLiteral("Max10"), F.Max10},
-            {QStringLiteral("Max60"), F.Max60},
-            {QStringLiteral("WindowShown"), F.WindowShown},
-            {QStringLiteral("HistoryRecording"), F.HistoryRecording},
-            {QStringLiteral("TodayCharacters"), QVariant::fromValue<qlonglong>(F.TodayCharacters)},
-            {QStringLiteral("TodayActiveMinutes"), F.TodayActiveMinutes}};
+QVariantMap AsMap(const TStatusFigures& Figures) {
+    return {{QStringLiteral("Rate01"), Figures.Rate01},
+            {QStringLiteral("Rate10"), Figures.Rate10},
+            {QStringLiteral("Rate60"), Figures.Rate60},
+            {QStringLiteral("Max01"), Figures.Max01},
+            {QStringLiteral("Max10"), Figures.Max10},
+            {QStringLiteral("Max60"), Figures.Max60},
+            {QStringLiteral("WindowShown"), Figures.WindowShown},
+            {QStringLiteral("HistoryRecording"), Figures.HistoryRecording},
+            {QStringLiteral("TodayCharacters"),
+             QVariant::fromValue<qlonglong>(Figures.TodayCharacters)},
+            {QStringLiteral("TodayActiveMinutes"), Figures.TodayActiveMinutes}};
 }
 
 TStatusFigures FromMap(const QVariantMap& Map) {
-    TStatusFigures F;
-    F.Rate01 = Map.value(QStringLiteral("Rate01")).toInt();
-    F.Rate10 = Map.value(QStringLiteral("Rate10")).toInt();
-    F.Rate60 = Map.value(QStringLiteral("Rate60")).toInt();
-    F.Max01 = Map.value(QStringLiteral("Max01")).toInt();
-    F.Max10 = Map.value(QStringLiteral("Max10")).toInt();
-    F.Max60 = Map.value(QStringLiteral("Max60")).toInt();
-    F.WindowShown = Map.value(QStringLiteral("WindowShown")).toBool();
-    F.HistoryRecording = Map.value(QStringLiteral("HistoryRecording")).toBool();
-    F.TodayCharacters = Map.value(QStringLiteral("TodayCharacters")).toLongLong();
-    F.TodayActiveMinutes = Map.value(QStringLiteral("TodayActiveMinutes")).toInt();
-    return F;
+    TStatusFigures Figures;
+    Figures.Rate01 = Map.value(QStringLiteral("Rate01")).toInt();
+    Figures.Rate10 = Map.value(QStringLiteral("Rate10")).toInt();
+    Figures.Rate60 = Map.value(QStringLiteral("Rate60")).toInt();
+    Figures.Max01 = Map.value(QStringLiteral("Max01")).toInt();
+    Figures.Max10 = Map.value(QStringLiteral("Max10")).toInt();
+    Figures.Max60 = Map.value(QStringLiteral("Max60")).toInt();
+    Figures.WindowShown = Map.value(QStringLiteral("WindowShown")).toBool();
+    Figures.HistoryRecording = Map.value(QStringLiteral("HistoryRecording")).toBool();
+    Figures.TodayCharacters = Map.value(QStringLiteral("TodayCharacters")).toLongLong();
+    Figures.TodayActiveMinutes = Map.value(QStringLiteral("TodayActiveMinutes")).toInt();
+    return Figures;
 }
 
 }  // namespace

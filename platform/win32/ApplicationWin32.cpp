@@ -1,9 +1,8 @@
 // What the application object does with an error that escapes a handler on
 // Windows: a message box titled with the program's name, and the program
 // goes on.
-#include <cstdio>
-
 #include "platform/Guard.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 
 namespace clackwise {
@@ -12,7 +11,7 @@ void HandleException() noexcept {
     try {
         MessageBox(CurrentExceptionMessage(), "Clackwise", TMessageBoxIcon::Error);
     } catch (...) {
-        std::fputs("clackwise: an error occurred while showing an error\n", stderr);
+        LogLine("an error occurred while showing an error");
     }
 }
 

@@ -3,7 +3,7 @@
 #include "platform/Autostart.h"
 
 // windows.h before the shell's headers.
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 #include <knownfolders.h>
 #include <objbase.h>
@@ -15,8 +15,8 @@
 #include <system_error>
 
 #include "i18n/Translate.h"
-#include "platform/win32/ComScope.h"
-#include "platform/win32/Text.h"
+#include "platform/win32/ComScopeWin32.h"
+#include "platform/win32/TextWin32.h"
 
 namespace clackwise {
 

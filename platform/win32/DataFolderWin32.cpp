@@ -1,9 +1,9 @@
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 #include <shlobj.h>
 
 #include "platform/DataFolder.h"
-#include "platform/win32/Text.h"
+#include "platform/win32/TextWin32.h"
 
 namespace clackwise {
 

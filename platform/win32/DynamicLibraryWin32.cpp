@@ -5,14 +5,10 @@
 
 #include <utility>
 
-#include "platform/win32/Text.h"
-#include "platform/win32/Windows.h"
+#include "platform/win32/TextWin32.h"
+#include "platform/win32/WindowsWin32.h"
 
 namespace clackwise {
-
-std::string TDynamicLibrary::ModuleFileName(const std::string& Module) {
-    return Module + ".dll";
-}
 
 bool TDynamicLibrary::LoadModule(const std::string& Module) {
     // A bare name: only the program's folder and the system folder are searched.

@@ -1,23 +1,33 @@
 // The folder watch on Windows: a thread waits on ReadDirectoryChangesW (the
 // folder's names, sizes and writes, which cover SQLite's log too) and a stop
-// event, and posts each accepted change to a message-only window on the GUI
+// event, and posts each accepted change to a message window on the GUI
 // thread, whose timer waits for the folder to settle.
 #include "platform/FolderWatch.h"
 
 #include <array>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "platform/Guard.h"
-#include "platform/win32/Text.h"
-#include "platform/win32/Windows.h"
+#include "platform/MessageWindow.h"
+#include "platform/win32/TextWin32.h"
+#include "platform/win32/WindowsWin32.h"
 
 namespace clackwise {
 namespace {
 
-constexpr wchar_t WindowClass[] = L"ClackwiseFolderWatch";
-constexpr UINT ChangedMessage = WM_APP + 1;
+constexpr uint32_t ChangedMessage = WM_APP + 1;
+constexpr uint32_t SettledMessage = WM_APP + 2;
 constexpr UINT_PTR QuietTimer = 1;
+
+// A timer with its own procedure: the message window's procedure takes only
+// the application's messages, so the timer's end reaches it as one. Sent by
+// handle, it goes nowhere once the window is gone.
+void CALLBACK Settled(HWND Window, UINT, UINT_PTR, DWORD) {
+    SendMessage(reinterpret_cast<TWindowHandle>(Window), SettledMessage, 0, 0);
+}
 
 class TFolderWatchWin32 final : public TFolderWatch {
   public:
@@ -25,19 +35,12 @@ class TFolderWatchWin32 final : public TFolderWatch {
                       std::function<bool(std::string_view Name)> Watched,
                       std::function<void()> Changed)
         : TFolderWatch(Folder, std::move(Watched)), Changed_(std::move(Changed)) {
-        static const bool Registered = [] {
-            WNDCLASSEXW Class{};
-            Class.cbSize = sizeof Class;
-            Class.lpfnWndProc = &WindowProc;
-            Class.hInstance = GetModuleHandleW(nullptr);
-            Class.lpszClassName = WindowClass;
-            return RegisterClassExW(&Class) != 0;
-        }();
-        (void)Registered;
-        Window_ = CreateWindowExW(0, WindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-        if (!Window_) return;
-        SetWindowLongPtrW(Window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        try {
+            Window_ = std::make_unique<TMessageWindow>(
+                [this](uint32_t Msg, uint32_t, uint32_t) { return WindowProc(Msg); });
+        } catch (const std::runtime_error&) {
+            return;  // not watched
+        }
         Folder_ =
             CreateFileW(Folder.c_str(), FILE_LIST_DIRECTORY,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -54,7 +57,7 @@ class TFolderWatchWin32 final : public TFolderWatch {
         }
         if (Stop_) CloseHandle(Stop_);
         if (Folder_ != INVALID_HANDLE_VALUE) CloseHandle(Folder_);
-        if (Window_) DestroyWindow(Window_);  // what was posted to it goes with it
+        Window_.reset();  // what was posted to it goes with it
     }
 
   private:
@@ -91,35 +94,32 @@ class TFolderWatchWin32 final : public TFolderWatch {
                 if (Entry->NextEntryOffset == 0) break;
                 At += Entry->NextEntryOffset;
             }
-            if (Relevant) PostMessageW(Window_, ChangedMessage, 0, 0);
+            if (Relevant) PostMessage(Window_->Handle(), ChangedMessage, 0, 0);
         }
         CloseHandle(Pending.hEvent);
     }
 
-    static LRESULT CALLBACK WindowProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
-        auto* Self = reinterpret_cast<TFolderWatchWin32*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-        if (Self && Msg == ChangedMessage) {
+    intptr_t WindowProc(uint32_t Msg) {
+        const HWND Window = reinterpret_cast<HWND>(Window_->Handle());
+        if (Msg == ChangedMessage) {
             // Not restarted: files that change all the time are compared once
             // a moment, not never.
-            if (!Self->Pending_)
-                Self->Pending_ =
-                    SetTimer(Window, QuietTimer, static_cast<UINT>(Settle.count()), nullptr) != 0;
-            return 0;
-        }
-        if (Self && Msg == WM_TIMER && wParam == QuietTimer) {
+            if (!Pending_)
+                Pending_ =
+                    SetTimer(Window, QuietTimer, static_cast<UINT>(Settle.count()), &Settled) != 0;
+        } else if (Msg == SettledMessage) {
             KillTimer(Window, QuietTimer);
-            Self->Pending_ = false;
+            Pending_ = false;
             Guarded([&] {
-                if (Self->FilesDiffer()) Self->Changed_();
+                if (FilesDiffer()) Changed_();
             });
-            return 0;
         }
-        return DefWindowProcW(Window, Msg, wParam, lParam);
+        return 0;
     }
 
     std::function<void()> Changed_;
     bool Pending_ = false;  // the timer runs
-    HWND Window_ = nullptr;
+    std::unique_ptr<TMessageWindow> Window_;
     HANDLE Folder_ = INVALID_HANDLE_VALUE;
     HANDLE Stop_ = nullptr;
     std::thread Thread_;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/win32/Text.h"
-#include "platform/win32/Windows.h"
+#include "platform/win32/TextWin32.h"
+#include "platform/win32/WindowsWin32.h"
 
 namespace clackwise {
 

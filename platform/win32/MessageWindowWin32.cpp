@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/TickClock.h"
-#include "platform/win32/Text.h"
-#include "platform/win32/Windows.h"
+#include "platform/win32/TextWin32.h"
+#include "platform/win32/WindowsWin32.h"
 
 namespace clackwise {
 

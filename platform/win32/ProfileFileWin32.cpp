@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/Profile.h"
-#include "platform/win32/Text.h"
-#include "platform/win32/Windows.h"
+#include "platform/win32/TextWin32.h"
+#include "platform/win32/WindowsWin32.h"
 
 namespace clackwise {
 

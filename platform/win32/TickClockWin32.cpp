@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 namespace clackwise {
 

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "platform/x11/PostedMessages.h"
+#include "platform/x11/PostedMessagesX11.h"
 
 namespace clackwise {
 

@@ -175,11 +175,11 @@ TEST(Canvas, ClipsLinesFromFarOutsideToTheSamePixels) {
 
 TEST(Canvas, RandomLinesFollowTheRule) {
     std::mt19937 Rng(20240611);
-    std::uniform_int_distribution<int32_t> near(-40, 70);
-    std::uniform_int_distribution<int32_t> any(Min32, Max32);
+    std::uniform_int_distribution<int32_t> Near(-40, 70);
+    std::uniform_int_distribution<int32_t> Any(Min32, Max32);
     for (int i = 0; i < 4000; ++i) {
-        const bool huge = i % 4 == 3;
-        auto Pick = [&] { return huge ? any(Rng) : near(Rng); };
+        const bool Huge = i % 4 == 3;
+        auto Pick = [&] { return Huge ? Any(Rng) : Near(Rng); };
         const int32_t X0 = Pick(), Y0 = Pick(), X1 = Pick(), Y1 = Pick();
         ASSERT_EQ(Draw(31, 17, X0, Y0, X1, Y1), Expected(31, 17, X0, Y0, X1, Y1))
             << X0 << "," << Y0 << " -> " << X1 << "," << Y1;

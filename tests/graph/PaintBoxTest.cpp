@@ -39,34 +39,34 @@ bool WaitExposed(QWidget& W) {
 }
 
 TEST(PaintBox, EachPaintStartsOnBlackAtTheWidgetsSizeThenShowsTheCanvas) {
-    TPaintBox box;
-    EXPECT_TRUE(box.testAttribute(Qt::WA_OpaquePaintEvent));
-    box.resize(60, 40);
-    int paints = 0;
-    QObject* sender = nullptr;
+    TPaintBox Box;
+    EXPECT_TRUE(Box.testAttribute(Qt::WA_OpaquePaintEvent));
+    Box.resize(60, 40);
+    int Paints = 0;
+    QObject* Sender = nullptr;
     QSize CanvasSize;
-    box.OnPaint = [&](QObject* S) {
-        ++paints;
-        sender = S;
-        CanvasSize = QSize(box.Canvas().Width(), box.Canvas().Height());
-        if (paints == 1) {
-            box.Canvas().SetPenColor(255, 0, 0);
-            box.Canvas().MoveTo(0, 5);
-            box.Canvas().LineTo(60, 5);
+    Box.OnPaint = [&](QObject* S) {
+        ++Paints;
+        Sender = S;
+        CanvasSize = QSize(Box.Canvas().Width(), Box.Canvas().Height());
+        if (Paints == 1) {
+            Box.Canvas().SetPenColor(255, 0, 0);
+            Box.Canvas().MoveTo(0, 5);
+            Box.Canvas().LineTo(60, 5);
         }
     };
 
-    const QImage First = Grabbed(box);
-    EXPECT_EQ(paints, 1);
-    EXPECT_EQ(sender, &box);
+    const QImage First = Grabbed(Box);
+    EXPECT_EQ(Paints, 1);
+    EXPECT_EQ(Sender, &Box);
     EXPECT_EQ(CanvasSize, QSize(60, 40));
     std::map<std::pair<int, int>, QRgb> Row5;
     for (int X = 0; X < 60; ++X) Row5[{X, 5}] = Red;
     EXPECT_EQ(Lit(First), Row5);
 
     // A second paint at another size draws nothing: the old line must be gone.
-    box.resize(90, 30);
-    const QImage Second = Grabbed(box);
+    Box.resize(90, 30);
+    const QImage Second = Grabbed(Box);
     EXPECT_EQ(CanvasSize, QSize(90, 30));
     EXPECT_EQ(Second.size(), QSize(90, 30));
     EXPECT_TRUE(Lit(Second).empty());
@@ -88,23 +88,23 @@ TEST(PaintBox, TheScreenShowsTheGraphAsDrawnIntoACanvas) {
         T += 1000;
         Meter.Tick(T);
     }
-    const TGraphSeries series{true, true, true};
+    const TGraphSeries Series{true, true, true};
 
-    TPaintBox box;
-    box.setWindowFlag(Qt::FramelessWindowHint);
-    box.setGeometry(10, 10, 329, 121);
-    box.OnPaint = [&](QObject*) { DrawGraph(box.Canvas(), Meter, series, 2); };
-    box.show();
-    ASSERT_TRUE(WaitExposed(box));
-    box.repaint();
+    TPaintBox Box;
+    Box.setWindowFlag(Qt::FramelessWindowHint);
+    Box.setGeometry(10, 10, 329, 121);
+    Box.OnPaint = [&](QObject*) { DrawGraph(Box.Canvas(), Meter, Series, 2); };
+    Box.show();
+    ASSERT_TRUE(WaitExposed(Box));
+    Box.repaint();
     QApplication::processEvents();
 
     TCanvas Want;
     Want.Reset(329, 121, Black);
-    DrawGraph(Want, Meter, series, 2);
+    DrawGraph(Want, Meter, Series, 2);
     ASSERT_FALSE(Lit(CanvasImage(Want)).empty());
     const QImage OnScreen =
-        box.screen()->grabWindow(box.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        Box.screen()->grabWindow(Box.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(OnScreen, CanvasImage(Want));
 }
 

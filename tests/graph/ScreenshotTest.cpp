@@ -72,14 +72,14 @@ TEST(Screenshot, TypingShowsUpInTheGraph) {
 
     // The paint box fills the graph panel (4 pixels in) inside its 2-pixel border.
     const auto G = Geometry(Main);
-    const QRect box(G.at("X") + 6, G.at("Y") + 6, G.at("WIDTH") - 12, G.at("HEIGHT") - 112);
-    ASSERT_EQ(box.size(), QSize(329, 121)) << "the window is not at its designed size";
-    const QString shot = QString::fromStdString(Dir / "screen.png");
+    const QRect Panel(G.at("X") + 6, G.at("Y") + 6, G.at("WIDTH") - 12, G.at("HEIGHT") - 112);
+    ASSERT_EQ(Panel.size(), QSize(329, 121)) << "the window is not at its designed size";
+    const QString Shot = QString::fromStdString(Dir / "screen.png");
     QImage Screen;
-    auto seriesAboveZero = [&] {
+    auto SeriesAboveZero = [&] {
         int N = 0;
-        for (int Y = box.top(); Y < box.bottom(); ++Y)
-            for (int X = box.left(); X <= box.right(); ++X) {
+        for (int Y = Panel.top(); Y < Panel.bottom(); ++Y)
+            for (int X = Panel.left(); X <= Panel.right(); ++X) {
                 const QRgb C = Screen.pixel(X, Y);
                 if (C == qRgb(255, 0, 0) || C == qRgb(255, 255, 0)) ++N;
             }
@@ -87,27 +87,27 @@ TEST(Screenshot, TypingShowsUpInTheGraph) {
     };
     EXPECT_TRUE(test::WaitUntil(
         [&] {
-            if (QProcess::execute("import", {"-window", "root", shot}) != 0) return false;
-            Screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
-            return !Screen.isNull() && seriesAboveZero() > 0;
+            if (QProcess::execute("import", {"-window", "root", Shot}) != 0) return false;
+            Screen = QImage(Shot).convertToFormat(QImage::Format_RGB32);
+            return !Screen.isNull() && SeriesAboveZero() > 0;
         },
         10s))
         << "the typing does not show in the 10 s and 1 min series";
     if (const char* Keep = std::getenv("CLACKWISE_SCREENSHOT_DIR")) {
         const QString Kept = QDir(Keep).filePath("clackwise-graph.png");
         QFile::remove(Kept);
-        QFile::copy(shot, Kept);
+        QFile::copy(Shot, Kept);
     }
     ASSERT_FALSE(Screen.isNull());
 
     const std::set<QRgb> Palette{qRgb(0, 0, 0),   qRgb(0, 160, 0),   qRgb(0, 128, 0),
                                  qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 255, 0)};
     std::map<QRgb, int> Count;
-    for (int Y = box.top(); Y <= box.bottom(); ++Y) {
-        for (int X = box.left(); X <= box.right(); ++X) {
+    for (int Y = Panel.top(); Y <= Panel.bottom(); ++Y) {
+        for (int X = Panel.left(); X <= Panel.right(); ++X) {
             const QRgb C = Screen.pixel(X, Y);
             ASSERT_TRUE(Palette.count(C)) << "colour " << std::hex << C << " at " << std::dec
-                                          << X - box.left() << "," << Y - box.top();
+                                          << X - Panel.left() << "," << Y - Panel.top();
             ++Count[C];
         }
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "history/HistoryFiles.h"
-#include "platform/win32/Text.h"
+#include "platform/win32/TextWin32.h"
 #include "tests/history-window/HistoryFixture.h"
 #include "tests/support/Files.h"
 #include "tests/support/MemoryHistorySource.h"

@@ -134,9 +134,9 @@ class ProgramXEmbed : public testing::Test {
         const auto Windows = [&] {
             return Count(D.Xdotool({"search", "--onlyvisible", "--class", "clackwise"}), "\n");
         };
-        const size_t before = Windows();
+        const size_t Before = Windows();
         Click("3", 1);
-        ASSERT_TRUE(WaitUntil([&] { return Windows() > before; }));  // the menu is up
+        ASSERT_TRUE(WaitUntil([&] { return Windows() > Before; }));  // the menu is up
         D.Xdotool({"key", Accelerator});
     }
 
@@ -322,20 +322,20 @@ TEST_F(ProgramSni, TooltipCarriesTheRatesOfTypedKeys) {
     const std::string Path = Item();
     ASSERT_FALSE(Path.empty());
     D.Type("the quick brown fox jumps over the lazy dog");
-    const std::regex rates(
+    const std::regex Rates(
         R"(^Clackwise\\nMom: (-?\d+) / (-?\d+) / (-?\d+)\\nMax: (-?\d+) / (-?\d+) / (-?\d+)$)");
-    std::smatch m;
-    std::string tip;
+    std::smatch Match;
+    std::string TipText;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            tip = Tip(Path);
-            return std::regex_match(tip, m, rates) && std::stoi(m[6]) > 0;
+            TipText = Tip(Path);
+            return std::regex_match(TipText, Match, Rates) && std::stoi(Match[6]) > 0;
         },
         15s))
-        << tip;
+        << TipText;
     // 43 keystrokes: the 1-minute rate is their count; its maximum stays in the tip.
-    EXPECT_GE(std::stoi(m[4]), 60);
-    EXPECT_LE(std::stoi(m[6]), 43);
+    EXPECT_GE(std::stoi(Match[4]), 60);
+    EXPECT_LE(std::stoi(Match[6]), 43);
 }
 
 TEST_F(ProgramSni, ActivateTogglesAndTheMenuFollowsTheWindow) {
@@ -375,9 +375,9 @@ TEST_F(ProgramSni, LongMaximaAreCutTo63Characters) {
     const std::string Path = Item();
     ASSERT_FALSE(Path.empty());
     // 63 characters; gdbus shows each line break as the two characters \n.
-    const std::string cut = "Clackwise\\nMom: 0 / 0 / 0\\nMax: 2147483647 / 2147483647 / 2147483";
-    std::string tip;
-    EXPECT_TRUE(WaitUntil([&] { return (tip = Tip(Path)) == cut; }, 15s)) << tip;
+    const std::string Cut = "Clackwise\\nMom: 0 / 0 / 0\\nMax: 2147483647 / 2147483647 / 2147483";
+    std::string TipText;
+    EXPECT_TRUE(WaitUntil([&] { return (TipText = Tip(Path)) == Cut; }, 15s)) << TipText;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/qt/TrayIcon.h"
+#include "platform/qt/TrayIconQt.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XvfbServer.h"
@@ -123,10 +123,10 @@ TEST_F(TraySni, EachChangeOfTheTipTellsTheHost) {
     for (int Rate : {60, 120, 180}) {
         BuildTrayTip(Data.szTip, Rate, 6, 1, Rate, 6, 1);
         ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));
-        const int want = Before + Rate / 60;
-        EXPECT_TRUE(WaitUntil([&] { return NewToolTips(Item) == want; }, 3s)) << Rate;
+        const int Want = Before + Rate / 60;
+        EXPECT_TRUE(WaitUntil([&] { return NewToolTips(Item) == Want; }, 3s)) << Rate;
         ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Modify, Data));  // the same tip again
-        EXPECT_TRUE(test::HoldsFor([&] { return NewToolTips(Item) == want; }, 300ms)) << Rate;
+        EXPECT_TRUE(test::HoldsFor([&] { return NewToolTips(Item) == Want; }, 300ms)) << Rate;
     }
 }
 
@@ -152,15 +152,15 @@ TEST_F(TraySni, ActivateIsTheDoubleClickAndTheHostOpensTheMenuItself) {
 
 TEST_F(TraySni, MenuIsExportedAndPreparedBeforeTheHostShowsIt) {
     QMenu Menu;
-    QAction* show = Menu.addAction(QStringLiteral("Clackwise &anzeigen"));
-    show->setCheckable(true);
+    QAction* ShowAction = Menu.addAction(QStringLiteral("Clackwise &anzeigen"));
+    ShowAction->setCheckable(true);
     Menu.addSeparator();
     QAction* Quit = Menu.addAction(QStringLiteral("&Beenden"));
-    bool visible = true;
+    bool Visible = true;
     int Prepared = 0;
     QObject::connect(&Menu, &QMenu::aboutToShow, [&] {
         ++Prepared;
-        show->setChecked(visible);
+        ShowAction->setChecked(Visible);
     });
     int Quits = 0;
     QObject::connect(Quit, &QAction::triggered, [&] { ++Quits; });
@@ -177,7 +177,7 @@ TEST_F(TraySni, MenuIsExportedAndPreparedBeforeTheHostShowsIt) {
     const std::regex ShowItem(R"(\((\d+), \{[^}]*'label': <'Clackwise _anzeigen'>[^}]*\})");
     const std::regex QuitItem(R"(\((\d+), \{[^}]*'label': <'_Beenden'>)");
     for (const bool State : {true, false, true}) {
-        visible = State;
+        Visible = State;
         const int Before = Prepared;
         MenuCall(Item, "AboutToShow", {"0"});
         EXPECT_EQ(Prepared, Before + 1);

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/qt/TrayIcon.h"
+#include "platform/qt/TrayIconQt.h"
 #include "tests/support/Child.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Trayer.h"
@@ -235,17 +235,17 @@ TEST_F(TrayXEmbedWithTray, AnOpenTooltipFollowsTheTipAtItsPlace) {
 }
 
 TEST_F(TrayXEmbedWithTray, RemovedFromInsideItsOwnCallback) {
-    TTrayIcon tray;
+    TTrayIcon Tray;
     bool Removed = false;
-    tray.OnCallback = [&](uint32_t, uint32_t, uint32_t) {
-        Removed = tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record());
+    Tray.OnCallback = [&](uint32_t, uint32_t, uint32_t) {
+        Removed = Tray.Shell_NotifyIcon(TNotifyIconMessage::Delete, Record());
     };
-    ASSERT_TRUE(tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
+    ASSERT_TRUE(Tray.Shell_NotifyIcon(TNotifyIconMessage::Add, Record()));
     const std::optional<uint32_t> Icon = WaitForTrayedIcon();
     ASSERT_TRUE(Icon);
     Click(*Icon, "3", 1);
     ASSERT_TRUE(WaitUntil([&] { return Removed; }));
-    EXPECT_EQ(tray.NativeIcon(), nullptr);
+    EXPECT_EQ(Tray.NativeIcon(), nullptr);
     EXPECT_TRUE(WaitUntil([] { return !test::FindTrayedWindow(Display(), ClassName()); }));
 }
 

@@ -27,7 +27,7 @@
 #include "capture/PlonqKbdNtfy.h"
 #include "platform/TickClock.h"
 #include "platform/qt/ApplicationQt.h"
-#include "platform/qt/SpinEdit.h"
+#include "platform/qt/SpinEditQt.h"
 #include "settings/Settings.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"

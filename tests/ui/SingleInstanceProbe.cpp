@@ -23,7 +23,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/qt/SingleInstance.h"
+#include "platform/qt/SingleInstanceQt.h"
 #include "tests/support/OtherUser.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/SingleInstance.h"
+#include "platform/qt/SingleInstanceQt.h"
 #include "tests/support/Child.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"

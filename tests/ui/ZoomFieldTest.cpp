@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/qt/ApplicationQt.h"
-#include "platform/qt/SpinEdit.h"
+#include "platform/qt/SpinEditQt.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindowQt.h"

@@ -9,7 +9,7 @@
 #include "platform/Autostart.h"
 
 // After the portable headers, whose names <windows.h> would turn into macros.
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 #include <knownfolders.h>
 #include <objbase.h>

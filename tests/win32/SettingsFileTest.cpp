@@ -13,7 +13,7 @@
 #include "tests/support/Files.h"
 
 // After the portable headers, whose constants <windows.h> would turn into macros.
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 namespace clackwise {
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/Guard.h"
 #include "platform/WallClock.h"
 #include "platform/qt/ApplicationQt.h"
-#include "platform/qt/SingleInstance.h"
+#include "platform/qt/SingleInstanceQt.h"
 #include "platform/qt/StatusBusQt.h"
 #include "platform/x11/X11Platform.h"
 #include "ui/StatusLine.h"

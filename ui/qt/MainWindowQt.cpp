@@ -22,7 +22,7 @@
 #include "i18n/Translate.h"
 #include "platform/MessageWindow.h"
 #include "platform/qt/ApplicationQt.h"
-#include "platform/qt/SpinEdit.h"
+#include "platform/qt/SpinEditQt.h"
 #include "ui/qt/HistoryWindowQt.h"
 #include "ui/qt/NumberLabel.h"
 #include "ui/qt/PaintBox.h"

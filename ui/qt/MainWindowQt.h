@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/qt/StatusBusQt.h"
-#include "platform/qt/TrayIcon.h"
+#include "platform/qt/TrayIconQt.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormDesign.h"
 #include "ui/MainFormView.h"

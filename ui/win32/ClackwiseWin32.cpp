@@ -6,7 +6,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Guard.h"
 #include "platform/WallClock.h"
-#include "platform/win32/Text.h"
+#include "platform/win32/TextWin32.h"
 #include "ui/win32/MainWindowWin32.h"
 #include "ui/win32/UninstallWin32.h"
 

@@ -10,7 +10,7 @@
 #include "platform/CanvasFont.h"
 #include "platform/FolderWatch.h"
 #include "platform/Guard.h"
-#include "platform/win32/Text.h"
+#include "platform/win32/TextWin32.h"
 #include "ui/MainForm.h"
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"

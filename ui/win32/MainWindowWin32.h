@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormDesign.h"
 #include "ui/MainFormView.h"

@@ -1,7 +1,7 @@
 #include "ui/win32/UninstallWin32.h"
 
 // windows.h before the shell's headers.
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 #include <knownfolders.h>
 #include <objbase.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/ComScope.h"
-#include "platform/win32/Text.h"
+#include "platform/win32/ComScopeWin32.h"
+#include "platform/win32/TextWin32.h"
 #include "ui/win32/MainWindowWin32.h"
 
 namespace clackwise {

@@ -1,5 +1,5 @@
-#include "platform/qt/TrayIcon.h"
-#include "platform/qt/StandardError.h"
+#include "platform/qt/TrayIconQt.h"
+#include "platform/qt/StandardErrorQt.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,10 +11,11 @@
 #include <QSystemTrayIcon>
 #include <QToolTip>
 #include <QWidget>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "i18n/Translate.h"
+#include "platform/Log.h"
 
 namespace clackwise {
 
@@ -64,10 +65,8 @@ void SayNoTrayOnce() {
     if (Said) return;
     Said = true;
     // The button by the name the window shows it under.
-    std::fprintf(stderr,
-                 "clackwise: no system tray available; the window stays on the screen and "
-                 "\"%s\" minimises it to the taskbar\n",
-                 Tr("Minimieren"));
+    LogLine(std::string("no system tray available; the window stays on the screen and \"") +
+            Tr("Minimieren") + "\" minimises it to the taskbar");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/qt/DesktopNotification.h"
+#include "platform/qt/DesktopNotificationQt.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

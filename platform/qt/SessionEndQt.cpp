@@ -1,4 +1,4 @@
-#include "platform/qt/SessionEnd.h"
+#include "platform/qt/SessionEndQt.h"
 
 #include <fcntl.h>
 #include <unistd.h>

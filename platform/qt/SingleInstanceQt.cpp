@@ -1,4 +1,4 @@
-#include "platform/qt/SingleInstance.h"
+#include "platform/qt/SingleInstanceQt.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +13,10 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/Log.h"
 
 namespace clackwise {
 
@@ -41,7 +43,7 @@ bool PeerIsThisUser(const QLocalSocket& Socket) {
 }
 
 void Say(const char* Text, const QString& Folder) {
-    std::fprintf(stderr, "clackwise: %s %s\n", Text, qPrintable(Folder));
+    LogLine(std::string(Text) + " " + Folder.toLocal8Bit().toStdString());
 }
 
 // Nobody but this user (or root) can rename or replace what Parent holds.

@@ -1,4 +1,4 @@
-#include "platform/x11/PostedMessages.h"
+#include "platform/x11/PostedMessagesX11.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/SpinEdit.h"
+#include "platform/qt/SpinEditQt.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -48,9 +48,9 @@ QValidator::State TSpinEdit::validate(QString& Input, int&) const {
     // Digits with an optional sign; an empty field or a lone sign is allowed
     // while typing and reads as MinValue.
     for (qsizetype i = 0; i < Input.size(); ++i) {
-        const QChar C = Input[i];
-        const bool Sign = i == 0 && (C == u'-' || C == u'+');
-        if (!Sign && (C < u'0' || C > u'9')) return QValidator::Invalid;
+        const QChar Char = Input[i];
+        const bool Sign = i == 0 && (Char == u'-' || Char == u'+');
+        if (!Sign && (Char < u'0' || Char > u'9')) return QValidator::Invalid;
     }
     return QValidator::Acceptable;
 }

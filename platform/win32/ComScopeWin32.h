@@ -3,7 +3,7 @@
 // initialised it.
 #pragma once
 
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 #include <objbase.h>
 

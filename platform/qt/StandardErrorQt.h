@@ -2,8 +2,10 @@
 // it is all there is without a desktop.
 #pragma once
 
-#include <cstdio>
+#include <string>
 #include <string_view>
+
+#include "platform/Log.h"
 
 namespace clackwise {
 
@@ -17,11 +19,14 @@ inline void WriteToStandardError(std::string_view Caption, std::string_view Text
             if ((Name[I] | 0x20) != Program[I]) return false;
         return true;
     };
-    if (Caption.empty() || NamesTheProgram(Caption))
-        std::fprintf(stderr, "clackwise: %.*s\n", static_cast<int>(Text.size()), Text.data());
-    else
-        std::fprintf(stderr, "clackwise: %.*s: %.*s\n", static_cast<int>(Caption.size()),
-                     Caption.data(), static_cast<int>(Text.size()), Text.data());
+    if (Caption.empty() || NamesTheProgram(Caption)) {
+        LogLine(Text);
+        return;
+    }
+    std::string Line(Caption);
+    Line += ": ";
+    Line += Text;
+    LogLine(Line);
 }
 
 }  // namespace clackwise
