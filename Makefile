@@ -9,7 +9,7 @@ JOBS          := $(shell nproc)
 # `make test` (they cannot depend on who runs them or where).
 WINDOWS       ?= yes
 
-.PHONY: all deps deps-test test check naming-check run run-built bench deb windows windows-build uninstall format format-check clean
+.PHONY: all deps deps-test test check naming-check run run-built bench deb windows windows-configure windows-build uninstall format format-check clean
 
 all: test
 
@@ -28,25 +28,37 @@ TEST_CONFIGURE = cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 # see why (tests/support/run-ctest.sh). The status stays ctest's.
 CTEST = WINDOWS=$(WINDOWS) bash tests/support/run-ctest.sh
 
+# The Windows build's part of `make test`: its build before the suite, its
+# bin folder for the test build's tests under Wine, its own tests under Wine;
+# and its compile database for the naming check, which needs it configured
+# only. With WINDOWS=no all of these are empty.
+ifeq ($(WINDOWS),yes)
+TEST_WINDOWS_BUILD   := windows-build
+TEST_WINDOWS_BIN     := $(abspath $(BUILD_WINDOWS))/bin
+TEST_WINDOWS_LEFT    :=
+TEST_WINDOWS_CTEST    = $(CTEST) $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) --timeout 300
+NAMING_WINDOWS_BUILD := windows-configure
+NAMING_WINDOWS_DB    := $(BUILD_WINDOWS)
+else
+TEST_WINDOWS_BUILD   :=
+TEST_WINDOWS_BIN     :=
+TEST_WINDOWS_LEFT    := @echo "make test: WINDOWS=$(WINDOWS): the Windows build and its tests under Wine are left out"
+TEST_WINDOWS_CTEST   :=
+NAMING_WINDOWS_BUILD :=
+NAMING_WINDOWS_DB    :=
+endif
+
 # The whole suite. The package tests look at the package that `deb` makes from
 # its own release build; the Windows build runs its tests under Wine, and the
 # Linux build drives the Windows program end to end.
-ifeq ($(WINDOWS),yes)
-test: deps-test format-check naming-check deb windows-build
+test: deps-test format-check naming-check deb $(TEST_WINDOWS_BUILD)
+	$(TEST_WINDOWS_LEFT)
 	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) \
-	      -DCLACKWISE_WINDOWS_BIN=$(abspath $(BUILD_WINDOWS))/bin
+	      -DCLACKWISE_WINDOWS_BIN=$(TEST_WINDOWS_BIN)
 	cmake --build $(BUILD_TEST) -j $(JOBS)
-	$(CTEST) $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) --timeout 300
+	$(TEST_WINDOWS_CTEST)
 	$(CTEST) $(BUILD_TEST) --output-on-failure -j $(JOBS) --timeout 600
 	@bash tests/support/list-skipped.sh $(BUILD_TEST)
-else
-test: deps-test format-check naming-check deb
-	@echo "make test: WINDOWS=$(WINDOWS): the Windows build and its tests under Wine are left out"
-	$(TEST_CONFIGURE) -DCLACKWISE_DEB_DIR=$(abspath $(BUILD_DEB)) -DCLACKWISE_WINDOWS_BIN=
-	cmake --build $(BUILD_TEST) -j $(JOBS)
-	$(CTEST) $(BUILD_TEST) --output-on-failure -j $(JOBS) --timeout 600
-	@bash tests/support/list-skipped.sh $(BUILD_TEST)
-endif
 
 # The quick loop: builds what the tests labelled unit (no display) need, and
 # runs only those.
@@ -57,10 +69,12 @@ check:
 	@bash tests/support/list-skipped.sh $(BUILD_TEST)
 
 # Cross-built with MinGW-w64; its tests run under Wine.
-windows-build:
+windows-configure:
 	@bash scripts/install-deps.sh windows
 	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	      -DCMAKE_BUILD_TYPE=Release -DCLACKWISE_WERROR=ON -DCLACKWISE_TESTS=ON
+
+windows-build: windows-configure
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
 
 # The Windows downloads: build/windows/Clackwise-<version>-win64.zip and .msi.
@@ -111,15 +125,12 @@ format:
 	$(SOURCES) | xargs clang-format -i
 
 # Names as docs/conventions.md has them, where clang-tidy can check them
-# (.clang-tidy), over every source the test build compiles; compiler warnings
-# are the build's to report.
-naming-check: deps-test
+# (.clang-tidy), over every source the test build compiles and, with
+# WINDOWS=yes, the Windows build's too (configured, not built: clang-tidy
+# reads its compile database); compiler warnings are the builds' to report.
+naming-check: deps-test $(NAMING_WINDOWS_BUILD)
 	$(TEST_CONFIGURE)
-	@# A source may include what moc makes of it, so moc runs first.
-	@cmake --build $(BUILD_TEST) -j $(JOBS) --target $$(ninja -C $(BUILD_TEST) -t targets all | \
-	      sed -n 's/^\([a-z0-9_]*_autogen\): phony$$/\1/p' | sort -u)
-	@bash -o pipefail -c "run-clang-tidy -p $(BUILD_TEST) -quiet -j $(JOBS) -extra-arg=-w \
-	      '^$(CURDIR)/(?!build/)' 2>&1 | sed '/warnings\? generated\.$$/d'"
+	@bash scripts/naming-check.sh -j $(JOBS) $(BUILD_TEST) $(NAMING_WINDOWS_DB)
 
 # Every source as .clang-format lays it out.
 format-check: deps-test

@@ -36,9 +36,9 @@ double Seconds(Clock::duration D) {
 
 // CPU time of a clock in milliseconds.
 double CpuMs(clockid_t Which) {
-    timespec ts{};
-    if (clock_gettime(Which, &ts) != 0) return 0;
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    timespec Ts{};
+    if (clock_gettime(Which, &Ts) != 0) return 0;
+    return Ts.tv_sec * 1e3 + Ts.tv_nsec / 1e6;
 }
 
 // The CPU clock of another thread of this process, by its thread id (the
@@ -48,38 +48,38 @@ clockid_t ThreadCpuClock(pid_t Tid) {
 }
 
 std::optional<pid_t> ThreadNamed(const std::string& Name) {
-    DIR* dir = opendir("/proc/self/task");
-    if (!dir) return std::nullopt;
-    std::optional<pid_t> found;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name == Name) found = static_cast<pid_t>(std::atoi(entry->d_name));
+    DIR* Dir = opendir("/proc/self/task");
+    if (!Dir) return std::nullopt;
+    std::optional<pid_t> Found;
+    while (dirent* Entry = readdir(Dir)) {
+        if (Entry->d_name[0] == '.') continue;
+        std::ifstream Comm(std::string("/proc/self/task/") + Entry->d_name + "/comm");
+        std::string TaskName;
+        std::getline(Comm, TaskName);
+        if (TaskName == Name) Found = static_cast<pid_t>(std::atoi(Entry->d_name));
     }
-    closedir(dir);
-    return found;
+    closedir(Dir);
+    return Found;
 }
 
 // `xinput test-xi2 --root`, line-buffered into a pipe, counting its raw key events.
 class XinputReader {
   public:
     bool Start() {
-        int out[2];
-        if (pipe(out) != 0) return false;
+        int Out[2];
+        if (pipe(Out) != 0) return false;
         Pid_ = fork();
         if (Pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
+            dup2(Out[1], STDOUT_FILENO);
+            close(Out[0]);
+            close(Out[1]);
             execlp("stdbuf", "stdbuf", "-oL", "xinput", "test-xi2", "--root",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(out[1]);
+        close(Out[1]);
         if (Pid_ < 0) return false;
-        Reader_ = std::thread([this, fd = out[0]] { Read(fd); });
+        Reader_ = std::thread([this, Fd = Out[0]] { Read(Fd); });
         return true;
     }
     void Stop() {
@@ -93,13 +93,14 @@ class XinputReader {
     ~XinputReader() { Stop(); }
 
     double CpuMs() const {
-        clockid_t clock;
-        return clock_getcpuclockid(Pid_, &clock) == 0 ? ::CpuMs(clock) : 0;
+        clockid_t CpuClock;
+        return clock_getcpuclockid(Pid_, &CpuClock) == 0 ? ::CpuMs(CpuClock) : 0;
     }
     // Our own cost of reading its output, which is not the capture's.
     double ReaderCpuMs() {
-        clockid_t clock;
-        return pthread_getcpuclockid(Reader_.native_handle(), &clock) == 0 ? ::CpuMs(clock) : 0;
+        clockid_t CpuClock;
+        return pthread_getcpuclockid(Reader_.native_handle(), &CpuClock) == 0 ? ::CpuMs(CpuClock)
+                                                                              : 0;
     }
 
     std::atomic<long> Events{0};
@@ -107,21 +108,21 @@ class XinputReader {
 
   private:
     void Read(int Fd) {
-        std::string pending;
-        char buffer[65536];
-        ssize_t n;
-        while ((n = read(Fd, buffer, sizeof buffer)) > 0) {
-            pending.append(buffer, n);
-            size_t start = 0, end;
-            while ((end = pending.find('\n', start)) != std::string::npos) {
-                const std::string_view line(pending.data() + start, end - start);
-                if (line.starts_with("EVENT type 13 ") || line.starts_with("EVENT type 14 ")) {
+        std::string Pending;
+        char Buffer[65536];
+        ssize_t N;
+        while ((N = read(Fd, Buffer, sizeof Buffer)) > 0) {
+            Pending.append(Buffer, N);
+            size_t Start = 0, End;
+            while ((End = Pending.find('\n', Start)) != std::string::npos) {
+                const std::string_view Line(Pending.data() + Start, End - Start);
+                if (Line.starts_with("EVENT type 13 ") || Line.starts_with("EVENT type 14 ")) {
                     ++Events;
                     Last = Clock::now().time_since_epoch().count();
                 }
-                start = end + 1;
+                Start = End + 1;
             }
-            pending.erase(0, start);
+            Pending.erase(0, Start);
         }
         close(Fd);
     }
@@ -133,103 +134,103 @@ class XinputReader {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long presses = argc > 1 ? std::atol(argv[1]) : 20000;
-    const long sent = 2 * presses;
-    QApplication app(argc, argv);
+    const long Presses = argc > 1 ? std::atol(argv[1]) : 20000;
+    const long Sent = 2 * Presses;
+    QApplication App(argc, argv);
 
     clackwise::plonqkhlib::LoadHookLibrary();
     if (clackwise::plonqkhlib::HookLibraryLoadFailed()) return 1;
-    clackwise::TPlonqKeyboardNotify notify;
-    long pressed = 0, released = 0, repeated = 0;
-    Clock::time_point lastDelivery;
-    notify.OnKeyboardMessage = [&](clackwise::TPlonqKeyboardNotify*, int32_t, int32_t lParam,
+    clackwise::TPlonqKeyboardNotify Notify;
+    long Pressed = 0, Released = 0, Repeated = 0;
+    Clock::time_point LastDelivery;
+    Notify.OnKeyboardMessage = [&](clackwise::TPlonqKeyboardNotify*, int32_t, int32_t lParam,
                                    bool&) {
         if (lParam < 0) {
-            ++released;
+            ++Released;
         } else if (lParam & (1 << 30)) {
-            ++repeated;
+            ++Repeated;
         } else {
-            ++pressed;
+            ++Pressed;
         }
-        lastDelivery = Clock::now();
+        LastDelivery = Clock::now();
     };
-    notify.SetEnabled(true);
+    Notify.SetEnabled(true);
 
-    XinputReader xinput;
-    if (!xinput.Start()) {
+    XinputReader Xinput;
+    if (!Xinput.Start()) {
         std::fprintf(stderr, "capture_flood: cannot start xinput\n");
         return 1;
     }
-    clackwise::test::TXTestKeyboard keyboard;
+    clackwise::test::TXTestKeyboard Keyboard;
     // xinput listens only some time after it starts: tap until both readers see a key.
-    for (int attempt = 0; attempt < 20 && (xinput.Events == 0 || pressed == 0); ++attempt) {
-        keyboard.Tap({clackwise::test::keys::kB});
-        clackwise::bench::RunUntil([&] { return xinput.Events > 0 && pressed > 0; },
-                                   [&] { return pressed + xinput.Events; },
+    for (int Attempt = 0; Attempt < 20 && (Xinput.Events == 0 || Pressed == 0); ++Attempt) {
+        Keyboard.Tap({clackwise::test::keys::KeyB});
+        clackwise::bench::RunUntil([&] { return Xinput.Events > 0 && Pressed > 0; },
+                                   [&] { return Pressed + Xinput.Events; },
                                    std::chrono::seconds(1));
     }
-    if (xinput.Events == 0 || pressed == 0) {
+    if (Xinput.Events == 0 || Pressed == 0) {
         std::fprintf(stderr, "capture_flood: the readers do not see keys\n");
         return 1;
     }
     clackwise::bench::RunUntil([] { return false; },
-                               [&] { return pressed + released + xinput.Events; },
+                               [&] { return Pressed + Released + Xinput.Events; },
                                std::chrono::seconds(1));
-    pressed = released = repeated = 0;
-    xinput.Events = 0;
-    const std::optional<pid_t> hookThread = ThreadNamed("plonqkhlib");
-    if (!hookThread)
+    Pressed = Released = Repeated = 0;
+    Xinput.Events = 0;
+    const std::optional<pid_t> HookThread = ThreadNamed("plonqkhlib");
+    if (!HookThread)
         std::fprintf(stderr, "capture_flood: the hook library's thread is not found\n");
 
-    const double programCpu0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double hookCpu0 = hookThread ? CpuMs(ThreadCpuClock(*hookThread)) : 0;
-    const double xinputCpu0 = xinput.CpuMs();
-    const double readerCpu0 = xinput.ReaderCpuMs();
-    double floodCpu = 0;
-    Clock::duration floodTime{};
-    const Clock::time_point start = Clock::now();
-    std::thread flood([&] {
-        const double cpu0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        clackwise::bench::FloodLetters(keyboard, presses);
-        floodTime = Clock::now() - start;
-        floodCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    const double ProgramCpu0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double HookCpu0 = HookThread ? CpuMs(ThreadCpuClock(*HookThread)) : 0;
+    const double XinputCpu0 = Xinput.CpuMs();
+    const double ReaderCpu0 = Xinput.ReaderCpuMs();
+    double FloodCpu = 0;
+    Clock::duration FloodTime{};
+    const Clock::time_point Start = Clock::now();
+    std::thread Flood([&] {
+        const double Cpu0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        clackwise::bench::FloodLetters(Keyboard, Presses);
+        FloodTime = Clock::now() - Start;
+        FloodCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - Cpu0;
     });
     clackwise::bench::RunUntil(
-        [&] { return pressed + released + repeated >= sent && xinput.Events >= sent; },
-        [&] { return pressed + released + repeated + xinput.Events; }, std::chrono::seconds(5));
-    flood.join();
-    const double readerCpu = xinput.ReaderCpuMs() - readerCpu0;
-    const double programCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - programCpu0 - floodCpu - readerCpu;
-    const double hookCpu = hookThread ? CpuMs(ThreadCpuClock(*hookThread)) - hookCpu0 : 0;
-    const double xinputCpu = xinput.CpuMs() - xinputCpu0;
-    const long xinputEvents = xinput.Events;
-    const Clock::time_point xinputLast{Clock::duration{xinput.Last.load()}};
-    xinput.Stop();
-    notify.SetEnabled(false);
+        [&] { return Pressed + Released + Repeated >= Sent && Xinput.Events >= Sent; },
+        [&] { return Pressed + Released + Repeated + Xinput.Events; }, std::chrono::seconds(5));
+    Flood.join();
+    const double ReaderCpu = Xinput.ReaderCpuMs() - ReaderCpu0;
+    const double ProgramCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - ProgramCpu0 - FloodCpu - ReaderCpu;
+    const double HookCpu = HookThread ? CpuMs(ThreadCpuClock(*HookThread)) - HookCpu0 : 0;
+    const double XinputCpu = Xinput.CpuMs() - XinputCpu0;
+    const long XinputEvents = Xinput.Events;
+    const Clock::time_point XinputLast{Clock::duration{Xinput.Last.load()}};
+    Xinput.Stop();
+    Notify.SetEnabled(false);
 
-    const long delivered = pressed + released + repeated;
-    const auto rate = [&](long Count, Clock::time_point Last) {
-        const double s = Seconds(Last - start);
-        return s > 0 ? Count / s : 0.0;
+    const long Delivered = Pressed + Released + Repeated;
+    const auto Rate = [&](long Count, Clock::time_point Last) {
+        const double S = Seconds(Last - Start);
+        return S > 0 ? Count / S : 0.0;
     };
-    const auto perThousand = [](double Ms, long Count) {
+    const auto PerThousand = [](double Ms, long Count) {
         return Count > 0 ? Ms * 1000.0 / Count : 0.0;
     };
     std::printf(
         "Flood: %ld XTEST key events (%ld presses, %ld releases) taken by the server in "
         "%.2f s (%.0f events/s)\n\n",
-        sent, presses, presses, Seconds(floodTime), sent / Seconds(floodTime));
+        Sent, Presses, Presses, Seconds(FloodTime), Sent / Seconds(FloodTime));
     std::printf("%-40s %9s %6s %10s %12s\n", "reader", "received", "lost", "events/s",
                 "CPU ms/1000");
     std::printf("%-40s %9ld %6ld %10.0f %12.3f\n", "Clackwise window (library + program)",
-                delivered, sent - delivered, rate(delivered, lastDelivery),
-                perThousand(programCpu, delivered));
+                Delivered, Sent - Delivered, Rate(Delivered, LastDelivery),
+                PerThousand(ProgramCpu, Delivered));
     std::printf("%-40s %9s %6s %10s %12.3f\n", "  of which the hook library's thread", "", "", "",
-                perThousand(hookCpu, delivered));
+                PerThousand(HookCpu, Delivered));
     std::printf("%-40s %9ld %6ld %10.0f %12.3f\n", "xinput test-xi2 --root (raw events)",
-                xinputEvents, sent - xinputEvents, rate(xinputEvents, xinputLast),
-                perThousand(xinputCpu, xinputEvents));
-    std::printf("\nAt the window: %ld presses, %ld releases, %ld repeats.\n", pressed, released,
-                repeated);
-    return delivered == sent ? 0 : 2;
+                XinputEvents, Sent - XinputEvents, Rate(XinputEvents, XinputLast),
+                PerThousand(XinputCpu, XinputEvents));
+    std::printf("\nAt the window: %ld presses, %ld releases, %ld repeats.\n", Pressed, Released,
+                Repeated);
+    return Delivered == Sent ? 0 : 2;
 }

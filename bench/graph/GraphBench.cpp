@@ -13,36 +13,36 @@ namespace clackwise {
 namespace {
 
 TRateMeter FullMeter() {
-    TRateMeter m;
-    m.Reset();
-    m.KeyHead = 2047;
-    std::mt19937 rng(42);
-    std::uniform_int_distribution<int> keys(0, 8);
-    uint32_t now = 100000;
+    TRateMeter M;
+    M.Reset();
+    M.KeyHead = 2047;
+    std::mt19937 Rng(42);
+    std::uniform_int_distribution<int> Keys(0, 8);
+    uint32_t Now = 100000;
     for (int i = 0; i < TRateMeter::HistorySize + 10; ++i) {
-        const int n = keys(rng);
-        for (int k = 0; k < n; ++k) m.KeyboardMessage('A', 0x1E0001, now + 100 * k);
-        m.Tick(now += 1000);
+        const int N = Keys(Rng);
+        for (int K = 0; K < N; ++K) M.KeyboardMessage('A', 0x1E0001, Now + 100 * K);
+        M.Tick(Now += 1000);
     }
-    return m;
+    return M;
 }
 
-void BM_Paint(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    const int32_t zoom = static_cast<int32_t>(state.range(2));
-    const TRateMeter meter = FullMeter();
-    const TGraphSeries series{true, true, true};
-    TCanvas canvas;
-    canvas.Reset(width, height, Rgb(0, 0, 0));
-    for (auto _ : state) {
-        canvas.Reset(width, height, Rgb(0, 0, 0));
-        DrawGraph(canvas, meter, series, zoom);
-        benchmark::DoNotOptimize(canvas.Bits());
+void BM_Paint(benchmark::State& State) {
+    const int Width = static_cast<int>(State.range(0));
+    const int Height = static_cast<int>(State.range(1));
+    const int32_t Zoom = static_cast<int32_t>(State.range(2));
+    const TRateMeter Meter = FullMeter();
+    const TGraphSeries Series{true, true, true};
+    TCanvas Canvas;
+    Canvas.Reset(Width, Height, Rgb(0, 0, 0));
+    for (auto _ : State) {
+        Canvas.Reset(Width, Height, Rgb(0, 0, 0));
+        DrawGraph(Canvas, Meter, Series, Zoom);
+        benchmark::DoNotOptimize(Canvas.Bits());
         benchmark::ClobberMemory();
     }
-    state.counters["paints/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    State.counters["paints/s"] =
+        benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Paint)
     ->ArgNames({"width", "height", "zoom"})

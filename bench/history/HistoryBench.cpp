@@ -27,9 +27,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double CpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    timespec T{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return T.tv_sec * 1e3 + T.tv_nsec / 1e6;
 }
 
 struct TTimed {
@@ -48,12 +48,12 @@ TTimed Time(const std::function<void()>& Work) {
 TTimed Median(int Runs, const std::function<void()>& Work) {
     std::vector<TTimed> All;
     for (int i = 0; i < Runs; ++i) All.push_back(Time(Work));
-    std::sort(All.begin(), All.end(), [](auto a, auto b) { return a.WallMs < b.WallMs; });
+    std::sort(All.begin(), All.end(), [](auto A, auto B) { return A.WallMs < B.WallMs; });
     return All[All.size() / 2];
 }
 
-void Row(const char* What, TTimed t, const char* Note = "") {
-    std::printf("  %-58s %10.3f ms wall %10.3f ms CPU  %s\n", What, t.WallMs, t.CpuMs, Note);
+void Row(const char* What, TTimed T, const char* Note = "") {
+    std::printf("  %-58s %10.3f ms wall %10.3f ms CPU  %s\n", What, T.WallMs, T.CpuMs, Note);
 }
 
 constexpr int32_t Offset = 60;
@@ -64,12 +64,12 @@ constexpr int64_t FirstDay = 20454 - 3650;  // ten years up to 2026-01-01
 std::vector<TMinuteRecord> SyntheticDay(int64_t Day) {
     std::vector<TMinuteRecord> Minutes;
     Minutes.reserve(360);
-    for (int m = 0; m < 360; ++m) {
-        const int64_t LocalMinute = (m < 180 ? 9 * 60 : 13 * 60 - 180) + m;
+    for (int M = 0; M < 360; ++M) {
+        const int64_t LocalMinute = (M < 180 ? 9 * 60 : 13 * 60 - 180) + M;
         const int64_t Start = Day * 86400 + LocalMinute * 60 - Offset * 60;
-        const int32_t Chars = static_cast<int32_t>(80 + (Day * 7 + m * 13) % 240);
+        const int32_t Chars = static_cast<int32_t>(80 + (Day * 7 + M * 13) % 240);
         Minutes.push_back(
-            {Start, Offset, 1, Chars, 20 + (m * 7) % 41, Chars * 3 + 60, Chars * 2, Chars});
+            {Start, Offset, 1, Chars, 20 + (M * 7) % 41, Chars * 3 + 60, Chars * 2, Chars});
     }
     return Minutes;
 }
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     {
         THistoryStore Store(File);
         const TTimed Fill = Time([&] {
-            for (int64_t d = 0; d < 3650; ++d) Store.Write(SyntheticDay(FirstDay + d), 0);
+            for (int64_t D = 0; D < 3650; ++D) Store.Write(SyntheticDay(FirstDay + D), 0);
         });
         Row("writing ten years (3650 days, 1,314,000 minute rows)", Fill);
     }
@@ -105,14 +105,14 @@ int main(int argc, char** argv) {
         Row("opening it (quick_check included)", Time([&] { Store.Open(0); }));
         int64_t Minute = (FirstDay + 3650) * 1440 + 600;
         THistoryRecorder Recorder(
-            [&](const std::vector<TMinuteRecord>& m) { return Store.Write(m, 0); },
+            [&](const std::vector<TMinuteRecord>& M) { return Store.Write(M, 0); },
             [](int64_t) { return Offset; });
         // One typed minute: 300 keystrokes, 60 ticks, then the write with its
         // day row (synchronous=FULL: one fsync).
         const auto TypedMinute = [&] {
             const int64_t Ms = Minute * 60000;
-            for (int k = 0; k < 300; ++k) Recorder.Keystroke(Ms + k * 200);
-            for (int s = 1; s <= 60; ++s) Recorder.Sample(Ms + s * 1000 - 1, 300, 280, 260);
+            for (int K = 0; K < 300; ++K) Recorder.Keystroke(Ms + K * 200);
+            for (int S = 1; S <= 60; ++S) Recorder.Sample(Ms + S * 1000 - 1, 300, 280, 260);
             ++Minute;
             Recorder.Sample(Minute * 60000, 0, 0, 0);
         };
@@ -121,12 +121,12 @@ int main(int argc, char** argv) {
             Median(60, TypedMinute), "per typed minute");
         const auto KeysOnly = [&] {
             const int64_t Ms = (Minute + 100000) * 60000;
-            for (int k = 0; k < 300; ++k) Recorder.Keystroke(Ms + k * 200);
-            for (int s = 1; s <= 59; ++s) Recorder.Sample(Ms + s * 1000, 300, 280, 260);
+            for (int K = 0; K < 300; ++K) Recorder.Keystroke(Ms + K * 200);
+            for (int S = 1; S <= 59; ++S) Recorder.Sample(Ms + S * 1000, 300, 280, 260);
         };
         Row("of it in memory: 300 keys and 59 ticks (median of 60)", Median(60, KeysOnly));
         Recorder.Discard();
-        Row("daily backup (VACUUM INTO)", Time([&] { Store.BackupIfDue(86400 * 30000); }));
+        Row("daily backup (VACUUM INTO)", Time([&] { Store.BackupIfDue(int64_t{86400} * 30000); }));
     }
 
     std::printf("\nReading ten years for a window (one machine's file):\n");

@@ -33,10 +33,10 @@ struct TCost {
 };
 
 TCost ThreadCost() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    const auto ms = [](const timeval& T) { return T.tv_sec * 1e3 + T.tv_usec / 1e3; };
-    return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
+    rusage Usage{};
+    getrusage(RUSAGE_THREAD, &Usage);
+    const auto Ms = [](const timeval& T) { return T.tv_sec * 1e3 + T.tv_usec / 1e3; };
+    return {Ms(Usage.ru_utime) + Ms(Usage.ru_stime), Usage.ru_nvcsw + Usage.ru_nivcsw};
 }
 
 // Counts key events read from Fd on a thread of its own until Stop; the
@@ -59,22 +59,22 @@ class TFloorReader {
 
   private:
     void Run() {
-        TCost at{};
-        bool measuring = false;
-        input_event events[64];
+        TCost At{};
+        bool Measuring = false;
+        input_event Events[64];
         while (!Stop_) {
-            if (!measuring && Measure_) {
-                at = ThreadCost();
-                measuring = true;
+            if (!Measuring && Measure_) {
+                At = ThreadCost();
+                Measuring = true;
             }
-            pollfd fd{Fd_, POLLIN, 0};
-            if (poll(&fd, 1, 500) <= 0) continue;
-            const ssize_t got = read(Fd_, events, sizeof events);
-            for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(input_event)); ++i)
-                if (events[i].type == EV_KEY) ++Keys_;
+            pollfd Fd{Fd_, POLLIN, 0};
+            if (poll(&Fd, 1, 500) <= 0) continue;
+            const ssize_t Got = read(Fd_, Events, sizeof Events);
+            for (ssize_t i = 0; i < Got / static_cast<ssize_t>(sizeof(input_event)); ++i)
+                if (Events[i].type == EV_KEY) ++Keys_;
         }
-        const TCost now = ThreadCost();
-        Cost_ = {now.CpuMs - at.CpuMs, now.WakeUps - at.WakeUps};
+        const TCost Now = ThreadCost();
+        Cost_ = {Now.CpuMs - At.CpuMs, Now.WakeUps - At.WakeUps};
     }
 
     int Fd_;
@@ -85,17 +85,17 @@ class TFloorReader {
 };
 
 std::vector<std::pair<unsigned, int>> Taps(int Count) {
-    std::vector<std::pair<unsigned, int>> keys;
+    std::vector<std::pair<unsigned, int>> Keys;
     for (int i = 0; i < Count; ++i) {
-        keys.emplace_back(KEY_A, 1);
-        keys.emplace_back(KEY_A, 0);
+        Keys.emplace_back(KEY_A, 1);
+        Keys.emplace_back(KEY_A, 0);
     }
-    return keys;
+    return Keys;
 }
 
 void WaitFor(const TFloorReader& Reader, long Keys) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (Reader.Keys() < Keys && std::chrono::steady_clock::now() < until)
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Reader.Keys() < Keys && std::chrono::steady_clock::now() < Until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -109,11 +109,11 @@ void Print(const char* What, long Events, const TCost& Cost, long Counted) {
 // key with its report.
 void Replay(int Fd, const std::vector<std::pair<unsigned, int>>& Keys) {
     for (const auto& [Code, Value] : Keys) {
-        input_event pair[2]{};
-        pair[0].type = EV_KEY;
-        pair[0].code = static_cast<uint16_t>(Code);
-        pair[0].value = Value;
-        if (write(Fd, pair, sizeof pair) != static_cast<ssize_t>(sizeof pair))
+        input_event Pair[2]{};
+        Pair[0].type = EV_KEY;
+        Pair[0].code = static_cast<uint16_t>(Code);
+        Pair[0].value = Value;
+        if (write(Fd, Pair, sizeof Pair) != static_cast<ssize_t>(sizeof Pair))
             throw std::runtime_error("cannot write to the pipe");
     }
 }
@@ -123,68 +123,68 @@ void Replay(int Fd, const std::vector<std::pair<unsigned, int>>& Keys) {
 int main(int Argc, char** Argv) {
     const long Events = Argc > 1 ? std::atol(Argv[1]) : 20000;
     const double Rate = Argc > 2 ? std::atof(Argv[2]) : 50;
-    const auto pause = std::chrono::duration<double>(1.0 / Rate);
+    const auto Pause = std::chrono::duration<double>(1.0 / Rate);
     const long Paced = static_cast<long>(Rate * 10) * 2;  // ten seconds of typing
     try {
-        TTestbed testbed;
-        testbed.Add(0);
-        const int device = open("/dev/input/event0", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (device < 0) throw std::runtime_error("cannot open the emulated keyboard");
+        TTestbed Testbed;
+        Testbed.Add(0);
+        const int Device = open("/dev/input/event0", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (Device < 0) throw std::runtime_error("cannot open the emulated keyboard");
         {
-            TFloorReader reader(device);
-            reader.Start();
-            long sent = 0;
-            const auto burst = Taps(20);
-            while (sent < Events) {
-                testbed.Type(0, burst);
-                sent += static_cast<long>(burst.size());
-                WaitFor(reader, sent);
+            TFloorReader Reader(Device);
+            Reader.Start();
+            long Sent = 0;
+            const auto Burst = Taps(20);
+            while (Sent < Events) {
+                Testbed.Type(0, Burst);
+                Sent += static_cast<long>(Burst.size());
+                WaitFor(Reader, Sent);
             }
-            const long counted = reader.Keys();
-            Print("evdev floor (umockdev), bursts of 40", sent, reader.Cost(), counted);
+            const long Counted = Reader.Keys();
+            Print("evdev floor (umockdev), bursts of 40", Sent, Reader.Cost(), Counted);
         }
         {
-            TFloorReader reader(device);
-            reader.Start();
-            long sent = 0;
-            const auto tap = Taps(1);
-            auto next = std::chrono::steady_clock::now();
-            while (sent < Paced) {
-                testbed.Type(0, {tap[0]});
-                std::this_thread::sleep_until(next + pause / 2);
-                testbed.Type(0, {tap[1]});
-                sent += 2;
-                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(pause);
-                std::this_thread::sleep_until(next);
+            TFloorReader Reader(Device);
+            Reader.Start();
+            long Sent = 0;
+            const auto Tap = Taps(1);
+            auto Next = std::chrono::steady_clock::now();
+            while (Sent < Paced) {
+                Testbed.Type(0, {Tap[0]});
+                std::this_thread::sleep_until(Next + Pause / 2);
+                Testbed.Type(0, {Tap[1]});
+                Sent += 2;
+                Next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(Pause);
+                std::this_thread::sleep_until(Next);
             }
-            WaitFor(reader, sent);
-            const long counted = reader.Keys();
-            Print("evdev floor (umockdev), paced", sent, reader.Cost(), counted);
+            WaitFor(Reader, Sent);
+            const long Counted = Reader.Keys();
+            Print("evdev floor (umockdev), paced", Sent, Reader.Cost(), Counted);
         }
-        close(device);
+        close(Device);
 
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        int PipeFds[2];
+        if (pipe2(PipeFds, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
         {
-            TFloorReader reader(pipeFds[0]);
-            reader.Start();
-            long sent = 0;
-            const auto tap = Taps(1);
-            auto next = std::chrono::steady_clock::now();
-            while (sent < Paced) {
-                Replay(pipeFds[1], {tap[0]});
-                std::this_thread::sleep_until(next + pause / 2);
-                Replay(pipeFds[1], {tap[1]});
-                sent += 2;
-                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(pause);
-                std::this_thread::sleep_until(next);
+            TFloorReader Reader(PipeFds[0]);
+            Reader.Start();
+            long Sent = 0;
+            const auto Tap = Taps(1);
+            auto Next = std::chrono::steady_clock::now();
+            while (Sent < Paced) {
+                Replay(PipeFds[1], {Tap[0]});
+                std::this_thread::sleep_until(Next + Pause / 2);
+                Replay(PipeFds[1], {Tap[1]});
+                Sent += 2;
+                Next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(Pause);
+                std::this_thread::sleep_until(Next);
             }
-            WaitFor(reader, sent);
-            const long counted = reader.Keys();
-            Print("evdev floor (pipe replay), paced", sent, reader.Cost(), counted);
+            WaitFor(Reader, Sent);
+            const long Counted = Reader.Keys();
+            Print("evdev floor (pipe replay), paced", Sent, Reader.Cost(), Counted);
         }
-        close(pipeFds[0]);
-        close(pipeFds[1]);
+        close(PipeFds[0]);
+        close(PipeFds[1]);
     } catch (const std::exception& Error) {
         std::fprintf(stderr, "keyhelper_floor: %s\n", Error.what());
         return 1;

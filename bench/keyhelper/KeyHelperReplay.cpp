@@ -45,9 +45,9 @@ using namespace clackwise::keyhelper::test;
 namespace {
 
 double ThreadCpuNowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) * 1e3 + double(Now.tv_nsec) / 1e6;
 }
 
 // CPU (the scheduler's count) and wake-ups of this process's thread named Name.
@@ -56,20 +56,20 @@ struct TThreadCost {
     long Switches = 0;
 };
 TThreadCost ThreadCost(const char* Name) {
-    TThreadCost cost;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string comm;
-        std::getline(std::ifstream(task.path() / "comm"), comm);
-        if (comm != Name) continue;
-        unsigned long long ns = 0;
-        std::ifstream(task.path() / "schedstat") >> ns;
-        cost.CpuMs += double(ns) / 1e6;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.find("ctxt_switches:") != std::string::npos)
-                cost.Switches += std::atol(line.substr(line.find(':') + 1).c_str());
+    TThreadCost Cost;
+    for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string Comm;
+        std::getline(std::ifstream(Task.path() / "comm"), Comm);
+        if (Comm != Name) continue;
+        unsigned long long Ns = 0;
+        std::ifstream(Task.path() / "schedstat") >> Ns;
+        Cost.CpuMs += double(Ns) / 1e6;
+        std::ifstream Status(Task.path() / "status");
+        for (std::string Line; std::getline(Status, Line);)
+            if (Line.find("ctxt_switches:") != std::string::npos)
+                Cost.Switches += std::atol(Line.substr(Line.find(':') + 1).c_str());
     }
-    return cost;
+    return Cost;
 }
 
 // A bare evdev reader on Fd: counts key events; with a hold, waits that long
@@ -89,24 +89,24 @@ class TFloorReader {
 
   private:
     void Run() {
-        const double cpu0 = ThreadCpuNowMs();
-        input_event events[64];
+        const double Cpu0 = ThreadCpuNowMs();
+        input_event Events[64];
         while (!Stop_) {
-            pollfd fd{Fd_, POLLIN, 0};
-            if (poll(&fd, 1, 100) <= 0) continue;
+            pollfd Fd{Fd_, POLLIN, 0};
+            if (poll(&Fd, 1, 100) <= 0) continue;
             ++WakeUps_;
-            bool found = false;
+            bool Found = false;
             for (;;) {
-                const ssize_t got = read(Fd_, events, sizeof events);
-                if (got <= 0) break;
-                found = true;
-                for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(input_event)); ++i)
-                    if (events[i].type == EV_KEY) ++Keys_;
-                if (static_cast<size_t>(got) < sizeof events) break;
+                const ssize_t Got = read(Fd_, Events, sizeof Events);
+                if (Got <= 0) break;
+                Found = true;
+                for (ssize_t i = 0; i < Got / static_cast<ssize_t>(sizeof(input_event)); ++i)
+                    if (Events[i].type == EV_KEY) ++Keys_;
+                if (static_cast<size_t>(Got) < sizeof Events) break;
             }
-            if (found && Hold_.count() > 0) std::this_thread::sleep_for(Hold_);
+            if (Found && Hold_.count() > 0) std::this_thread::sleep_for(Hold_);
         }
-        CpuMs_ = ThreadCpuNowMs() - cpu0;
+        CpuMs_ = ThreadCpuNowMs() - Cpu0;
     }
 
     int Fd_;
@@ -120,33 +120,33 @@ class TFloorReader {
 
 // One key going down or up as a keyboard reports it, stamped now.
 void Report(const std::vector<int>& Fds, unsigned Code, int Value) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    input_event events[3]{};
-    for (input_event& event : events) {
-        event.input_event_sec = now.tv_sec;
-        event.input_event_usec = now.tv_nsec / 1000;
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    input_event Events[3]{};
+    for (input_event& Event : Events) {
+        Event.input_event_sec = Now.tv_sec;
+        Event.input_event_usec = Now.tv_nsec / 1000;
     }
-    events[0].type = EV_MSC;
-    events[0].code = MSC_SCAN;
-    events[0].value = static_cast<int>(Code) + 0x70000;
-    events[1].type = EV_KEY;
-    events[1].code = static_cast<uint16_t>(Code);
-    events[1].value = Value;
-    events[2].type = EV_SYN;
-    events[2].code = SYN_REPORT;
-    for (const int fd : Fds)
-        if (write(fd, events, sizeof events) != static_cast<ssize_t>(sizeof events))
+    Events[0].type = EV_MSC;
+    Events[0].code = MSC_SCAN;
+    Events[0].value = static_cast<int>(Code) + 0x70000;
+    Events[1].type = EV_KEY;
+    Events[1].code = static_cast<uint16_t>(Code);
+    Events[1].value = Value;
+    Events[2].type = EV_SYN;
+    Events[2].code = SYN_REPORT;
+    for (const int Fd : Fds)
+        if (write(Fd, Events, sizeof Events) != static_cast<ssize_t>(sizeof Events))
             throw std::runtime_error("cannot write to a pipe");
 }
 
 struct TPipe {
     int Read = -1, Write = -1;
     TPipe() {
-        int fds[2];
-        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-        Read = fds[0];
-        Write = fds[1];
+        int Fds[2];
+        if (pipe2(Fds, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        Read = Fds[0];
+        Write = Fds[1];
     }
     ~TPipe() {
         close(Read);
@@ -168,88 +168,88 @@ void Pump(std::chrono::steady_clock::time_point Until) {
 }
 
 TRun OneRun(long Presses, double Rate) {
-    TPipe floorPipe, holdingPipe, daemonPipe;
-    TFakeSession session({getuid(), true});
-    TKeyboards::TWays ways;
-    ways.Udev = false;
-    ways.Descriptors = {daemonPipe.Read};
-    TDaemon daemon(session, ways);
-    setenv(KEYHELPER_SOCKET_ENV, daemon.Socket().c_str(), 1);
-    long delivered = 0;
-    std::optional<clackwise::TPlonqKeyboardNotify> notify;
-    notify.emplace();
-    notify->OnKeyboardMessage = [&](clackwise::TPlonqKeyboardNotify*, int32_t, int32_t, bool&) {
-        ++delivered;
+    TPipe FloorPipe, HoldingPipe, DaemonPipe;
+    TFakeSession Session({getuid(), true});
+    TKeyboards::TWays Ways;
+    Ways.Udev = false;
+    Ways.Descriptors = {DaemonPipe.Read};
+    TDaemon Daemon(Session, Ways);
+    setenv(KEYHELPER_SOCKET_ENV, Daemon.Socket().c_str(), 1);
+    long Delivered = 0;
+    std::optional<clackwise::TPlonqKeyboardNotify> Notify;
+    Notify.emplace();
+    Notify->OnKeyboardMessage = [&](clackwise::TPlonqKeyboardNotify*, int32_t, int32_t, bool&) {
+        ++Delivered;
     };
-    notify->SetEnabled(true);
-    if (notify->Coverage() != 0) throw std::runtime_error("the library does not read the daemon");
+    Notify->SetEnabled(true);
+    if (Notify->Coverage() != 0) throw std::runtime_error("the library does not read the daemon");
     Pump(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
 
-    TFloorReader floor(floorPipe.Read, std::chrono::milliseconds(0));
-    TFloorReader holding(holdingPipe.Read, std::chrono::milliseconds(KEYHELPER_TICK_MS));
-    const std::vector<int> fds{floorPipe.Write, holdingPipe.Write, daemonPipe.Write};
-    const auto daemonCpu0 = daemon.Cpu();
-    const uint64_t turns0 = daemon.Turns();
-    const TThreadCost library0 = ThreadCost("plonqkhlib");
+    TFloorReader Floor(FloorPipe.Read, std::chrono::milliseconds(0));
+    TFloorReader Holding(HoldingPipe.Read, std::chrono::milliseconds(KEYHELPER_TICK_MS));
+    const std::vector<int> Fds{FloorPipe.Write, HoldingPipe.Write, DaemonPipe.Write};
+    const auto DaemonCpu0 = Daemon.Cpu();
+    const uint64_t Turns0 = Daemon.Turns();
+    const TThreadCost Library0 = ThreadCost("plonqkhlib");
 
     // Presses at Rate, each released half-way to the next; now and then a Shift around one.
-    static constexpr unsigned letters[] = {KEY_T, KEY_H, KEY_E, KEY_Q, KEY_U, KEY_I, KEY_C, KEY_K};
-    const auto pause = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    static constexpr unsigned Letters[] = {KEY_T, KEY_H, KEY_E, KEY_Q, KEY_U, KEY_I, KEY_C, KEY_K};
+    const auto Pause = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / Rate));
-    auto next = std::chrono::steady_clock::now();
-    long sent = 0;
+    auto Next = std::chrono::steady_clock::now();
+    long Sent = 0;
     for (long i = 0; i < Presses; ++i) {
-        const unsigned code = i % 25 == 0 ? KEY_LEFTSHIFT : letters[i % 8];
-        Report(fds, code, 1);
-        Pump(next + pause / 2);
-        Report(fds, code, 0);
-        sent += 2;
-        next += pause;
-        Pump(next);
+        const unsigned Code = i % 25 == 0 ? KEY_LEFTSHIFT : Letters[i % 8];
+        Report(Fds, Code, 1);
+        Pump(Next + Pause / 2);
+        Report(Fds, Code, 0);
+        Sent += 2;
+        Next += Pause;
+        Pump(Next);
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((delivered < sent || floor.Keys() < sent || holding.Keys() < sent) &&
-           std::chrono::steady_clock::now() < until)
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((Delivered < Sent || Floor.Keys() < Sent || Holding.Keys() < Sent) &&
+           std::chrono::steady_clock::now() < Until)
         Pump(std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
-    floor.Stop();
-    holding.Stop();
-    const TThreadCost library = ThreadCost("plonqkhlib");
-    const double daemonMs =
-        std::chrono::duration<double, std::milli>(daemon.Cpu() - daemonCpu0).count();
-    TRun run;
-    const double events = double(sent);
-    run.Sent = sent;
-    run.FloorGot = floor.Keys();
-    run.HoldingGot = holding.Keys();
-    run.Delivered = delivered;
-    run.Floor = floor.CpuMs() * 1000 / events;
-    run.Holding = holding.CpuMs() * 1000 / events;
-    run.Daemon = daemonMs * 1000 / events;
-    run.Library = (library.CpuMs - library0.CpuMs) * 1000 / events;
-    run.FloorWake = double(floor.WakeUps()) / events;
-    run.HoldingWake = double(holding.WakeUps()) / events;
-    run.DaemonWake = double(daemon.Turns() - turns0) / events;
-    run.LibraryWake = double(library.Switches - library0.Switches) / events;
-    notify.reset();
-    return run;
+    Floor.Stop();
+    Holding.Stop();
+    const TThreadCost Library = ThreadCost("plonqkhlib");
+    const double DaemonMs =
+        std::chrono::duration<double, std::milli>(Daemon.Cpu() - DaemonCpu0).count();
+    TRun Run;
+    const double Events = double(Sent);
+    Run.Sent = Sent;
+    Run.FloorGot = Floor.Keys();
+    Run.HoldingGot = Holding.Keys();
+    Run.Delivered = Delivered;
+    Run.Floor = Floor.CpuMs() * 1000 / Events;
+    Run.Holding = Holding.CpuMs() * 1000 / Events;
+    Run.Daemon = DaemonMs * 1000 / Events;
+    Run.Library = (Library.CpuMs - Library0.CpuMs) * 1000 / Events;
+    Run.FloorWake = double(Floor.WakeUps()) / Events;
+    Run.HoldingWake = double(Holding.WakeUps()) / Events;
+    Run.DaemonWake = double(Daemon.Turns() - Turns0) / Events;
+    Run.LibraryWake = double(Library.Switches - Library0.Switches) / Events;
+    Notify.reset();
+    return Run;
 }
 
 std::string Spread(std::vector<double> Values) {
     std::sort(Values.begin(), Values.end());
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", Values.front(),
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%.2f / %.2f / %.2f", Values.front(),
                   Values[Values.size() / 2], Values.back());
-    return text;
+    return Text;
 }
 
 }  // namespace
 
 int main(int Argc, char** Argv) {
-    const int runs = Argc > 1 ? std::atoi(Argv[1]) : 5;
-    const long presses = Argc > 2 ? std::atol(Argv[2]) : 500;
-    const double rate = Argc > 3 ? std::atof(Argv[3]) : 50;
+    const int Runs = Argc > 1 ? std::atoi(Argv[1]) : 5;
+    const long Presses = Argc > 2 ? std::atol(Argv[2]) : 500;
+    const double Rate = Argc > 3 ? std::atof(Argv[3]) : 50;
     try {
-        QGuiApplication app(Argc, Argv);
+        QGuiApplication App(Argc, Argv);
         setenv("WAYLAND_DISPLAY", "keyhelper-replay", 1);
         clackwise::plonqkhlib::LoadHookLibrary();
         if (clackwise::plonqkhlib::HookLibraryLoadFailed()) return 1;
@@ -257,35 +257,35 @@ int main(int Argc, char** Argv) {
             "Key helper, replay: %ld presses a run at %g a second, each released half-way, as a "
             "keyboard's evdev events (scan code, key, report) through a pipe for each reader; "
             "µs CPU per key event (wake-ups per key event):\n\n",
-            presses, rate);
+            Presses, Rate);
         std::printf(
             "| run | floor | holding floor | daemon | library | daemon + library | "
             "received (floor, holding, library) |\n|---|---|---|---|---|---|---|\n");
-        std::vector<TRun> all;
-        for (int i = 0; i < runs; ++i) {
-            const TRun r = OneRun(presses, rate);
-            all.push_back(r);
+        std::vector<TRun> All;
+        for (int i = 0; i < Runs; ++i) {
+            const TRun R = OneRun(Presses, Rate);
+            All.push_back(R);
             std::printf(
                 "| %d | %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) | %.2f | %ld, %ld, "
                 "%ld "
                 "of %ld |\n",
-                i + 1, r.Floor, r.FloorWake, r.Holding, r.HoldingWake, r.Daemon, r.DaemonWake,
-                r.Library, r.LibraryWake, r.Daemon + r.Library, r.FloorGot, r.HoldingGot,
-                r.Delivered, r.Sent);
+                i + 1, R.Floor, R.FloorWake, R.Holding, R.HoldingWake, R.Daemon, R.DaemonWake,
+                R.Library, R.LibraryWake, R.Daemon + R.Library, R.FloorGot, R.HoldingGot,
+                R.Delivered, R.Sent);
             std::fflush(stdout);
         }
-        std::vector<double> both, daemonOnly, held;
-        for (const TRun& r : all) {
-            both.push_back((r.Daemon + r.Library) / r.Floor);
-            daemonOnly.push_back(r.Daemon / r.Floor);
-            held.push_back(r.Holding / r.Floor);
+        std::vector<double> Both, DaemonOnly, Held;
+        for (const TRun& R : All) {
+            Both.push_back((R.Daemon + R.Library) / R.Floor);
+            DaemonOnly.push_back(R.Daemon / R.Floor);
+            Held.push_back(R.Holding / R.Floor);
         }
         std::printf(
             "\n| ratio to the floor (min / median / max) | this run | target |\n"
             "|---|---|---|\n");
-        std::printf("| daemon and library | %s | <= 1.2 |\n", Spread(both).c_str());
-        std::printf("| daemon alone | %s | |\n", Spread(daemonOnly).c_str());
-        std::printf("| holding floor (50 ms) | %s | |\n", Spread(held).c_str());
+        std::printf("| daemon and library | %s | <= 1.2 |\n", Spread(Both).c_str());
+        std::printf("| daemon alone | %s | |\n", Spread(DaemonOnly).c_str());
+        std::printf("| holding floor (50 ms) | %s | |\n", Spread(Held).c_str());
         clackwise::plonqkhlib::FreeHookLibrary();
     } catch (const std::exception& Error) {
         std::fprintf(stderr, "keyhelper_replay: %s\n", Error.what());

@@ -8,36 +8,36 @@
 namespace clackwise {
 namespace {
 
-TRateMeter FullMeter(uint32_t& now) {
-    TRateMeter m;
-    m.Reset();
-    m.KeyHead = 2047;
-    now = 100000;
-    for (int i = 0; i < TRateMeter::HistorySize; ++i) m.Tick(now += 1000);
+TRateMeter FullMeter(uint32_t& Now) {
+    TRateMeter M;
+    M.Reset();
+    M.KeyHead = 2047;
+    Now = 100000;
+    for (int i = 0; i < TRateMeter::HistorySize; ++i) M.Tick(Now += 1000);
     // 2047 stamps inside the last minute, so every window walk is as long as it gets.
-    for (int i = 0; i < 2047; ++i) m.KeyboardMessage('A', 0x1E0001, now += 20);
-    return m;
+    for (int i = 0; i < 2047; ++i) M.KeyboardMessage('A', 0x1E0001, Now += 20);
+    return M;
 }
 
-void BM_Keystroke(benchmark::State& state) {
-    uint32_t now;
-    TRateMeter m = FullMeter(now);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(m.KeyboardMessage('A', 0x1E0001, ++now));
+void BM_Keystroke(benchmark::State& State) {
+    uint32_t Now;
+    TRateMeter M = FullMeter(Now);
+    for (auto _ : State) {
+        benchmark::DoNotOptimize(M.KeyboardMessage('A', 0x1E0001, ++Now));
     }
 }
 BENCHMARK(BM_Keystroke);
 
-void BM_TickFullLogAndHistory(benchmark::State& state) {
-    uint32_t now;
-    TRateMeter m = FullMeter(now);
-    const TRateMeter full = m;
-    for (auto _ : state) {
+void BM_TickFullLogAndHistory(benchmark::State& State) {
+    uint32_t Now;
+    TRateMeter M = FullMeter(Now);
+    const TRateMeter Full = M;
+    for (auto _ : State) {
         // Ticks at the same moment see the same full log each time.
-        benchmark::DoNotOptimize(m.Tick(now));
-        state.PauseTiming();
-        m = full;
-        state.ResumeTiming();
+        benchmark::DoNotOptimize(M.Tick(Now));
+        State.PauseTiming();
+        M = Full;
+        State.ResumeTiming();
     }
 }
 BENCHMARK(BM_TickFullLogAndHistory);

@@ -26,8 +26,8 @@ class TBox final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         Image_.fill(Qt::black);
-        QPainter painter(this);
-        painter.drawImage(0, 0, Image_);
+        QPainter Painter(this);
+        Painter.drawImage(0, 0, Image_);
     }
 
   private:
@@ -38,29 +38,29 @@ class TBox final : public QWidget {
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    const bool repaint = argc > 1 && std::strcmp(argv[1], "repaint") == 0;
-    QWidget window;
-    window.setWindowTitle("Bare Qt");
-    window.setGeometry(155, 87, 341, 233);
+    QApplication App(argc, argv);
+    const bool Repaint = argc > 1 && std::strcmp(argv[1], "repaint") == 0;
+    QWidget Window;
+    Window.setWindowTitle("Bare Qt");
+    Window.setGeometry(155, 87, 341, 233);
     if (argc > 1 && std::strcmp(argv[1], "text") == 0) {
-        auto* label = new QLabel("Gleitender Durchschnitt 0 120 2880", &window);
-        label->move(8, 8);
+        auto* Label = new QLabel("Gleitender Durchschnitt 0 120 2880", &Window);
+        Label->move(8, 8);
     }
-    TBox* box = repaint ? new TBox(&window) : nullptr;
-    window.show();
+    TBox* Box = Repaint ? new TBox(&Window) : nullptr;
+    Window.show();
 
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::darkGreen);
-    QSystemTrayIcon tray{QIcon(pixmap)};
-    tray.setToolTip("Bare Qt");
-    tray.show();
+    QPixmap Pixmap(32, 32);
+    Pixmap.fill(Qt::darkGreen);
+    QSystemTrayIcon Tray{QIcon(Pixmap)};
+    Tray.setToolTip("Bare Qt");
+    Tray.show();
 
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        box->update();
-        tray.setToolTip("Bare Qt: 0 0 0");
+    QTimer Tick;
+    QObject::connect(&Tick, &QTimer::timeout, [&] {
+        Box->update();
+        Tray.setToolTip("Bare Qt: 0 0 0");
     });
-    if (repaint) tick.start(1000);
-    return app.exec();
+    if (Repaint) Tick.start(1000);
+    return App.exec();
 }

@@ -30,8 +30,8 @@ class TClientMessageCounter final : public QAbstractNativeEventFilter {
 
     bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override {
         if (EventType != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(Message);
-        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+        const auto* Event = static_cast<const xcb_generic_event_t*>(Message);
+        if ((Event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
             static_cast<const xcb_client_message_event_t*>(Message)->window == Window)
             ++Count;
         return false;
@@ -42,39 +42,39 @@ class TClientMessageCounter final : public QAbstractNativeEventFilter {
 
 int main(int argc, char** argv) {
     using namespace clackwise;
-    QApplication app(argc, argv);
+    QApplication App(argc, argv);
     plonqkhlib::LoadHookLibrary();
     if (plonqkhlib::HookLibraryLoadFailed()) return 1;
-    TPlonqKeyboardNotify notify;
-    long delivered = 0, presses = 0;
-    notify.OnKeyboardMessage = [&](TPlonqKeyboardNotify*, int32_t, int32_t lParam, bool&) {
-        ++delivered;
-        if (lParam >= 0) ++presses;
+    TPlonqKeyboardNotify Notify;
+    long Delivered = 0, Presses = 0;
+    Notify.OnKeyboardMessage = [&](TPlonqKeyboardNotify*, int32_t, int32_t lParam, bool&) {
+        ++Delivered;
+        if (lParam >= 0) ++Presses;
     };
     try {
-        notify.SetEnabled(true);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "key_probe: %s\n", e.what());
+        Notify.SetEnabled(true);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "key_probe: %s\n", E.what());
         return 1;
     }
-    TClientMessageCounter viaX;
-    viaX.Window = notify.WindowHandle();
-    app.installNativeEventFilter(&viaX);
+    TClientMessageCounter ViaX;
+    ViaX.Window = Notify.WindowHandle();
+    App.installNativeEventFilter(&ViaX);
 
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    QSocketNotifier Input(0, QSocketNotifier::Read);
+    QObject::connect(&Input, &QSocketNotifier::activated, [&] {
         // Whatever came before the request has been delivered by now.
         DispatchPostedMessages();
-        char line[64];
-        const ssize_t got = read(0, line, sizeof line);
-        std::printf("delivered %ld presses %ld via_x %ld\n", delivered, presses, viaX.Count);
+        char Line[64];
+        const ssize_t Got = read(0, Line, sizeof Line);
+        std::printf("delivered %ld presses %ld via_x %ld\n", Delivered, Presses, ViaX.Count);
         std::fflush(stdout);
-        if (got <= 0) app.quit();
+        if (Got <= 0) App.quit();
     });
     std::puts("ready");
     std::fflush(stdout);
-    app.exec();
-    app.removeNativeEventFilter(&viaX);
-    notify.SetEnabled(false);
+    App.exec();
+    App.removeNativeEventFilter(&ViaX);
+    Notify.SetEnabled(false);
     return 0;
 }

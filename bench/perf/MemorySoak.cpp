@@ -19,12 +19,12 @@
 namespace {
 
 long StatusKb(const char* Key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(Key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    const std::string Prefix = std::string(Key) + ":";
+    while (std::getline(Status, Line)) {
+        if (Line.rfind(Prefix, 0) == 0)
+            return std::strtol(Line.c_str() + Prefix.size(), nullptr, 10);
     }
     return -1;
 }

@@ -18,49 +18,49 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup_probe <program> [args...]\n");
         return 2;
     }
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
+    xcb_connection_t* C = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(C)) {
         std::fprintf(stderr, "startup_probe: cannot open the display\n");
         return 1;
     }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t Root = xcb_setup_roots_iterator(xcb_get_setup(C)).data->root;
+    const uint32_t Mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(C, Root, XCB_CW_EVENT_MASK, &Mask);
+    xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr);
 
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const auto Start = Clock::now();
+    const pid_t Pid = fork();
+    if (Pid == 0) {
         execvp(argv[1], argv + 1);
         _exit(127);
     }
-    double mapped = -1, docked = -1;
-    const auto ms = [&] {
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    double Mapped = -1, Docked = -1;
+    const auto Ms = [&] {
+        return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
     };
-    pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
-    while ((mapped < 0 || docked < 0) && ms() < 20000) {
-        xcb_generic_event_t* e;
-        while ((e = xcb_poll_for_event(c)) != nullptr) {
-            const uint8_t type = e->response_type & 0x7f;
-            if (type == XCB_MAP_NOTIFY && mapped < 0) {
-                auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                if (m->event == root && !m->override_redirect) mapped = ms();
-            } else if (type == XCB_REPARENT_NOTIFY && docked < 0) {
-                auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
-                if (r->parent != root) docked = ms();
+    pollfd P{xcb_get_file_descriptor(C), POLLIN, 0};
+    while ((Mapped < 0 || Docked < 0) && Ms() < 20000) {
+        xcb_generic_event_t* E;
+        while ((E = xcb_poll_for_event(C)) != nullptr) {
+            const uint8_t Type = E->response_type & 0x7f;
+            if (Type == XCB_MAP_NOTIFY && Mapped < 0) {
+                auto* M = reinterpret_cast<xcb_map_notify_event_t*>(E);
+                if (M->event == Root && !M->override_redirect) Mapped = Ms();
+            } else if (Type == XCB_REPARENT_NOTIFY && Docked < 0) {
+                auto* R = reinterpret_cast<xcb_reparent_notify_event_t*>(E);
+                if (R->parent != Root) Docked = Ms();
             }
-            free(e);
+            free(E);
         }
-        if (xcb_connection_has_error(c)) break;
-        poll(&p, 1, 50);
+        if (xcb_connection_has_error(C)) break;
+        poll(&P, 1, 50);
     }
-    std::printf("window_mapped_ms %.1f\ntray_docked_ms %.1f\n", mapped, docked);
+    std::printf("window_mapped_ms %.1f\ntray_docked_ms %.1f\n", Mapped, Docked);
     std::fflush(stdout);
-    kill(pid, SIGTERM);
-    int status;
-    waitpid(pid, &status, 0);
-    xcb_disconnect(c);
-    return mapped < 0 ? 1 : 0;
+    kill(Pid, SIGTERM);
+    int Status;
+    waitpid(Pid, &Status, 0);
+    xcb_disconnect(C);
+    return Mapped < 0 ? 1 : 0;
 }
