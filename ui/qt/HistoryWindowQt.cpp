@@ -299,8 +299,8 @@ QWidget* THistoryWindowQt::ControlOf(THistoryControl Control) const {
 void THistoryWindowQt::resizeEvent(QResizeEvent*) {
     const TWindowDesign& Design = HistoryWindowDesign();
     for (size_t I = 0; I < Design.Controls.size(); ++I) {
-        const TBounds B = BoundsInWindow(Design, Design.Controls[I], {width(), height()}, 96);
-        Controls_[I]->setGeometry(B.Left, B.Top, B.Width, B.Height);
+        const TBounds Bounds = BoundsInWindow(Design, Design.Controls[I], {width(), height()}, 96);
+        Controls_[I]->setGeometry(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
     }
 }
 
@@ -337,11 +337,12 @@ void THistoryWindowQt::Open() {
     Reload();
     if (!Placed_) {
         Placed_ = true;
-        const THistoryPlacement P = ReadHistoryPlacement(Hooks_.PlacementFile);
+        const THistoryPlacement Placement = ReadHistoryPlacement(Hooks_.PlacementFile);
         // A place on a screen that is gone is forgotten.
-        if (P.Known && QGuiApplication::screenAt(QPoint(P.X + P.Width / 2, P.Y + 10))) {
-            move(P.X, P.Y);
-            resize(P.Width, P.Height);
+        if (Placement.Known && QGuiApplication::screenAt(
+                                   QPoint(Placement.X + Placement.Width / 2, Placement.Y + 10))) {
+            move(Placement.X, Placement.Y);
+            resize(Placement.Width, Placement.Height);
         } else {
             const TWindowDesign& Design = HistoryWindowDesign();
             move(Design.Left, Design.Top);
