@@ -34,6 +34,7 @@
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowDesign.h"
 #include "ui/history/HistoryWindowView.h"
+#include "ui/qt/ControlsQt.h"
 #include "ui/qt/PaintBox.h"
 
 namespace clackwise {
@@ -174,54 +175,35 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     Font_ = MakeCanvasFont(12);
     View_ = std::make_unique<THistoryWindowView>(Source_, *Font_);
 
-    // The controls from the table, in its order, at their designed places.
-    std::vector<std::pair<int, QWidget*>> Stops;
-    for (const TControlDesign& Row : Design.Controls) {
-        const QString Caption = QString::fromUtf8(Tr(Row.Caption));
-        QWidget* Control = nullptr;
-        switch (Row.Kind) {
-            case TControlKind::GraphPanel:
-                Control = Canvas_ = new THistoryCanvasQt(*View_, this);
-                break;
-            case TControlKind::Label:
-                Control = new QLabel(Caption, this);
-                break;
-            case TControlKind::ComboBox:
-                Control = new QComboBox(this);
-                break;
-            case TControlKind::CheckBox:
-                Control = new QCheckBox(Caption, this);
-                break;
-            case TControlKind::Button: {
-                auto* Button = new QPushButton(Caption, this);
-                Button->setAutoDefault(false);
-                Control = Button;
-                break;
-            }
-            default:
-                Control = new QWidget(this);
-                break;
-        }
-        Control->setObjectName(QString::fromUtf8(Row.Name));
-        if (Row.Kind != TControlKind::Label)
-            Control->setFocusPolicy(Row.TabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
-        if (Row.TabOrder > 0) Stops.emplace_back(Row.TabOrder, Control);
-        Controls_.push_back(Control);
-    }
-    std::sort(Stops.begin(), Stops.end());
-    for (size_t I = 1; I < Stops.size(); ++I) setTabOrder(Stops[I - 1].second, Stops[I].second);
+    CreateControls();
+    WireEvents();
+}
 
+void THistoryWindowQt::CreateControls() {
+    const TWindowDesign& Design = HistoryWindowDesign();
+    Controls_ =
+        MakeControls(Design, this, [this](const TControlDesign& Row, QWidget* Parent) -> QWidget* {
+            if (Row.Kind != TControlKind::GraphPanel) return nullptr;
+            Canvas_ = new THistoryCanvasQt(*View_, Parent);
+            return Canvas_;
+        });
     MachineLabel_ = static_cast<QLabel*>(ControlOf(THistoryControl::LMachine));
     Machine_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CMachine));
     Range_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CRange));
     Words_ = static_cast<QCheckBox*>(ControlOf(THistoryControl::CWords));
     Record_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BRecord));
     Close_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BClose));
+    auto* RangeLabel = static_cast<QLabel*>(ControlOf(THistoryControl::LRange));
     MachineLabel_->setBuddy(Machine_);
-    static_cast<QLabel*>(ControlOf(THistoryControl::LRange))->setBuddy(Range_);
+    RangeLabel->setBuddy(Range_);
+    // Beside their choices, the labels' text sits in the middle of their height.
+    for (QLabel* Label : {MachineLabel_, RangeLabel})
+        Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (const char* Name : HistoryRangeCaptions) Range_->addItem(QString::fromUtf8(Tr(Name)));
     resize(Design.Client.Width, Design.Client.Height);
+}
 
+void THistoryWindowQt::WireEvents() {
     connect(Machine_, &QComboBox::activated, this, [this](int Index) {
         Guarded([&] {
             View_->SetMachine(Index <= 0 ? std::string() : Machine_->itemText(Index).toStdString());
@@ -313,18 +295,9 @@ THistoryWindowQt::~THistoryWindowQt() {
 
 THistoryWindowQt* THistoryWindowQt::MakeForProgram(const std::string& Folder, TMainForm& Form,
                                                    QWidget* Parent) {
-    const std::filesystem::path Path(std::u8string(Folder.begin(), Folder.end()));
-    auto Source = std::make_unique<THistoryReaderSource>(Path);
-    const std::u8string Placement = (Path / "history-window.ini").u8string();
-    THistoryWindowHooks Hooks{std::string(Placement.begin(), Placement.end()),
-                              [&Form] { return Form.GetHistory().Recording(); },
-                              [&Form, Parent] {
-                                  if (!Form.GetHistory().Recording())
-                                      Form.MRecordHistoryClick(Parent);
-                              },
-                              Folder};
-    auto* Window = new THistoryWindowQt(*Source, std::move(Hooks), Parent);
-    Window->OwnedSource_ = std::move(Source);
+    TProgramHistory History = ProgramHistory(Folder, Form, Parent);
+    auto* Window = new THistoryWindowQt(*History.Source, std::move(History.Hooks), Parent);
+    Window->OwnedSource_ = std::move(History.Source);
     return Window;
 }
 

@@ -60,6 +60,10 @@ class THistoryWindowQt : public QWidget {
     void closeEvent(QCloseEvent* Event) override;
 
   private:
+    // The controls from the table, at their designed places.
+    void CreateControls();
+    // Each control's signals to the view, and the reads' turns.
+    void WireEvents();
     QWidget* ControlOf(THistoryControl Control) const;
     void Reload();
     void WatchFolder();
