@@ -17,6 +17,7 @@
 #include "ui/history/HistoryPlacement.h"
 #include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowView.h"
+#include "ui/win32/ControlsWin32.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -114,41 +115,14 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
                                    static_cast<UINT>(Dpi_)))
         ControlFont_ = CreateFontIndirectW(&Metrics.lfMessageFont);
 
-    // The controls in the table's order, which is their tab order too.
-    for (const TControlDesign& Row : Design.Controls) {
-        DWORD Style = WS_CHILD | WS_VISIBLE;
-        const wchar_t* Kind = WC_STATICW;
-        HWND Parent = Window_;
-        if (Row.TabOrder > 0) Style |= WS_TABSTOP;
-        switch (Row.Kind) {
-            case TControlKind::GraphPanel:
-                Kind = CanvasClass;
-                break;
-            case TControlKind::ComboBox:
-                Kind = WC_COMBOBOXW;
-                Style |= CBS_DROPDOWNLIST | WS_VSCROLL;
-                break;
-            case TControlKind::Button:
-                Kind = WC_BUTTONW;
-                Style |= BS_PUSHBUTTON;
-                break;
-            case TControlKind::CheckBox:
-                Kind = WC_BUTTONW;
-                Style |= BS_AUTOCHECKBOX;
-                break;
-            default:
-                Style |= SS_LEFT;
-                break;
-        }
-        HWND Control =
-            CreateWindowExW(0, Kind, Widen(Tr(Row.Caption)).c_str(), Style, 0, 0, 0, 0, Parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(Row.Id)), Instance,
-                            Row.Kind == TControlKind::GraphPanel ? this : nullptr);
-        if (!Control) throw std::runtime_error("Cannot create the history window's controls");
-        if (ControlFont_)
-            SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont_), FALSE);
-        Controls_.push_back(Control);
-    }
+    // The labels' mnemonics move to the choices after them.
+    Controls_ = MakeControls(Design, Window_,
+                             {.Font = ControlFont_,
+                              .PanelClass = CanvasClass,
+                              .PanelExStyle = 0,
+                              .PanelParam = this,
+                              .Mnemonics = true})
+                    .Controls;
     for (const char* Name : HistoryRangeCaptions)
         SendMessageW(Control(THistoryControl::CRange), CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(Widen(Tr(Name)).c_str()));
@@ -164,7 +138,7 @@ THistoryWindowWin32::~THistoryWindowWin32() {
     Source_.SetReadEnd(nullptr);
     if (Window_) {
         SetWindowLongPtrW(Window_, GWLP_USERDATA, 0);
-        for (HWND C : Controls_) SetWindowLongPtrW(C, GWLP_USERDATA, 0);
+        for (HWND Child : Controls_) SetWindowLongPtrW(Child, GWLP_USERDATA, 0);
         DestroyWindow(Window_);
     }
     if (ControlFont_) DeleteObject(ControlFont_);
@@ -172,18 +146,9 @@ THistoryWindowWin32::~THistoryWindowWin32() {
 
 std::unique_ptr<THistoryWindowWin32> THistoryWindowWin32::MakeForProgram(const std::string& Folder,
                                                                          TMainForm& Form) {
-    const std::filesystem::path Path(std::u8string(Folder.begin(), Folder.end()));
-    auto Source = std::make_unique<THistoryReaderSource>(Path);
-    const std::u8string Placement = (Path / "history-window.ini").u8string();
-    THistoryWindowHooks Hooks{std::string(Placement.begin(), Placement.end()),
-                              [&Form] { return Form.GetHistory().Recording(); },
-                              [&Form] {
-                                  if (!Form.GetHistory().Recording())
-                                      Form.MRecordHistoryClick(nullptr);
-                              },
-                              Folder};
-    auto Window = std::make_unique<THistoryWindowWin32>(*Source, std::move(Hooks));
-    Window->OwnedSource_ = std::move(Source);
+    TProgramHistory History = ProgramHistory(Folder, Form, nullptr);
+    auto Window = std::make_unique<THistoryWindowWin32>(*History.Source, std::move(History.Hooks));
+    Window->OwnedSource_ = std::move(History.Source);
     return Window;
 }
 
@@ -201,9 +166,9 @@ void THistoryWindowWin32::Layout() {
     const TWindowDesign& Design = HistoryWindowDesign();
     for (size_t I = 0; I < Controls_.size(); ++I) {
         const TControlDesign& Row = Design.Controls[I];
-        TBounds B = BoundsInWindow(Design, Row, {Client.right, Client.bottom}, Dpi_);
-        if (Row.Kind == TControlKind::ComboBox) B.Height += Scale(200);  // the open list
-        MoveWindow(Controls_[I], B.Left, B.Top, B.Width, B.Height, TRUE);
+        TBounds Bounds = BoundsInWindow(Design, Row, {Client.right, Client.bottom}, Dpi_);
+        if (Row.Kind == TControlKind::ComboBox) Bounds.Height += Scale(200);  // the open list
+        MoveWindow(Controls_[I], Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height, TRUE);
     }
 }
 
@@ -212,11 +177,12 @@ void THistoryWindowWin32::Open() {
     Reload();
     if (!Placed_) {
         Placed_ = true;
-        const THistoryPlacement P = ReadHistoryPlacement(Hooks_.PlacementFile);
-        RECT Where{P.X, P.Y, P.X + P.Width, P.Y + P.Height};
+        const THistoryPlacement Placement = ReadHistoryPlacement(Hooks_.PlacementFile);
+        RECT Where{Placement.X, Placement.Y, Placement.X + Placement.Width,
+                   Placement.Y + Placement.Height};
         // A place on a monitor that is gone is forgotten.
-        if (P.Known && MonitorFromRect(&Where, MONITOR_DEFAULTTONULL))
-            MoveWindow(Window_, P.X, P.Y, P.Width, P.Height, FALSE);
+        if (Placement.Known && MonitorFromRect(&Where, MONITOR_DEFAULTTONULL))
+            MoveWindow(Window_, Placement.X, Placement.Y, Placement.Width, Placement.Height, FALSE);
     }
     ShowWindow(Window_, IsIconic(Window_) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(Window_);
@@ -236,10 +202,11 @@ void THistoryWindowWin32::WatchFolder() {
 }
 
 void THistoryWindowWin32::Close() {
-    RECT R{};
-    if (IsWindowVisible(Window_) && !IsIconic(Window_) && GetWindowRect(Window_, &R))
-        WriteHistoryPlacement(Hooks_.PlacementFile,
-                              {true, R.left, R.top, R.right - R.left, R.bottom - R.top});
+    RECT Frame{};
+    if (IsWindowVisible(Window_) && !IsIconic(Window_) && GetWindowRect(Window_, &Frame))
+        WriteHistoryPlacement(
+            Hooks_.PlacementFile,
+            {true, Frame.left, Frame.top, Frame.right - Frame.left, Frame.bottom - Frame.top});
     ShowWindow(Window_, SW_HIDE);
     Watch_.reset();
     Source_.Release();
@@ -420,8 +387,9 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_DPICHANGED: {
             Dpi_ = HIWORD(wParam);
-            const auto* R = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(Window_, nullptr, R->left, R->top, R->right - R->left, R->bottom - R->top,
+            const auto* Suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(Window_, nullptr, Suggested->left, Suggested->top,
+                         Suggested->right - Suggested->left, Suggested->bottom - Suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
