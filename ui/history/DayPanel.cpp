@@ -98,14 +98,25 @@ void TDayPanel::Paint(TCanvas& Canvas) const {
     }
     const std::string Top = FormatCount(InUnit(static_cast<double>(Scale), S_.Unit));
     Text(Canvas, Plot.X - 4 - S_.Font.Width(Top), Plot.Y - Line_ / 2, Top, palette::DimText);
-    const auto XOf = [&](TUtcMinute Minute) {
-        return Plot.X + static_cast<int>((Minute - Axis.Start) * Plot.W / Axis.Length);
-    };
     const int MinuteW = std::max(Plot.W / Axis.Length, 1);
     for (const TMinuteRecord& Minute : S_.DayMinutes) {
         const int Y = PlotY(Plot, Minute.Chars, Scale);
-        Canvas.FillRect(XOf(Minute.Start / 60), Y, MinuteW, Plot.Y + Plot.H - Y, palette::Bars);
+        Canvas.FillRect(MinuteX(Minute.Start / 60), Y, MinuteW, Plot.Y + Plot.H - Y, palette::Bars);
     }
+    PaintPeaks(Canvas, Scale);
+    PaintHourAxis(Canvas);
+    if (S_.Focused(Id_) && !S_.DayMinutes.empty()) {
+        const int X = MinuteX(S_.DayMinutes[static_cast<size_t>(S_.MinuteIndex)].Start / 60);
+        Frame(Canvas, {X - 1, Plot.Y, MinuteW + 2, Plot.H}, 1, palette::Selection);
+    }
+    PaintFocus(Canvas, S_, Id_, Plot);
+}
+
+int TDayPanel::MinuteX(TUtcMinute Minute) const {
+    return Plot_.X + static_cast<int>((Minute - S_.DayAxis.Start) * Plot_.W / S_.DayAxis.Length);
+}
+
+void TDayPanel::PaintPeaks(TCanvas& Canvas, int64_t Scale) const {
     for (auto [Colour, Field] : {std::pair{palette::Rate60, &TMinuteRecord::Peak60},
                                  std::pair{palette::Rate10, &TMinuteRecord::Peak10},
                                  std::pair{palette::Rate01, &TMinuteRecord::Peak01}}) {
@@ -113,7 +124,7 @@ void TDayPanel::Paint(TCanvas& Canvas) const {
                            static_cast<uint8_t>(Colour));
         TUtcMinute Previous = -2;
         for (const TMinuteRecord& Minute : S_.DayMinutes) {
-            const int X = XOf(Minute.Start / 60), Y = PlotY(Plot, Minute.*Field, Scale);
+            const int X = MinuteX(Minute.Start / 60), Y = PlotY(Plot_, Minute.*Field, Scale);
             if (Minute.Start / 60 == Previous + 1) {
                 Canvas.LineTo(X, Y);
             } else {
@@ -123,27 +134,26 @@ void TDayPanel::Paint(TCanvas& Canvas) const {
             Previous = Minute.Start / 60;
         }
     }
+}
+
+void TDayPanel::PaintHourAxis(TCanvas& Canvas) const {
     // Hour ticks every three elapsed hours, with the clock's hour then, and
     // both passes of an hour the clock shows twice.
-    Line(Canvas, Plot.X, Plot.Y + Plot.H, Plot.X + Plot.W, Plot.Y + Plot.H, palette::Axis);
-    int Free = Plot.X;
+    Line(Canvas, Plot_.X, Plot_.Y + Plot_.H, Plot_.X + Plot_.W, Plot_.Y + Plot_.H, palette::Axis);
+    int Free = Plot_.X;
     for (const THourTick& Tick : S_.DayTicks) {
         if (Tick.Elapsed % 180 != 0 && !HourRepeats(Tick.LocalHour)) continue;
-        const int X = Plot.X + static_cast<int>(int64_t{Tick.Elapsed} * Plot.W / Axis.Length);
+        const int X =
+            Plot_.X + static_cast<int>(int64_t{Tick.Elapsed} * Plot_.W / S_.DayAxis.Length);
         char Hour[8];
         std::snprintf(Hour, sizeof Hour, "%02d", Tick.LocalHour);
         const int Width = S_.Font.Width(Hour);
-        const std::optional<int> At = AxisLabelX(X, Width, Plot.X, Plot.X + Plot.W, Free);
+        const std::optional<int> At = AxisLabelX(X, Width, Plot_.X, Plot_.X + Plot_.W, Free);
         if (!At) continue;
-        Line(Canvas, X, Plot.Y + Plot.H, X, Plot.Y + Plot.H + 3, palette::Axis);
-        Text(Canvas, *At, Plot.Y + Plot.H + FrameOut, Hour, palette::DimText);
+        Line(Canvas, X, Plot_.Y + Plot_.H, X, Plot_.Y + Plot_.H + 3, palette::Axis);
+        Text(Canvas, *At, Plot_.Y + Plot_.H + FrameOut, Hour, palette::DimText);
         Free = *At + Width + AxisLabelGap;
     }
-    if (S_.Focused(Id_) && !S_.DayMinutes.empty()) {
-        const int X = XOf(S_.DayMinutes[static_cast<size_t>(S_.MinuteIndex)].Start / 60);
-        Frame(Canvas, {X - 1, Plot.Y, MinuteW + 2, Plot.H}, 1, palette::Selection);
-    }
-    PaintFocus(Canvas, S_, Id_, Plot);
 }
 
 std::optional<int64_t> TDayPanel::HitAt(int X, int Y) const {

@@ -30,6 +30,12 @@ class TDayPanel final : public TPlotPanel {
     // Whether the opened day's clock shows that hour twice (the day the
     // clocks go back).
     bool HourRepeats(int LocalHour) const;
+    // Where a minute of the opened day starts on the plot.
+    int MinuteX(TUtcMinute Minute) const;
+    // The three peak rates as lines, each unbroken over minutes in a row.
+    void PaintPeaks(TCanvas& Canvas, int64_t Scale) const;
+    // Hour ticks under the plot, with the clock's hour at each.
+    void PaintHourAxis(TCanvas& Canvas) const;
 };
 
 }  // namespace clackwise

@@ -316,6 +316,48 @@ LRESULT CALLBACK THistoryWindowWin32::WindowProc(HWND Window, UINT Msg, WPARAM w
     return Done ? Result : DefWindowProcW(Window, Msg, wParam, lParam);
 }
 
+void THistoryWindowWin32::OnCommand(int Id, int Code) {
+    if (Id == IDCANCEL) {  // Esc, through the dialog keys
+        Close();
+    } else if (Id == IdOf(THistoryControl::BClose) && Code == BN_CLICKED) {
+        Close();
+    } else if (Id == IdOf(THistoryControl::BRecord) && Code == BN_CLICKED) {
+        if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
+        // Turning it on may have made the folder only now.
+        Watch_.reset();
+        WatchFolder();
+        Reload();
+        SetFocus(Control(THistoryControl::PHistory));
+    } else if (Id == IdOf(THistoryControl::CWords) && Code == BN_CLICKED) {
+        const bool Words =
+            SendMessageW(Control(THistoryControl::CWords), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        const TSpeedUnit Unit = Words ? TSpeedUnit::Words : TSpeedUnit::Chars;
+        View_->SetSpeedUnit(Unit);
+        WriteHistorySpeedUnit(Hooks_.PlacementFile, Unit);
+        Changed();
+    } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {
+        const auto Index = SendMessageW(Control(THistoryControl::CRange), CB_GETCURSEL, 0, 0);
+        View_->SetRange(static_cast<THistoryRange>(std::clamp<LRESULT>(Index, 0, 3)));
+        UpdateControls();
+        ScheduleReads();
+    } else if (Id == IdOf(THistoryControl::CMachine) && Code == CBN_SELCHANGE) {
+        const HWND Choice = Control(THistoryControl::CMachine);
+        const auto Index = SendMessageW(Choice, CB_GETCURSEL, 0, 0);
+        std::wstring Name;
+        if (Index > 0) {
+            Name.resize(static_cast<size_t>(
+                            SendMessageW(Choice, CB_GETLBTEXTLEN, static_cast<WPARAM>(Index), 0)) +
+                        1);
+            SendMessageW(Choice, CB_GETLBTEXT, static_cast<WPARAM>(Index),
+                         reinterpret_cast<LPARAM>(Name.data()));
+            Name.resize(wcslen(Name.c_str()));
+        }
+        View_->SetMachine(win32::Narrow(Name));
+        UpdateControls();
+        ScheduleReads();
+    }
+}
+
 LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
     switch (Msg) {
         case WM_SIZE:
@@ -340,51 +382,9 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
             if (Target) SetFocus(Target);
             return 0;
         }
-        case WM_COMMAND: {
-            const int Id = LOWORD(wParam);
-            const int Code = HIWORD(wParam);
-            if (Id == IDCANCEL) {  // Esc, through the dialog keys
-                Close();
-            } else if (Id == IdOf(THistoryControl::BClose) && Code == BN_CLICKED) {
-                Close();
-            } else if (Id == IdOf(THistoryControl::BRecord) && Code == BN_CLICKED) {
-                if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
-                // Turning it on may have made the folder only now.
-                Watch_.reset();
-                WatchFolder();
-                Reload();
-                SetFocus(Control(THistoryControl::PHistory));
-            } else if (Id == IdOf(THistoryControl::CWords) && Code == BN_CLICKED) {
-                const bool Words = SendMessageW(Control(THistoryControl::CWords), BM_GETCHECK, 0,
-                                                0) == BST_CHECKED;
-                const TSpeedUnit Unit = Words ? TSpeedUnit::Words : TSpeedUnit::Chars;
-                View_->SetSpeedUnit(Unit);
-                WriteHistorySpeedUnit(Hooks_.PlacementFile, Unit);
-                Changed();
-            } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {
-                const auto Index =
-                    SendMessageW(Control(THistoryControl::CRange), CB_GETCURSEL, 0, 0);
-                View_->SetRange(static_cast<THistoryRange>(std::clamp<LRESULT>(Index, 0, 3)));
-                UpdateControls();
-                ScheduleReads();
-            } else if (Id == IdOf(THistoryControl::CMachine) && Code == CBN_SELCHANGE) {
-                const HWND Choice = Control(THistoryControl::CMachine);
-                const auto Index = SendMessageW(Choice, CB_GETCURSEL, 0, 0);
-                std::wstring Name;
-                if (Index > 0) {
-                    Name.resize(static_cast<size_t>(SendMessageW(Choice, CB_GETLBTEXTLEN,
-                                                                 static_cast<WPARAM>(Index), 0)) +
-                                1);
-                    SendMessageW(Choice, CB_GETLBTEXT, static_cast<WPARAM>(Index),
-                                 reinterpret_cast<LPARAM>(Name.data()));
-                    Name.resize(wcslen(Name.c_str()));
-                }
-                View_->SetMachine(win32::Narrow(Name));
-                UpdateControls();
-                ScheduleReads();
-            }
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
             return 0;
-        }
         case WM_DPICHANGED: {
             Dpi_ = HIWORD(wParam);
             const auto* Suggested = reinterpret_cast<const RECT*>(lParam);

@@ -53,6 +53,8 @@ class THistoryWindowWin32 {
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK CanvasProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam);
+    // A control's notification, or Esc through the dialog keys.
+    void OnCommand(int Id, int Code);
     LRESULT OnCanvas(HWND Canvas, UINT Msg, WPARAM wParam, LPARAM lParam);
     void Layout();
     void Reload();
