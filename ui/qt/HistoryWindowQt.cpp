@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -31,8 +30,8 @@
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryPlacement.h"
-#include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowDesign.h"
+#include "ui/history/HistoryWindowHost.h"
 #include "ui/history/HistoryWindowView.h"
 #include "ui/qt/ControlsQt.h"
 #include "ui/qt/PaintBox.h"
@@ -261,7 +260,7 @@ void THistoryWindowQt::WireEvents() {
 void THistoryWindowQt::ReadEnded() {
     if (!isVisible()) return;
     // A file left out since the machines were listed: they are listed again.
-    if (MachinesWaiting_ || Source_.Revision() != MachinesRevision_) {
+    if (Listed_.Stale(Source_)) {
         Reload();
         return;
     }
@@ -330,28 +329,14 @@ void THistoryWindowQt::Open() {
 
 void THistoryWindowQt::WatchFolder() {
     // Made on opening and dropped on closing: a closed window watches nothing.
-    if (Watch_ || Hooks_.Folder.empty()) return;
-    const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
-    Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
-        // Read afresh; the view keeps the year, range and day the user is on.
-        Source_.Changed();
-        ReadEnded();
-    });
+    if (!Watch_) Watch_ = WatchHistoryFolder(Hooks_, Source_, [this] { ReadEnded(); });
 }
 
 void THistoryWindowQt::Reload() {
-    std::vector<std::string> Machines;
-    MachinesWaiting_ = false;
-    try {
-        Machines = Source_.Machines();
-    } catch (const THistoryPending&) {
-        MachinesWaiting_ = true;  // asked again when the read ends
-    } catch (const std::exception&) {
-        // The view names the failure when it reads.
-    }
-    MachinesRevision_ = Source_.Revision();
+    Listed_ = ListMachines(Source_);
+    const std::vector<std::string>& Machines = Listed_.Names;
     View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
-    if (MachinesWaiting_) {
+    if (Listed_.Waiting) {
         View_->Load(LocalToday());
         UpdateControls();
         return;

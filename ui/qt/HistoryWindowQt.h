@@ -17,6 +17,7 @@
 #include "ui/history/HistorySource.h"
 #include "ui/history/HistoryWindowDesign.h"
 #include "ui/history/HistoryWindowHooks.h"
+#include "ui/history/HistoryWindowHost.h"
 
 class QCheckBox;
 class QComboBox;
@@ -88,8 +89,7 @@ class THistoryWindowQt : public QWidget {
     QTimer* Reads_ = nullptr;
     std::unique_ptr<TFolderWatch> Watch_;  // while open
     bool Placed_ = false;
-    bool MachinesWaiting_ = false;
-    uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed
+    TMachineList Listed_;  // the machines as last listed
 };
 
 }  // namespace clackwise

@@ -1,7 +1,6 @@
 #include "ui/win32/HistoryWindowWin32.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,7 +14,7 @@
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryPlacement.h"
-#include "ui/history/HistoryReaderSource.h"
+#include "ui/history/HistoryWindowHost.h"
 #include "ui/history/HistoryWindowView.h"
 #include "ui/win32/ControlsWin32.h"
 
@@ -192,13 +191,7 @@ void THistoryWindowWin32::Open() {
 
 void THistoryWindowWin32::WatchFolder() {
     // Made on opening and dropped on closing: a closed window watches nothing.
-    if (Watch_ || Hooks_.Folder.empty()) return;
-    const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
-    Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
-        // Read afresh; the view keeps the year, range and day the user is on.
-        Source_.Changed();
-        ReadEnded();
-    });
+    if (!Watch_) Watch_ = WatchHistoryFolder(Hooks_, Source_, [this] { ReadEnded(); });
 }
 
 void THistoryWindowWin32::Close() {
@@ -219,17 +212,9 @@ void THistoryWindowWin32::ScheduleReads() {
 }
 
 void THistoryWindowWin32::Reload() {
-    std::vector<std::string> Machines;
-    MachinesWaiting_ = false;
-    try {
-        Machines = Source_.Machines();
-    } catch (const THistoryPending&) {
-        MachinesWaiting_ = true;  // asked again when the read ends
-    } catch (const std::exception&) {
-        // The view names the failure when it reads.
-    }
-    MachinesRevision_ = Source_.Revision();
-    if (!MachinesWaiting_) ShowMachines(Machines);
+    Listed_ = ListMachines(Source_);
+    const std::vector<std::string>& Machines = Listed_.Names;
+    if (!Listed_.Waiting) ShowMachines(Machines);
     View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
     View_->Load(LocalToday());
     UpdateControls();
@@ -239,7 +224,7 @@ void THistoryWindowWin32::Reload() {
 void THistoryWindowWin32::ReadEnded() {
     if (!IsWindowVisible(Window_)) return;
     // A file left out since the machines were listed: they are listed again.
-    if (MachinesWaiting_ || Source_.Revision() != MachinesRevision_) {
+    if (Listed_.Stale(Source_)) {
         Reload();
         return;
     }

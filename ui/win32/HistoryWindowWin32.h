@@ -15,6 +15,7 @@
 #include "ui/history/HistorySource.h"
 #include "ui/history/HistoryWindowDesign.h"
 #include "ui/history/HistoryWindowHooks.h"
+#include "ui/history/HistoryWindowHost.h"
 
 // After the portable headers: <windows.h> makes macros of names they use.
 #include "platform/win32/Windows.h"
@@ -82,8 +83,7 @@ class THistoryWindowWin32 {
     bool Tracking_ = false;
     bool Placed_ = false;
     bool ReadPosted_ = false;
-    bool MachinesWaiting_ = false;
-    uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed
+    TMachineList Listed_;  // the machines as last listed
 };
 
 }  // namespace clackwise
