@@ -147,12 +147,7 @@ void TDayPanel::PaintHourAxis(TCanvas& Canvas) const {
             Plot_.X + static_cast<int>(int64_t{Tick.Elapsed} * Plot_.W / S_.DayAxis.Length);
         char Hour[8];
         std::snprintf(Hour, sizeof Hour, "%02d", Tick.LocalHour);
-        const int Width = S_.Font.Width(Hour);
-        const std::optional<int> At = AxisLabelX(X, Width, Plot_.X, Plot_.X + Plot_.W, Free);
-        if (!At) continue;
-        Line(Canvas, X, Plot_.Y + Plot_.H, X, Plot_.Y + Plot_.H + 3, palette::Axis);
-        Text(Canvas, *At, Plot_.Y + Plot_.H + FrameOut, Hour, palette::DimText);
-        Free = *At + Width + AxisLabelGap;
+        PaintAxisLabel(Canvas, S_.Font, Plot_, X, Hour, Free);
     }
 }
 

@@ -75,6 +75,16 @@ void Legend(TCanvas& Canvas, const TViewRect& Title,
     }
 }
 
+void PaintAxisLabel(TCanvas& Canvas, const TCanvasFont& Font, const TViewRect& Plot, int X,
+                    const std::string& Label, int& Free) {
+    const int Width = Font.Width(Label);
+    const std::optional<int> At = AxisLabelX(X, Width, Plot.X, Plot.X + Plot.W, Free);
+    if (!At) return;
+    Line(Canvas, X, Plot.Y + Plot.H, X, Plot.Y + Plot.H + 3, palette::Axis);
+    Text(Canvas, *At, Plot.Y + Plot.H + FrameOut, Label, palette::DimText);
+    Free = *At + Width + AxisLabelGap;
+}
+
 void PaintRangeAxis(TCanvas& Canvas, const THistoryViewState& State, const TViewRect& Plot) {
     Line(Canvas, Plot.X, Plot.Y + Plot.H, Plot.X + Plot.W, Plot.Y + Plot.H, palette::Axis);
     const int N = State.RangeDays.Count();
@@ -91,12 +101,7 @@ void PaintRangeAxis(TCanvas& Canvas, const THistoryViewState& State, const TView
             Label = std::to_string(Date.Year);
         }
         if (Label.empty()) continue;
-        const int X = Plot.X + SpreadStart(I, N, Plot.W), Width = State.Font.Width(Label);
-        const std::optional<int> At = AxisLabelX(X, Width, Plot.X, Plot.X + Plot.W, Free);
-        if (!At) continue;
-        Line(Canvas, X, Plot.Y + Plot.H, X, Plot.Y + Plot.H + 3, palette::Axis);
-        Text(Canvas, *At, Plot.Y + Plot.H + FrameOut, Label, palette::DimText);
-        Free = *At + Width + AxisLabelGap;
+        PaintAxisLabel(Canvas, State.Font, Plot, Plot.X + SpreadStart(I, N, Plot.W), Label, Free);
     }
 }
 

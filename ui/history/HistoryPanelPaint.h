@@ -46,6 +46,11 @@ void ScaleLines(TCanvas& Canvas, const TViewRect& Plot, int64_t Scale, int LineH
 // A legend of coloured squares with their names, right-aligned on a title line.
 void Legend(TCanvas& Canvas, const TViewRect& Title,
             std::initializer_list<std::pair<TColor, const char*>> Items, int LineHeight);
+// A tick at X under a plot with its label below, where the label clears the
+// one before it (Free: the first column it may use, moved past this one);
+// neither where it does not.
+void PaintAxisLabel(TCanvas& Canvas, const TCanvasFont& Font, const TViewRect& Plot, int X,
+                    const std::string& Label, int& Free);
 // The range's days under a plot: weeks, months or years, as they fit.
 void PaintRangeAxis(TCanvas& Canvas, const THistoryViewState& State, const TViewRect& Plot);
 

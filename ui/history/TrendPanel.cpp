@@ -147,12 +147,7 @@ void TTrendPanel::Paint(TCanvas& Canvas) const {
         const std::string Label = Week              ? FormatShortDate(Point.From)
                                   : Date.Month == 1 ? std::to_string(Date.Year)
                                                     : std::string(MonthShortName(Date.Month));
-        const int X = Plot.X + SpreadStart(I, N, Plot.W), Width = S_.Font.Width(Label);
-        const std::optional<int> At = AxisLabelX(X, Width, Plot.X, Plot.X + Plot.W, Free);
-        if (!At) continue;
-        Line(Canvas, X, Plot.Y + Plot.H, X, Plot.Y + Plot.H + 3, palette::Axis);
-        Text(Canvas, *At, Plot.Y + Plot.H + FrameOut, Label, palette::DimText);
-        Free = *At + Width + AxisLabelGap;
+        PaintAxisLabel(Canvas, S_.Font, Plot, Plot.X + SpreadStart(I, N, Plot.W), Label, Free);
     }
     Text(Canvas, Title_.X, Sentences_, WeekText(), palette::Text);
     Text(Canvas, Title_.X, Sentences_ + Line_ + 1, MonthText(), palette::Text);
