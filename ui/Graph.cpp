@@ -12,8 +12,8 @@ constexpr int64_t GridStep = 100;
 
 // Coordinates are worked out in 64 bits, where zoom times distance and rate
 // times height cannot overflow; what reaches the canvas is within 32 bits.
-int32_t ToCoord(int64_t V) {
-    return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
+int32_t ToCoord(int64_t Value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
 }
 
@@ -23,16 +23,16 @@ struct TGraphGeometry {
     int64_t S = 100;   // rate at the top row, a multiple of 100
     int64_t Zoom = 0;  // pixels between neighbouring samples, negative as typed
 
-    int64_t Y(int64_t V) const { return B - (V * B) / S; }
+    int64_t Y(int64_t Value) const { return B - (Value * B) / S; }
     int64_t X(int32_t Index) const { return R - (Newest - Index) * Zoom; }
 };
 
 int64_t Scale(const TRateMeter& Meter, const TGraphSeries& Series) {
-    int64_t S = Series.C01 ? Meter.Max01 : 0;
-    if (Meter.Max10 > S && Series.C10) S = Meter.Max10;
-    if (Meter.Max60 > S && Series.C60) S = Meter.Max60;
-    S = ((S + 99) / GridStep) * GridStep;
-    return std::max(S, GridStep);
+    int64_t Top = Series.C01 ? Meter.Max01 : 0;
+    if (Meter.Max10 > Top && Series.C10) Top = Meter.Max10;
+    if (Meter.Max60 > Top && Series.C60) Top = Meter.Max60;
+    Top = ((Top + 99) / GridStep) * GridStep;
+    return std::max(Top, GridStep);
 }
 
 void DrawMarks(TCanvas& Canvas, const TRateMeter& Meter, const TGraphGeometry& G) {
@@ -53,14 +53,14 @@ void DrawGrid(TCanvas& Canvas, const TRateMeter& Meter, const TGraphGeometry& G)
     // A scale far above the box's height puts many grid steps on one row;
     // jumping to the first step of the next row draws the same pixels in at
     // most one line per row.
-    for (int64_t V = 0; V <= G.S;) {
-        const int64_t Y = G.Y(V);
+    for (int64_t Rate = 0; Rate <= G.S;) {
+        const int64_t Y = G.Y(Rate);
         Canvas.MoveTo(ToCoord(X0), ToCoord(Y));
         Canvas.LineTo(ToCoord(G.R), ToCoord(Y));
-        const int64_t NextRow = (V * G.B) / G.S + 1;
+        const int64_t NextRow = (Rate * G.B) / G.S + 1;
         const int64_t FirstOnNextRow = (NextRow * G.S + G.B - 1) / G.B;
         const int64_t Rounded = (FirstOnNextRow + GridStep - 1) / GridStep * GridStep;
-        V = std::max(V + GridStep, Rounded);
+        Rate = std::max(Rate + GridStep, Rounded);
     }
 }
 
@@ -79,21 +79,21 @@ void DrawSeries(TCanvas& Canvas, const TRateMeter& Meter, const TGraphGeometry& 
 }  // namespace
 
 void DrawGraph(TCanvas& Canvas, const TRateMeter& Meter, const TGraphSeries& Series, int32_t Zoom) {
-    TGraphGeometry G;
-    G.R = int64_t{Canvas.Width()} - 1;
-    G.B = int64_t{Canvas.Height()} - 1;
-    if (G.R < 1 || G.B < 1) return;
-    G.S = Scale(Meter, Series);
+    TGraphGeometry Geometry;
+    Geometry.R = int64_t{Canvas.Width()} - 1;
+    Geometry.B = int64_t{Canvas.Height()} - 1;
+    if (Geometry.R < 1 || Geometry.B < 1) return;
+    Geometry.S = Scale(Meter, Series);
     // A negative zoom (typed into the zoom field, undone when it loses the
     // focus) takes the same formulas: older samples lie right of the box.
-    G.Zoom = Zoom;
+    Geometry.Zoom = Zoom;
 
-    DrawMarks(Canvas, Meter, G);
-    DrawGrid(Canvas, Meter, G);
+    DrawMarks(Canvas, Meter, Geometry);
+    DrawGrid(Canvas, Meter, Geometry);
     // The 1-second line last, so it ends up on top.
-    if (Series.C60) DrawSeries(Canvas, Meter, G, 255, 0, 0, &TRateSample::Rate60);
-    if (Series.C10) DrawSeries(Canvas, Meter, G, 255, 255, 0, &TRateSample::Rate10);
-    if (Series.C01) DrawSeries(Canvas, Meter, G, 0, 255, 0, &TRateSample::Rate01);
+    if (Series.C60) DrawSeries(Canvas, Meter, Geometry, 255, 0, 0, &TRateSample::Rate60);
+    if (Series.C10) DrawSeries(Canvas, Meter, Geometry, 255, 255, 0, &TRateSample::Rate10);
+    if (Series.C01) DrawSeries(Canvas, Meter, Geometry, 0, 255, 0, &TRateSample::Rate01);
 }
 
 }  // namespace clackwise

@@ -11,6 +11,7 @@
 #include "platform/Autostart.h"
 #include "platform/DataFolder.h"
 #include "platform/Guard.h"
+#include "platform/Log.h"
 #include "platform/MessageWindow.h"
 #include "platform/TickClock.h"
 #include "platform/WallClock.h"
@@ -52,7 +53,7 @@ void TMainForm::FormCreate(TSender) {
     // Hidden with no tray to bring it back, the window would be out of reach
     // for good.
     if (Stored.Minimized && !View_.TrayAvailable()) {
-        std::fputs("clackwise: no system tray to start hidden in; showing the window\n", stderr);
+        LogLine("no system tray to start hidden in; showing the window");
         View_.SetShowAtStart(true);
     }
     View_.SetChecked(TFormCheck::CIgnoreModifiers, Stored.IgnoreModifiers);
@@ -143,7 +144,7 @@ void TMainForm::SaveSettingsOnExit() noexcept {
     try {
         WriteSettingsFile();
     } catch (...) {
-        std::fprintf(stderr, "clackwise: %s\n", CurrentExceptionMessage().c_str());
+        LogLine(CurrentExceptionMessage());
     }
 }
 

@@ -9,8 +9,8 @@ namespace clackwise {
 
 namespace {
 
-std::string Triple(int32_t A, int32_t B, int32_t C) {
-    return std::to_string(A) + " / " + std::to_string(B) + " / " + std::to_string(C);
+std::string Triple(int32_t First, int32_t Second, int32_t Third) {
+    return std::to_string(First) + " / " + std::to_string(Second) + " / " + std::to_string(Third);
 }
 
 std::string Text(const std::optional<TStatusFigures>& Figures) {
@@ -19,14 +19,14 @@ std::string Text(const std::optional<TStatusFigures>& Figures) {
 
 std::string Tooltip(const std::optional<TStatusFigures>& Figures) {
     if (!Figures) return Tr("Clackwise läuft nicht");
-    const TStatusFigures& F = *Figures;
+    const TStatusFigures& Shown = *Figures;
     std::string Lines = std::string("Clackwise\n") + Tr("Mom") + ": " +
-                        Triple(F.Rate01, F.Rate10, F.Rate60) + "\n" + Tr("Max") + ": " +
-                        Triple(F.Max01, F.Max10, F.Max60) + "\n";
-    if (F.HistoryRecording || F.TodayCharacters > 0)
-        Lines +=
-            TrFormat("Heute: %s Zeichen, %s Minuten aktiv",
-                     {std::to_string(F.TodayCharacters), std::to_string(F.TodayActiveMinutes)});
+                        Triple(Shown.Rate01, Shown.Rate10, Shown.Rate60) + "\n" + Tr("Max") + ": " +
+                        Triple(Shown.Max01, Shown.Max10, Shown.Max60) + "\n";
+    if (Shown.HistoryRecording || Shown.TodayCharacters > 0)
+        Lines += TrFormat(
+            "Heute: %s Zeichen, %s Minuten aktiv",
+            {std::to_string(Shown.TodayCharacters), std::to_string(Shown.TodayActiveMinutes)});
     else
         Lines += Tr("Der Verlauf wird nicht aufgezeichnet");
     return Lines;
@@ -36,19 +36,19 @@ std::string Tooltip(const std::optional<TStatusFigures>& Figures) {
 // rest (UTF-8) as it is.
 std::string JsonString(const std::string& Value) {
     std::string Quoted = "\"";
-    for (const char C : Value) {
-        const auto Byte = static_cast<unsigned char>(C);
-        if (C == '"' || C == '\\') {
+    for (const char Char : Value) {
+        const auto Byte = static_cast<unsigned char>(Char);
+        if (Char == '"' || Char == '\\') {
             Quoted += '\\';
-            Quoted += C;
-        } else if (C == '\n') {
+            Quoted += Char;
+        } else if (Char == '\n') {
             Quoted += "\\n";
         } else if (Byte < 0x20) {
             char Escape[8];
             std::snprintf(Escape, sizeof Escape, "\\u%04x", Byte);
             Quoted += Escape;
         } else {
-            Quoted += C;
+            Quoted += Char;
         }
     }
     return Quoted + "\"";

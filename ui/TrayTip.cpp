@@ -17,8 +17,8 @@ void CopyTip(char (&Tip)[64], const std::string& Text) {
     std::memcpy(Tip, Text.data(), Length);
 }
 
-std::string Triple(int32_t A, int32_t B, int32_t C) {
-    return std::to_string(A) + " / " + std::to_string(B) + " / " + std::to_string(C);
+std::string Triple(int32_t First, int32_t Second, int32_t Third) {
+    return std::to_string(First) + " / " + std::to_string(Second) + " / " + std::to_string(Third);
 }
 
 }  // namespace

@@ -23,32 +23,32 @@ std::string PeakText(const THistoryPeak& Peak, TDayNumber Day, TSpeedUnit Unit) 
 
 }  // namespace
 
-int TBestsPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
-    Line_ = M.Line;
-    Box_ = {Room.X, Room.Y, std::max(Room.W, 0), M.Line * 8 + 4};
+int TBestsPanel::Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) {
+    Line_ = Metrics.Line;
+    Box_ = {Room.X, Room.Y, std::max(Room.W, 0), Metrics.Line * 8 + 4};
     return Box_.H;
 }
 
-void TBestsPanel::Paint(TCanvas& C) const {
-    const TPersonalBests& B = S_.Bests;
+void TBestsPanel::Paint(TCanvas& Canvas) const {
+    const TPersonalBests& Bests = S_.Bests;
     const int X = Box_.X, Step = Line_ + 1;
     int Y = Box_.Y;
-    Text(C, X, Y, Tr("Persönliche Bestwerte"), palette::Text);
+    Text(Canvas, X, Y, Tr("Persönliche Bestwerte"), palette::Text);
     Y += Step + 2;
-    Text(C, X, Y, "1 s: " + PeakText(B.Best01, B.Best01Day, S_.Unit), palette::Text);
+    Text(Canvas, X, Y, "1 s: " + PeakText(Bests.Best01, Bests.Best01Day, S_.Unit), palette::Text);
     Y += Step;
-    Text(C, X, Y, "10 s: " + PeakText(B.Best10, B.Best10Day, S_.Unit), palette::Text);
+    Text(Canvas, X, Y, "10 s: " + PeakText(Bests.Best10, Bests.Best10Day, S_.Unit), palette::Text);
     Y += Step;
-    Text(C, X, Y, "1 min: " + PeakText(B.Best60, B.Best60Day, S_.Unit), palette::Text);
+    Text(Canvas, X, Y, "1 min: " + PeakText(Bests.Best60, Bests.Best60Day, S_.Unit), palette::Text);
     Y += Step;
-    Text(C, X, Y,
+    Text(Canvas, X, Y,
          TrFormat("Meiste Zeichen: %s am %s",
-                  {FormatCount(B.MostChars), FormatDate(B.MostCharsDay)}),
+                  {FormatCount(Bests.MostChars), FormatDate(Bests.MostCharsDay)}),
          palette::Text);
     Y += Step;
-    const TStreak& Streak = B.Longest;
+    const TStreak& Streak = Bests.Longest;
     const std::string Length = std::to_string(Streak.Length);
-    Text(C, X, Y,
+    Text(Canvas, X, Y,
          Streak.Length > 1 ? TrFormat("Längste Serie: %s Tage (%s bis %s)",
                                       {Length, FormatDate(Streak.First), FormatDate(Streak.Last)})
          : Streak.Length == 1
@@ -56,12 +56,13 @@ void TBestsPanel::Paint(TCanvas& C) const {
              : TrFormat("Längste Serie: %s Tage", Length),
          palette::Text);
     Y += Step;
-    Text(C, X, Y,
+    Text(Canvas, X, Y,
          TrFormat("Heute: %s Zeichen, 30-Tage-Mittel: %s",
-                  {FormatCount(B.TodayChars), FormatCount(B.Last30Average)}),
+                  {FormatCount(Bests.TodayChars), FormatCount(Bests.Last30Average)}),
          palette::Text);
     Y += Step;
-    Text(C, X, Y, TrFormat("Heute: %s", CorrectionsText(B.TodayCorrections, B.TodayChars)),
+    Text(Canvas, X, Y,
+         TrFormat("Heute: %s", CorrectionsText(Bests.TodayCorrections, Bests.TodayChars)),
          palette::Text);
 }
 

@@ -13,7 +13,7 @@ class TBestsPanel final : public THistoryPanelView {
         : THistoryPanelView(THistoryPanel::Bests, State) {}
 
     bool Focusable() const override { return false; }
-    int Layout(const TPanelMetrics& M, const TPanelRoom& Room) override;
+    int Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) override;
     TViewRect Rect() const override { return Box_; }
     void Paint(TCanvas& Canvas) const override;
 

@@ -25,22 +25,23 @@ constexpr TPanelKey CalendarKeys[] = {
 
 }  // namespace
 
-int TCalendarPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
-    Line_ = M.Line;
+int TCalendarPanel::Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) {
+    Line_ = Metrics.Line;
     int Y = Room.Y;
     // The span's total above; weekday names on the left, month names above,
     // 54 columns at most. Its cells grow with the window: as wide as the
     // columns allow and up to about a fifth of the height for the seven rows.
-    Header_ = {Room.X, Y, Room.W, M.Line};
-    Y += M.Line + 4;
-    const int ByWidth = (Room.W - M.DayLabel) / 54, ByHeight = (M.Height / 5 - 2 * M.Line) / 7;
+    Header_ = {Room.X, Y, Room.W, Metrics.Line};
+    Y += Metrics.Line + 4;
+    const int ByWidth = (Room.W - Metrics.DayLabel) / 54,
+              ByHeight = (Metrics.Height / 5 - 2 * Metrics.Line) / 7;
     Pitch_ = std::clamp(std::min(ByWidth, ByHeight), 5, 32);
     Cell_ = Pitch_ - std::max(2, Pitch_ / 8);
-    Left_ = Room.X + M.DayLabel;
-    Top_ = Y + M.Line + FrameOut;
-    Box_ = {Room.X, Y, Room.W, M.Line + FrameOut + 7 * Pitch_};
+    Left_ = Room.X + Metrics.DayLabel;
+    Top_ = Y + Metrics.Line + FrameOut;
+    Box_ = {Room.X, Y, Room.W, Metrics.Line + FrameOut + 7 * Pitch_};
     // Its legend below, clear of the panel's focus frame.
-    Legend_ = {Room.X, Box_.Y + Box_.H + FrameOut + 2, Room.W, M.Line};
+    Legend_ = {Room.X, Box_.Y + Box_.H + FrameOut + 2, Room.W, Metrics.Line};
     return Legend_.Y + Legend_.H - Room.Y;
 }
 
@@ -49,14 +50,15 @@ TViewRect TCalendarPanel::CellRect(TDayNumber Day) const {
     return {Left_ + Cell.Column * Pitch_, Top_ + Cell.Row * Pitch_, Cell_, Cell_};
 }
 
-void TCalendarPanel::Paint(TCanvas& C) const {
+void TCalendarPanel::Paint(TCanvas& Canvas) const {
     // Days after today are not shown, nor counted: a row dated later comes
     // from a wrong clock or a damaged file.
     int64_t SpanChars = 0, Highest = 0;
     int Typed = 0, Later = 0;
     const TDayNumber End = std::min(S_.Calendar.LastDay(), S_.Today) + 1;
-    for (auto It = std::lower_bound(S_.Days.begin(), S_.Days.end(), S_.Calendar.FirstDay,
-                                    [](const TDayRecord&D, TDayNumber V) { return D.Day < V; });
+    for (auto It = std::lower_bound(
+             S_.Days.begin(), S_.Days.end(), S_.Calendar.FirstDay,
+             [](const TDayRecord&Row, TDayNumber Wanted) { return Row.Day < Wanted; });
          It != S_.Days.end() && It->Day < End; ++It) {
         SpanChars += It->Chars;
         Highest = std::max(Highest, It->Chars);
@@ -73,7 +75,7 @@ void TCalendarPanel::Paint(TCanvas& C) const {
         Head += std::string("   ") + (Later == 1 ? Tr("(1 Tag nach heute nicht gezählt)")
                                                  : TrFormat("(%s Tage nach heute nicht gezählt)",
                                                             std::to_string(Later)));
-    Text(C, Header_.X, Header_.Y, Head, palette::Text);
+    Text(Canvas, Header_.X, Header_.Y, Head, palette::Text);
 
     // Month names over the columns of their 1st; the month the 12 months
     // begin in over the first column, where it leaves room for the next.
@@ -86,46 +88,48 @@ void TCalendarPanel::Paint(TCanvas& C) const {
     }
     const int Right = Box_.X + Box_.W;
     int LastEnd = -1000;
-    for (const TCalendarMonth& M : Months) {
-        const char* Label = MonthShortName(M.Month);
+    for (const TCalendarMonth& Month : Months) {
+        const char* Label = MonthShortName(Month.Month);
         const int Width = S_.Font.Width(Label);
-        const int X = std::min(Left_ + M.Column * Pitch_, Right - Width);
+        const int X = std::min(Left_ + Month.Column * Pitch_, Right - Width);
         if (X < LastEnd) continue;
-        Text(C, X, Box_.Y, Label, palette::DimText);
+        Text(Canvas, X, Box_.Y, Label, palette::DimText);
         LastEnd = X + Width + 4;
     }
     for (int Row : {0, 2, 4})
-        Text(C, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2,
+        Text(Canvas, Box_.X, Top_ + Row * Pitch_ + (Cell_ - Line_) / 2,
              WeekdayShortName(WeekdayOfRow(Row)), palette::DimText);
 
     for (TDayNumber Day = S_.Calendar.FirstDay; Day < End; ++Day) {
-        const TViewRect R = CellRect(Day);
+        const TViewRect Cell = CellRect(Day);
         const TDayRecord* Row = S_.DayRow(Day);
         const int Level = Row ? HeatLevel(Row->Chars, Highest) : 0;
         if (Level > 0)
-            C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
+            Canvas.FillRect(Cell.X, Cell.Y, Cell.W, Cell.H, palette::Heat[Level]);
         else
-            Frame(C, R, 1, palette::EmptyCell);
-        if (Day == S_.Today) Frame(C, {R.X - 1, R.Y - 1, R.W + 2, R.H + 2}, 1, palette::Today);
+            Frame(Canvas, Cell, 1, palette::EmptyCell);
+        if (Day == S_.Today)
+            Frame(Canvas, {Cell.X - 1, Cell.Y - 1, Cell.W + 2, Cell.H + 2}, 1, palette::Today);
     }
     if (S_.Focused(Id_) && S_.SelectedDay >= S_.Calendar.FirstDay && S_.SelectedDay < End) {
         // Outside today's frame, so that both show on the same day.
-        const TViewRect R = CellRect(S_.SelectedDay);
-        Frame(C, {R.X - FrameOut, R.Y - FrameOut, R.W + 2 * FrameOut, R.H + 2 * FrameOut}, 2,
-              palette::Selection);
+        const TViewRect Cell = CellRect(S_.SelectedDay);
+        Frame(Canvas,
+              {Cell.X - FrameOut, Cell.Y - FrameOut, Cell.W + 2 * FrameOut, Cell.H + 2 * FrameOut},
+              2, palette::Selection);
     }
-    PaintFocus(C, S_, Id_, Box_);
+    PaintFocus(Canvas, S_, Id_, Box_);
 
     // The legend under the cells; at the right, the key to the other view.
     const int LegendEnd = PaintHeatLegend(
-        C, S_.Font, Line_, Legend_, Left_,
+        Canvas, S_.Font, Line_, Legend_, Left_,
         Highest > 0 ? TrFormat("0 – %s Zeichen am Tag", FormatCount(Highest)) : std::string());
     const std::string Hint = !S_.YearMode ? Tr("Bild auf: Kalenderjahre")
                              : S_.Year >= CivilDate(S_.Today).Year
                                  ? Tr("Bild ab: letzte 12 Monate")
                                  : Tr("Bild auf/ab: ein Jahr zurück/vor");
     const int HintX = Legend_.X + Legend_.W - S_.Font.Width(Hint);
-    if (HintX >= LegendEnd + 12) Text(C, HintX, Legend_.Y, Hint, palette::DimText);
+    if (HintX >= LegendEnd + 12) Text(Canvas, HintX, Legend_.Y, Hint, palette::DimText);
 }
 
 std::optional<int64_t> TCalendarPanel::HitAt(int X, int Y) const {
@@ -137,18 +141,18 @@ std::optional<int64_t> TCalendarPanel::HitAt(int X, int Y) const {
 
 std::string TCalendarPanel::ItemText(int64_t Item) const {
     const TDayNumber Day = static_cast<TDayNumber>(Item);
-    const TDayRecord* D = S_.DayRow(Day);
+    const TDayRecord* Row = S_.DayRow(Day);
     const std::string Date = FormatLongDate(Day);
-    if (!D || D->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
-    const std::string Rates = clackwise::Rates(S_.Unit, D->Peak01, D->Peak10, D->Peak60);
-    const std::optional<double> Net = NetSpeed(D->Chars, D->Corrections, D->ActiveSeconds);
+    if (!Row || Row->Chars <= 0) return TrFormat("%s: nichts getippt", Date);
+    const std::string Rates = clackwise::Rates(S_.Unit, Row->Peak01, Row->Peak10, Row->Peak60);
+    const std::optional<double> Net = NetSpeed(Row->Chars, Row->Corrections, Row->ActiveSeconds);
     if (!Net)
         return TrFormat("%s: %s Zeichen in %s, %s, Spitzen 1 s / 10 s / 1 min: %s",
-                        {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
-                         CorrectionsText(D->Corrections, D->Chars), Rates});
+                        {Date, FormatCount(Row->Chars), FormatDuration(Row->ActiveSeconds),
+                         CorrectionsText(Row->Corrections, Row->Chars), Rates});
     return TrFormat("%s: %s Zeichen in %s, %s, netto %s, Spitzen 1 s / 10 s / 1 min: %s",
-                    {Date, FormatCount(D->Chars), FormatDuration(D->ActiveSeconds),
-                     CorrectionsText(D->Corrections, D->Chars), Speed(S_.Unit, *Net), Rates});
+                    {Date, FormatCount(Row->Chars), FormatDuration(Row->ActiveSeconds),
+                     CorrectionsText(Row->Corrections, Row->Chars), Speed(S_.Unit, *Net), Rates});
 }
 
 std::span<const TPanelKey> TCalendarPanel::Keys() const {
@@ -156,25 +160,25 @@ std::span<const TPanelKey> TCalendarPanel::Keys() const {
 }
 
 TPanelMove TCalendarPanel::Act(TPanelAction Action, int Amount) {
-    TDayNumber D = S_.SelectedDay;
+    TDayNumber Chosen = S_.SelectedDay;
     switch (Action) {
         case TPanelAction::Step:
-            D += Amount;
+            Chosen += Amount;
             break;
         case TPanelAction::StepYear:
             return {S_.StepYear(Amount), std::nullopt};
         case TPanelAction::First:
-            D = S_.Calendar.FirstDay;
+            Chosen = S_.Calendar.FirstDay;
             break;
         case TPanelAction::Last:
-            D = S_.Calendar.LastDay();
+            Chosen = S_.Calendar.LastDay();
             break;
         case TPanelAction::Open:
-            return {true, D};
+            return {true, Chosen};
         case TPanelAction::StepRow:
             return {};
     }
-    S_.Select(D);
+    S_.Select(Chosen);
     return {true, std::nullopt};
 }
 

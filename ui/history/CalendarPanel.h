@@ -14,7 +14,7 @@ class TCalendarPanel final : public THistoryPanelView {
     explicit TCalendarPanel(THistoryViewState& State)
         : THistoryPanelView(THistoryPanel::Calendar, State) {}
 
-    int Layout(const TPanelMetrics& M, const TPanelRoom& Room) override;
+    int Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) override;
     TViewRect Rect() const override { return Box_; }
     void Paint(TCanvas& Canvas) const override;
     std::optional<int64_t> HitAt(int X, int Y) const override;

@@ -16,8 +16,8 @@ class TDayPanel final : public TPlotPanel {
     bool Focusable() const override { return S_.OpenDay.has_value(); }
     // Until a day with typing is opened, one line that says how to open one,
     // and the plots above take its room.
-    TPanelHeight Height(const TPanelMetrics& M) const override;
-    int Layout(const TPanelMetrics& M, const TPanelRoom& Room) override;
+    TPanelHeight Height(const TPanelMetrics& Metrics) const override;
+    int Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) override;
     void Paint(TCanvas& Canvas) const override;
     std::optional<int64_t> HitAt(int X, int Y) const override;
     int64_t Selected() const override { return S_.MinuteIndex; }
@@ -30,6 +30,12 @@ class TDayPanel final : public TPlotPanel {
     // Whether the opened day's clock shows that hour twice (the day the
     // clocks go back).
     bool HourRepeats(int LocalHour) const;
+    // Where a minute of the opened day starts on the plot.
+    int MinuteX(TUtcMinute Minute) const;
+    // The three peak rates as lines, each unbroken over minutes in a row.
+    void PaintPeaks(TCanvas& Canvas, int64_t Scale) const;
+    // Hour ticks under the plot, with the clock's hour at each.
+    void PaintHourAxis(TCanvas& Canvas) const;
 };
 
 }  // namespace clackwise

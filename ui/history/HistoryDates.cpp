@@ -52,17 +52,17 @@ std::string FormatCount(int64_t Count) {
 std::string FormatDecimal(double Value) {
     const int64_t Tenths = std::llround(Value * 10.0);
     const int64_t Whole = Tenths / 10, Tenth = Tenths % 10 < 0 ? -(Tenths % 10) : Tenths % 10;
-    std::string S = Tenths < 0 && Whole == 0 ? "-0" : FormatCount(Whole);
-    if (Tenth == 0) return S;
+    std::string Text = Tenths < 0 && Whole == 0 ? "-0" : FormatCount(Whole);
+    if (Tenth == 0) return Text;
     // The decimal mark is the one the grouping leaves free.
-    return S + (GroupSeparator() == "," ? "." : ",") + std::to_string(Tenth);
+    return Text + (GroupSeparator() == "," ? "." : ",") + std::to_string(Tenth);
 }
 
 std::string FormatDateAs(TDayNumber Day, std::string_view Pattern) {
-    const TCivilDate D = CivilDate(Day);
+    const TCivilDate Date = CivilDate(Day);
     const auto Number = [](int Value, bool Padded) {
-        const std::string S = std::to_string(Value);
-        return Padded && S.size() < 2 ? "0" + S : S;
+        const std::string Digits = std::to_string(Value);
+        return Padded && Digits.size() < 2 ? "0" + Digits : Digits;
     };
     std::string Text;
     for (size_t I = 0; I < Pattern.size(); ++I) {
@@ -75,16 +75,16 @@ std::string FormatDateAs(TDayNumber Day, std::string_view Pattern) {
         if (!Padded && At + 1 < Pattern.size()) ++At;
         switch (Pattern[At]) {
             case 'd':
-                Text += Number(D.Day, Padded);
+                Text += Number(Date.Day, Padded);
                 break;
             case 'm':
-                Text += Number(D.Month, Padded);
+                Text += Number(Date.Month, Padded);
                 break;
             case 'Y':
-                Text += std::to_string(D.Year);
+                Text += std::to_string(Date.Year);
                 break;
             case 'b':
-                Text += MonthShortName(D.Month);
+                Text += MonthShortName(Date.Month);
                 break;
             case 'A':
                 Text += WeekdayName(WeekdayOf(Day));

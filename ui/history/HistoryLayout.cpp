@@ -18,8 +18,9 @@ TCalendarYear MakeCalendarYear(int Year) {
 }
 
 TDayNumber SameDayIn(TDayNumber Day, int Year) {
-    const TCivilDate C = CivilDate(Day);
-    return DayNumber(Year, C.Month, C.Month == 2 && C.Day == 29 && !IsLeapYear(Year) ? 28 : C.Day);
+    const TCivilDate Date = CivilDate(Day);
+    return DayNumber(Year, Date.Month,
+                     Date.Month == 2 && Date.Day == 29 && !IsLeapYear(Year) ? 28 : Date.Day);
 }
 
 TCalendarYear MakeLast12Months(TDayNumber Last) {
@@ -53,8 +54,8 @@ std::vector<int> CalendarMonthColumns(const TCalendarYear& Year) {
 std::vector<TCalendarMonth> CalendarMonths(const TCalendarYear& Span) {
     std::vector<TCalendarMonth> Months;
     for (TDayNumber Day = Span.FirstDay; Day <= Span.LastDay(); ++Day) {
-        const TCivilDate C = CivilDate(Day);
-        if (C.Day == 1) Months.push_back({C.Month, CalendarCellOf(Span, Day).Column});
+        const TCivilDate Date = CivilDate(Day);
+        if (Date.Day == 1) Months.push_back({Date.Month, CalendarCellOf(Span, Day).Column});
     }
     return Months;
 }
@@ -85,9 +86,9 @@ std::vector<THourTick> DayHourTicks(const TDayAxis& Axis, const TOffsetAt& Offse
 TOffsetAt RowOffsets(std::vector<TMinuteRecord> Minutes) {
     return [Rows = std::move(Minutes)](TUtcMinute At) -> int32_t {
         if (Rows.empty()) return 0;
-        auto It =
-            std::upper_bound(Rows.begin(), Rows.end(), At,
-                             [](TUtcMinute V, const TMinuteRecord& M) { return V < M.Start / 60; });
+        auto It = std::upper_bound(
+            Rows.begin(), Rows.end(), At,
+            [](TUtcMinute Minute, const TMinuteRecord& Row) { return Minute < Row.Start / 60; });
         if (It == Rows.begin()) return Rows.front().UtcOffset;
         const TMinuteRecord& Before = *(It - 1);
         if (It == Rows.end() || It->UtcOffset == Before.UtcOffset) return Before.UtcOffset;
@@ -117,13 +118,13 @@ TDayRange RangeDays(THistoryRange Range, TDayNumber Today, const std::vector<TDa
 
 TStreak LongestStreak(const std::vector<TDayRecord>& Days, TDayNumber Until) {
     TStreak Best, Run;
-    for (const TDayRecord& D : Days) {
-        if (D.Chars <= 0 || D.Day > Until) continue;
-        if (Run.Length > 0 && D.Day == Run.Last + 1) {
+    for (const TDayRecord& Row : Days) {
+        if (Row.Chars <= 0 || Row.Day > Until) continue;
+        if (Run.Length > 0 && Row.Day == Run.Last + 1) {
             ++Run.Length;
-            Run.Last = D.Day;
-        } else if (Run.Length == 0 || D.Day != Run.Last) {
-            Run = {1, D.Day, D.Day};
+            Run.Last = Row.Day;
+        } else if (Run.Length == 0 || Row.Day != Run.Last) {
+            Run = {1, Row.Day, Row.Day};
         }
         if (Run.Length > Best.Length) Best = Run;
     }
@@ -168,16 +169,17 @@ int TrendSpan(TTrendPeriod Period) {
 
 TDayNumber TrendPeriodStart(TDayNumber Day, TTrendPeriod Period) {
     if (Period == TTrendPeriod::Week) return Day - WeekRow(WeekdayOf(Day));
-    const TCivilDate D = CivilDate(Day);
-    return DayNumber(D.Year, D.Month, 1);
+    const TCivilDate Date = CivilDate(Day);
+    return DayNumber(Date.Year, Date.Month, 1);
 }
 
 namespace {
 
 TDayNumber NextPeriodStart(TDayNumber Start, TTrendPeriod Period) {
     if (Period == TTrendPeriod::Week) return Start + 7;
-    const TCivilDate D = CivilDate(Start);
-    return D.Month == 12 ? DayNumber(D.Year + 1, 1, 1) : DayNumber(D.Year, D.Month + 1, 1);
+    const TCivilDate Date = CivilDate(Start);
+    return Date.Month == 12 ? DayNumber(Date.Year + 1, 1, 1)
+                            : DayNumber(Date.Year, Date.Month + 1, 1);
 }
 
 }  // namespace
@@ -187,47 +189,48 @@ std::vector<TTrendPoint> MakeTrend(const std::vector<TDayRecord>& Days, TDayRang
     std::vector<TTrendPoint> Points;
     for (TDayNumber Start = TrendPeriodStart(Range.From, Period); Start <= Range.To;) {
         const TDayNumber Next = NextPeriodStart(Start, Period);
-        TTrendPoint& P = Points.emplace_back();
-        P.From = Start;
-        P.To = Next - 1;
+        TTrendPoint& Point = Points.emplace_back();
+        Point.From = Start;
+        Point.To = Next - 1;
         Start = Next;
     }
     if (Points.empty()) return Points;
     std::vector<std::vector<double>> Speeds(Points.size());
     const TDayNumber First = Points.front().From;
-    for (const TDayRecord& D : Days) {
-        if (D.Day < First || D.Day > Range.To) continue;
+    for (const TDayRecord& Row : Days) {
+        if (Row.Day < First || Row.Day > Range.To) continue;
         // The periods are in order: the last one starting at or before the day.
-        const auto It =
-            std::upper_bound(Points.begin(), Points.end(), D.Day,
-                             [](TDayNumber Day, const TTrendPoint& P) { return Day < P.From; });
-        TTrendPoint& P = *(It - 1);
-        P.Chars += D.Chars;
-        P.Corrections += D.Corrections;
-        if (D.ActiveSeconds <= 0 || D.Chars <= 0) continue;
-        ++P.ActiveDays;
-        P.ActiveSeconds += D.ActiveSeconds;
+        const auto It = std::upper_bound(
+            Points.begin(), Points.end(), Row.Day,
+            [](TDayNumber Day, const TTrendPoint& Point) { return Day < Point.From; });
+        TTrendPoint& Point = *(It - 1);
+        Point.Chars += Row.Chars;
+        Point.Corrections += Row.Corrections;
+        if (Row.ActiveSeconds <= 0 || Row.Chars <= 0) continue;
+        ++Point.ActiveDays;
+        Point.ActiveSeconds += Row.ActiveSeconds;
         Speeds[static_cast<size_t>(It - 1 - Points.begin())].push_back(
-            static_cast<double>(D.Chars) * 60.0 / static_cast<double>(D.ActiveSeconds));
+            static_cast<double>(Row.Chars) * 60.0 / static_cast<double>(Row.ActiveSeconds));
     }
     const size_t Span = static_cast<size_t>(TrendSpan(Period));
     for (size_t I = 0; I < Points.size(); ++I) {
-        TTrendPoint& P = Points[I];
-        std::vector<double>& V = Speeds[I];
-        P.Rate = CorrectionRate(P.Corrections, P.Chars);
-        if (!V.empty()) {
-            std::sort(V.begin(), V.end());
-            const size_t M = V.size() / 2;
-            P.Median = V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
+        TTrendPoint& Point = Points[I];
+        std::vector<double>& Sorted = Speeds[I];
+        Point.Rate = CorrectionRate(Point.Corrections, Point.Chars);
+        if (!Sorted.empty()) {
+            std::sort(Sorted.begin(), Sorted.end());
+            const size_t Middle = Sorted.size() / 2;
+            Point.Median =
+                Sorted.size() % 2 ? Sorted[Middle] : (Sorted[Middle - 1] + Sorted[Middle]) / 2;
         }
         double Sum = 0;
         int Count = 0;
-        for (size_t J = I + 1 > Span ? I + 1 - Span : 0; J <= I; ++J)
-            if (Points[J].Median) {
-                Sum += *Points[J].Median;
+        for (size_t Earlier = I + 1 > Span ? I + 1 - Span : 0; Earlier <= I; ++Earlier)
+            if (Points[Earlier].Median) {
+                Sum += *Points[Earlier].Median;
                 ++Count;
             }
-        if (Count > 0) P.RollingMean = Sum / Count;
+        if (Count > 0) Point.RollingMean = Sum / Count;
     }
     return Points;
 }
@@ -241,66 +244,72 @@ TTrendComparison CompareWithLast(const std::vector<TDayRecord>& Days, TDayNumber
     const TDayNumber This = TrendPeriodStart(Today, Period);
     const std::vector<TTrendPoint> Points =
         MakeTrend(Days, {TrendPeriodStart(This - 1, Period), Today}, Period);
-    TTrendComparison C{Points.front(), Points.back(), std::nullopt};
-    if (EnoughTyping(C.Last) && EnoughTyping(C.This) && *C.Last.Median > 0)
-        C.Change = (*C.This.Median - *C.Last.Median) * 100.0 / *C.Last.Median;
-    return C;
+    TTrendComparison Comparison{Points.front(), Points.back(), std::nullopt};
+    if (EnoughTyping(Comparison.Last) && EnoughTyping(Comparison.This) &&
+        *Comparison.Last.Median > 0)
+        Comparison.Change =
+            (*Comparison.This.Median - *Comparison.Last.Median) * 100.0 / *Comparison.Last.Median;
+    return Comparison;
 }
 
 TPersonalBests PersonalBests(const std::vector<TDayRecord>& Days, TDayNumber Today) {
-    TPersonalBests B;
+    TPersonalBests Bests;
     int64_t Last30 = 0;
-    for (const TDayRecord& D : Days) {
-        if (D.Day > Today) continue;
-        TakeBest(B.Best01, B.Best01Day, {D.Peak01, D.Peak01At, D.Peak01Offset}, D.Day);
-        TakeBest(B.Best10, B.Best10Day, {D.Peak10, D.Peak10At, D.Peak10Offset}, D.Day);
-        TakeBest(B.Best60, B.Best60Day, {D.Peak60, D.Peak60At, D.Peak60Offset}, D.Day);
-        if (D.Chars > B.MostChars) {
-            B.MostChars = D.Chars;
-            B.MostCharsDay = D.Day;
+    for (const TDayRecord& Row : Days) {
+        if (Row.Day > Today) continue;
+        TakeBest(Bests.Best01, Bests.Best01Day, {Row.Peak01, Row.Peak01At, Row.Peak01Offset},
+                 Row.Day);
+        TakeBest(Bests.Best10, Bests.Best10Day, {Row.Peak10, Row.Peak10At, Row.Peak10Offset},
+                 Row.Day);
+        TakeBest(Bests.Best60, Bests.Best60Day, {Row.Peak60, Row.Peak60At, Row.Peak60Offset},
+                 Row.Day);
+        if (Row.Chars > Bests.MostChars) {
+            Bests.MostChars = Row.Chars;
+            Bests.MostCharsDay = Row.Day;
         }
-        if (D.Day == Today) {
-            B.TodayChars += D.Chars;
-            B.TodayCorrections += D.Corrections;
+        if (Row.Day == Today) {
+            Bests.TodayChars += Row.Chars;
+            Bests.TodayCorrections += Row.Corrections;
         }
-        if (D.Day >= Today - 30 && D.Day < Today) Last30 += D.Chars;
+        if (Row.Day >= Today - 30 && Row.Day < Today) Last30 += Row.Chars;
     }
-    B.Longest = LongestStreak(Days, Today);
-    B.Last30Average = (Last30 + 15) / 30;
-    return B;
+    Bests.Longest = LongestStreak(Days, Today);
+    Bests.Last30Average = (Last30 + 15) / 30;
+    return Bests;
 }
 
 TDailySeries MakeDailySeries(const std::vector<TDayRecord>& Days, TDayRange Range) {
-    TDailySeries S;
-    S.Range = Range;
+    TDailySeries Series;
+    Series.Range = Range;
     const size_t N = static_cast<size_t>(std::max(Range.Count(), 0));
-    S.Day.assign(N, nullptr);
-    S.Chars.assign(N, 0);
-    S.Average7.assign(N, 0);
-    auto It = std::lower_bound(Days.begin(), Days.end(), Range.From - 6,
-                               [](const TDayRecord& D, TDayNumber V) { return D.Day < V; });
+    Series.Day.assign(N, nullptr);
+    Series.Chars.assign(N, 0);
+    Series.Average7.assign(N, 0);
+    auto It =
+        std::lower_bound(Days.begin(), Days.end(), Range.From - 6,
+                         [](const TDayRecord& Row, TDayNumber Wanted) { return Row.Day < Wanted; });
     // The six days before the range feed the first days' means.
     std::vector<int64_t> Before(6, 0);
     for (; It != Days.end() && It->Day <= Range.To; ++It) {
-        const int64_t I = It->Day - Range.From;
-        if (I < 0) {
-            Before[static_cast<size_t>(I + 6)] += It->Chars;
+        const int64_t Index = It->Day - Range.From;
+        if (Index < 0) {
+            Before[static_cast<size_t>(Index + 6)] += It->Chars;
         } else {
-            S.Day[static_cast<size_t>(I)] = &*It;
-            S.Chars[static_cast<size_t>(I)] += It->Chars;
+            Series.Day[static_cast<size_t>(Index)] = &*It;
+            Series.Chars[static_cast<size_t>(Index)] += It->Chars;
         }
     }
     int64_t Window = 0;
-    for (int64_t V : Before) Window += V;
+    for (int64_t Count : Before) Window += Count;
     for (size_t I = 0; I < N; ++I) {
-        Window += S.Chars[I];
+        Window += Series.Chars[I];
         // Integer means, rounded half up: the figure that the text shows too.
-        S.Average7[I] = (Window + 3) / 7;
+        Series.Average7[I] = (Window + 3) / 7;
         const int64_t Leaving = static_cast<int64_t>(I) - 6;
-        Window -= Leaving >= 0 ? S.Chars[static_cast<size_t>(Leaving)]
+        Window -= Leaving >= 0 ? Series.Chars[static_cast<size_t>(Leaving)]
                                : Before[static_cast<size_t>(Leaving + 6)];
     }
-    return S;
+    return Series;
 }
 
 int64_t NiceCeiling(int64_t Value) {

@@ -76,7 +76,7 @@ class THistoryPanelView {
     // The height it takes, where the view lets panels share what is left.
     virtual TPanelHeight Height(const TPanelMetrics& /*M*/) const { return {}; }
     // Lays the panel out; returns the height it took from Room.Y down.
-    virtual int Layout(const TPanelMetrics& M, const TPanelRoom& Room) = 0;
+    virtual int Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) = 0;
     // The box that its focus frame surrounds and the pointer picks from.
     virtual TViewRect Rect() const = 0;
     // The width it took from the room's left edge (what stands beside it

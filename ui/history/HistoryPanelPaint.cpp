@@ -10,28 +10,29 @@
 
 namespace clackwise {
 
-void Frame(TCanvas& C, const TViewRect& R, int Thickness, TColor Colour) {
-    C.FillRect(R.X, R.Y, R.W, Thickness, Colour);
-    C.FillRect(R.X, R.Y + R.H - Thickness, R.W, Thickness, Colour);
-    C.FillRect(R.X, R.Y, Thickness, R.H, Colour);
-    C.FillRect(R.X + R.W - Thickness, R.Y, Thickness, R.H, Colour);
+void Frame(TCanvas& Canvas, const TViewRect& R, int Thickness, TColor Colour) {
+    Canvas.FillRect(R.X, R.Y, R.W, Thickness, Colour);
+    Canvas.FillRect(R.X, R.Y + R.H - Thickness, R.W, Thickness, Colour);
+    Canvas.FillRect(R.X, R.Y, Thickness, R.H, Colour);
+    Canvas.FillRect(R.X + R.W - Thickness, R.Y, Thickness, R.H, Colour);
 }
 
-void Text(TCanvas& C, int X, int Y, const std::string& S, TColor Colour) {
-    C.SetTextColor(Colour);
-    C.WriteText(X, Y, S);
+void Text(TCanvas& Canvas, int X, int Y, const std::string& Shown, TColor Colour) {
+    Canvas.SetTextColor(Colour);
+    Canvas.WriteText(X, Y, Shown);
 }
 
-void Line(TCanvas& C, int X0, int Y0, int X1, int Y1, TColor Colour) {
-    C.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
-                  static_cast<uint8_t>(Colour));
-    C.MoveTo(X0, Y0);
-    C.LineTo(X1, Y1);
+void Line(TCanvas& Canvas, int X0, int Y0, int X1, int Y1, TColor Colour) {
+    Canvas.SetPenColor(static_cast<uint8_t>(Colour >> 16), static_cast<uint8_t>(Colour >> 8),
+                       static_cast<uint8_t>(Colour));
+    Canvas.MoveTo(X0, Y0);
+    Canvas.LineTo(X1, Y1);
 }
 
-void PaintFocus(TCanvas& C, const THistoryViewState& S, THistoryPanel Panel, const TViewRect& R) {
-    if (S.Focused(Panel))
-        Frame(C, {R.X - FrameOut, R.Y - FrameOut, R.W + 2 * FrameOut, R.H + 2 * FrameOut}, 1,
+void PaintFocus(TCanvas& Canvas, const THistoryViewState& State, THistoryPanel Panel,
+                const TViewRect& R) {
+    if (State.Focused(Panel))
+        Frame(Canvas, {R.X - FrameOut, R.Y - FrameOut, R.W + 2 * FrameOut, R.H + 2 * FrameOut}, 1,
               palette::FocusFrame);
 }
 
@@ -49,52 +50,58 @@ int PlotFoot(int LineHeight) {
     return FrameOut + LineHeight;
 }
 
-void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight, TSpeedUnit Unit) {
-    for (int64_t V : {Scale / 2, Scale}) {
-        const int Y = PlotY(Plot, V, Scale);
-        Line(C, Plot.X, Y, Plot.X + Plot.W, Y, palette::Grid);
-        const std::string S = FormatCount(InUnit(static_cast<double>(V), Unit));
-        C.SetTextColor(palette::DimText);
-        C.WriteText(Plot.X - 4 - C.TextWidth(S), Y - LineHeight / 2, S);
+void ScaleLines(TCanvas& Canvas, const TViewRect& Plot, int64_t Scale, int LineHeight,
+                TSpeedUnit Unit) {
+    for (int64_t Value : {Scale / 2, Scale}) {
+        const int Y = PlotY(Plot, Value, Scale);
+        Line(Canvas, Plot.X, Y, Plot.X + Plot.W, Y, palette::Grid);
+        const std::string Label = FormatCount(InUnit(static_cast<double>(Value), Unit));
+        Canvas.SetTextColor(palette::DimText);
+        Canvas.WriteText(Plot.X - 4 - Canvas.TextWidth(Label), Y - LineHeight / 2, Label);
     }
 }
 
-void Legend(TCanvas& C, const TViewRect& Title,
+void Legend(TCanvas& Canvas, const TViewRect& Title,
             std::initializer_list<std::pair<TColor, const char*>> Items, int LineHeight) {
     int W = 0;
-    for (const auto& [Colour, Name] : Items) W += LineHeight + C.TextWidth(Name) + 12;
+    for (const auto& [Colour, Name] : Items) W += LineHeight + Canvas.TextWidth(Name) + 12;
     int X = Title.X + Title.W - W;
     for (const auto& [Colour, Name] : Items) {
-        C.FillRect(X, Title.Y + LineHeight / 4, LineHeight / 2, LineHeight / 2, Colour);
+        Canvas.FillRect(X, Title.Y + LineHeight / 4, LineHeight / 2, LineHeight / 2, Colour);
         X += LineHeight / 2 + 4;
-        C.SetTextColor(palette::DimText);
-        C.WriteText(X, Title.Y, Name);
-        X += C.TextWidth(Name) + 12 + LineHeight / 2 - 4;
+        Canvas.SetTextColor(palette::DimText);
+        Canvas.WriteText(X, Title.Y, Name);
+        X += Canvas.TextWidth(Name) + 12 + LineHeight / 2 - 4;
     }
 }
 
-void PaintRangeAxis(TCanvas& C, const THistoryViewState& S, const TViewRect& Plot) {
-    Line(C, Plot.X, Plot.Y + Plot.H, Plot.X + Plot.W, Plot.Y + Plot.H, palette::Axis);
-    const int N = S.RangeDays.Count();
+void PaintAxisLabel(TCanvas& Canvas, const TCanvasFont& Font, const TViewRect& Plot, int X,
+                    const std::string& Label, int& Free) {
+    const int Width = Font.Width(Label);
+    const std::optional<int> At = AxisLabelX(X, Width, Plot.X, Plot.X + Plot.W, Free);
+    if (!At) return;
+    Line(Canvas, X, Plot.Y + Plot.H, X, Plot.Y + Plot.H + 3, palette::Axis);
+    Text(Canvas, *At, Plot.Y + Plot.H + FrameOut, Label, palette::DimText);
+    Free = *At + Width + AxisLabelGap;
+}
+
+void PaintRangeAxis(TCanvas& Canvas, const THistoryViewState& State, const TViewRect& Plot) {
+    Line(Canvas, Plot.X, Plot.Y + Plot.H, Plot.X + Plot.W, Plot.Y + Plot.H, palette::Axis);
+    const int N = State.RangeDays.Count();
     int Free = Plot.X;
     for (int I = 0; I < N; ++I) {
-        const TDayNumber Day = S.RangeDays.From + I;
-        const TCivilDate D = CivilDate(Day);
+        const TDayNumber Day = State.RangeDays.From + I;
+        const TCivilDate Date = CivilDate(Day);
         std::string Label;
         if (N <= 62) {
             if (WeekRow(WeekdayOf(Day)) == 0) Label = FormatShortDate(Day);
         } else if (N <= 731) {
-            if (D.Day == 1) Label = MonthShortName(D.Month);
-        } else if (D.Day == 1 && D.Month == 1) {
-            Label = std::to_string(D.Year);
+            if (Date.Day == 1) Label = MonthShortName(Date.Month);
+        } else if (Date.Day == 1 && Date.Month == 1) {
+            Label = std::to_string(Date.Year);
         }
         if (Label.empty()) continue;
-        const int X = Plot.X + SpreadStart(I, N, Plot.W), Width = S.Font.Width(Label);
-        const std::optional<int> At = AxisLabelX(X, Width, Plot.X, Plot.X + Plot.W, Free);
-        if (!At) continue;
-        Line(C, X, Plot.Y + Plot.H, X, Plot.Y + Plot.H + 3, palette::Axis);
-        Text(C, *At, Plot.Y + Plot.H + FrameOut, Label, palette::DimText);
-        Free = *At + Width + AxisLabelGap;
+        PaintAxisLabel(Canvas, State.Font, Plot, Plot.X + SpreadStart(I, N, Plot.W), Label, Free);
     }
 }
 
@@ -110,33 +117,33 @@ int HeatLegendWidth(const TCanvasFont& Font) {
     return Font.Width(Tr("weniger")) + 4 + LegendSteps * (Side + 2) + 2 + Font.Width(Tr("mehr"));
 }
 
-int PaintHeatLegend(TCanvas& C, const TCanvasFont& Font, int LineHeight, const TViewRect& Box,
+int PaintHeatLegend(TCanvas& Canvas, const TCanvasFont& Font, int LineHeight, const TViewRect& Box,
                     int X, const std::string& Scale) {
     const int Side = std::max(LineHeight * 2 / 3, 4), CellY = Box.Y + (LineHeight - Side) / 2;
     const std::string Less = Tr("weniger"), More = Tr("mehr");
     if (X + HeatLegendWidth(Font) > Box.X + Box.W) return X;
-    Text(C, X, Box.Y, Less, palette::DimText);
+    Text(Canvas, X, Box.Y, Less, palette::DimText);
     X += Font.Width(Less) + 4;
     for (int Level = 0; Level < LegendSteps; ++Level) {
         if (Level == 0)
-            Frame(C, {X, CellY, Side, Side}, 1, palette::EmptyCell);
+            Frame(Canvas, {X, CellY, Side, Side}, 1, palette::EmptyCell);
         else
-            C.FillRect(X, CellY, Side, Side, palette::Heat[Level]);
+            Canvas.FillRect(X, CellY, Side, Side, palette::Heat[Level]);
         X += Side + 2;
     }
     X += 2;
-    Text(C, X, Box.Y, More, palette::DimText);
+    Text(Canvas, X, Box.Y, More, palette::DimText);
     X += Font.Width(More);
     if (Scale.empty()) return X;
     const int ScaleW = Font.Width(Scale);
     if (X + 12 + ScaleW <= Box.X + Box.W) {
-        Text(C, X + 12, Box.Y, Scale, palette::DimText);
+        Text(Canvas, X + 12, Box.Y, Scale, palette::DimText);
         return X + 12 + ScaleW;
     }
     // Under the steps, from where they start.
     const int Below = X - HeatLegendWidth(Font);
     if (Box.H >= 2 * LineHeight && Below + ScaleW <= Box.X + Box.W)
-        Text(C, Below, Box.Y + LineHeight + 2, Scale, palette::DimText);
+        Text(Canvas, Below, Box.Y + LineHeight + 2, Scale, palette::DimText);
     return X;
 }
 

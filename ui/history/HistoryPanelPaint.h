@@ -26,11 +26,12 @@ constexpr int FrameOut = 3;
 // Between a panel and the one placed beside it.
 constexpr int BesideGap = 24;
 
-void Frame(TCanvas& C, const TViewRect& R, int Thickness, TColor Colour);
-void Text(TCanvas& C, int X, int Y, const std::string& S, TColor Colour);
-void Line(TCanvas& C, int X0, int Y0, int X1, int Y1, TColor Colour);
+void Frame(TCanvas& Canvas, const TViewRect& R, int Thickness, TColor Colour);
+void Text(TCanvas& Canvas, int X, int Y, const std::string& Shown, TColor Colour);
+void Line(TCanvas& Canvas, int X0, int Y0, int X1, int Y1, TColor Colour);
 // The focused panel's frame around its box.
-void PaintFocus(TCanvas& C, const THistoryViewState& S, THistoryPanel Panel, const TViewRect& R);
+void PaintFocus(TCanvas& Canvas, const THistoryViewState& State, THistoryPanel Panel,
+                const TViewRect& R);
 
 // The y of a value on a plot whose top stands for Scale.
 int PlotY(const TViewRect& Plot, int64_t Value, int64_t Scale);
@@ -40,20 +41,25 @@ int PlotHead(int LineHeight);
 int PlotFoot(int LineHeight);
 // Grid lines at half and full scale, with their values in the gutter: a
 // speed scale's in the unit shown.
-void ScaleLines(TCanvas& C, const TViewRect& Plot, int64_t Scale, int LineHeight,
+void ScaleLines(TCanvas& Canvas, const TViewRect& Plot, int64_t Scale, int LineHeight,
                 TSpeedUnit Unit = TSpeedUnit::Chars);
 // A legend of coloured squares with their names, right-aligned on a title line.
-void Legend(TCanvas& C, const TViewRect& Title,
+void Legend(TCanvas& Canvas, const TViewRect& Title,
             std::initializer_list<std::pair<TColor, const char*>> Items, int LineHeight);
+// A tick at X under a plot with its label below, where the label clears the
+// one before it (Free: the first column it may use, moved past this one);
+// neither where it does not.
+void PaintAxisLabel(TCanvas& Canvas, const TCanvasFont& Font, const TViewRect& Plot, int X,
+                    const std::string& Label, int& Free);
 // The range's days under a plot: weeks, months or years, as they fit.
-void PaintRangeAxis(TCanvas& C, const THistoryViewState& S, const TViewRect& Plot);
+void PaintRangeAxis(TCanvas& Canvas, const THistoryViewState& State, const TViewRect& Plot);
 
 // A heatmap's legend: "weniger", an empty cell and the five heats, "mehr",
 // then the scale, from X on the box's first line; the scale on the second
 // where it does not fit beside. It returns where the legend ends; nothing
 // is drawn where the steps do not fit.
 int HeatLegendWidth(const TCanvasFont& Font);
-int PaintHeatLegend(TCanvas& C, const TCanvasFont& Font, int LineHeight, const TViewRect& Box,
+int PaintHeatLegend(TCanvas& Canvas, const TCanvasFont& Font, int LineHeight, const TViewRect& Box,
                     int X, const std::string& Scale);
 
 // "30 Korrekturen (10 je 100 Zeichen)"; "0 Korrekturen" without characters.

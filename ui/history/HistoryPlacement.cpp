@@ -11,25 +11,29 @@ constexpr const char* UnitKey = "SpeedUnit";
 }  // namespace
 
 THistoryPlacement ReadHistoryPlacement(const std::string& FileName) {
-    THistoryPlacement P;
-    if (FileName.empty()) return P;
-    int* const Fields[] = {&P.X, &P.Y, &P.Width, &P.Height};
+    THistoryPlacement Placement;
+    if (FileName.empty()) return Placement;
+    int* const Fields[] = {&Placement.X, &Placement.Y, &Placement.Width, &Placement.Height};
     const char* const Keys[] = {"Left", "Top", "Width", "Height"};
     for (int I = 0; I < 4; ++I) {
-        const auto V = ParseProfileInteger(GetPrivateProfileString(Section, Keys[I], "", FileName));
-        if (!V) return {};
-        *Fields[I] = *V;
+        const auto Value =
+            ParseProfileInteger(GetPrivateProfileString(Section, Keys[I], "", FileName));
+        if (!Value) return {};
+        *Fields[I] = *Value;
     }
-    if (P.Width < 200 || P.Height < 150 || P.Width > 20000 || P.Height > 20000) return {};
-    if (P.X < -20000 || P.X > 20000 || P.Y < -20000 || P.Y > 20000) return {};
-    P.Known = true;
-    return P;
+    if (Placement.Width < 200 || Placement.Height < 150 || Placement.Width > 20000 ||
+        Placement.Height > 20000)
+        return {};
+    if (Placement.X < -20000 || Placement.X > 20000 || Placement.Y < -20000 || Placement.Y > 20000)
+        return {};
+    Placement.Known = true;
+    return Placement;
 }
 
-bool WriteHistoryPlacement(const std::string& FileName, const THistoryPlacement& P) {
+bool WriteHistoryPlacement(const std::string& FileName, const THistoryPlacement& Placement) {
     if (FileName.empty()) return false;
     bool Ok = true;
-    const int Fields[] = {P.X, P.Y, P.Width, P.Height};
+    const int Fields[] = {Placement.X, Placement.Y, Placement.Width, Placement.Height};
     const char* const Keys[] = {"Left", "Top", "Width", "Height"};
     for (int I = 0; I < 4; ++I)
         Ok = WritePrivateProfileString(Section, Keys[I], std::to_string(Fields[I]), FileName) && Ok;

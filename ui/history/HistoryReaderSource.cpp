@@ -102,8 +102,8 @@ void THistoryReaderSource::Start(const std::string& Key, const std::string& Mach
                                          After.end());
                 },
                 Limit);
-        } catch (const std::exception& E) {
-            Failure = *E.what() ? E.what() : "cannot be read";
+        } catch (const std::exception& Error) {
+            Failure = *Error.what() ? Error.what() : "cannot be read";
         }
         {
             const std::lock_guard Hold(Flight->Lock);
@@ -124,13 +124,13 @@ void THistoryReaderSource::Start(const std::string& Key, const std::string& Mach
 
 void THistoryReaderSource::Settle() {
     if (!Flight_) return;
-    const std::shared_ptr<TFlight> F = Flight_;
-    const std::lock_guard Hold(F->Lock);
-    if (!F->Ended) return;
+    const std::shared_ptr<TFlight> Flight = Flight_;
+    const std::lock_guard Hold(Flight->Lock);
+    if (!Flight->Ended) return;
     Flight_.reset();
-    if (F->End != history::TWorkEnd::Done) {
-        const bool Known = !F->Abandoned.empty();
-        const std::string File = Known ? F->Abandoned : history::Utf8(Folder_);
+    if (Flight->End != history::TWorkEnd::Done) {
+        const bool Known = !Flight->Abandoned.empty();
+        const std::string File = Known ? Flight->Abandoned : history::Utf8(Folder_);
         LeftBehind_.push_back(history::FromUtf8(File));
         Abandoned_.push_back(File + ": did not answer within " + std::to_string(Limit_.count()) +
                              " ms; left out");
@@ -140,15 +140,15 @@ void THistoryReaderSource::Settle() {
         Answers_.clear();
         ++Revision_;
         // With no file to blame there is nothing to leave out: the question fails.
-        if (!Known) Failures_[F->Key] = Abandoned_.back();
+        if (!Known) Failures_[Flight->Key] = Abandoned_.back();
         return;
     }
-    if (F->Generation != Generation_) return;
-    if (!F->Broke.empty()) {
+    if (Flight->Generation != Generation_) return;
+    if (!Flight->Broke.empty()) {
         // A file failed in the middle: what was read before still counted
         // it. Everything is read again without it, so no figure mixes the two.
         const std::string Prefix = history::Utf8(Folder_);
-        for (const std::string& Line : F->Broke) {
+        for (const std::string& Line : Flight->Broke) {
             const size_t Colon = Line.find(": ", Prefix.size());
             Broken_[history::FromUtf8(Line.substr(0, Colon))] = Line;
         }
@@ -159,12 +159,12 @@ void THistoryReaderSource::Settle() {
         ++Revision_;
         return;
     }
-    if (!F->Failure.empty()) {
-        Failures_[F->Key] = F->Failure;
+    if (!Flight->Failure.empty()) {
+        Failures_[Flight->Key] = Flight->Failure;
         return;
     }
-    Readers_[F->Machine] = F->Reader;
-    Answers_[F->Key] = F->Answer;
+    Readers_[Flight->Machine] = Flight->Reader;
+    Answers_[Flight->Key] = Flight->Answer;
 }
 
 std::any THistoryReaderSource::Ask(const std::string& Key, const std::string& Machine, TWork Work) {
@@ -178,15 +178,15 @@ std::any THistoryReaderSource::Ask(const std::string& Key, const std::string& Ma
 void THistoryReaderSource::GatherProblems() {
     // A file left behind or broken is named once, by why it was.
     Problems_.clear();
-    const auto LeftOut = [](const std::string& P, const std::filesystem::path& File) {
-        return P.rfind(history::Utf8(File) + ": did not answer", 0) == 0;
+    const auto LeftOut = [](const std::string& Problem, const std::filesystem::path& File) {
+        return Problem.rfind(history::Utf8(File) + ": did not answer", 0) == 0;
     };
-    for (const std::string& P : ReaderProblems_)
+    for (const std::string& Problem : ReaderProblems_)
         if (std::none_of(LeftBehind_.begin(), LeftBehind_.end(),
-                         [&](const auto& File) { return LeftOut(P, File); }) &&
+                         [&](const auto& File) { return LeftOut(Problem, File); }) &&
             std::none_of(Broken_.begin(), Broken_.end(),
-                         [&](const auto& B) { return LeftOut(P, B.first); }))
-            Problems_.push_back(P);
+                         [&](const auto& B) { return LeftOut(Problem, B.first); }))
+            Problems_.push_back(Problem);
     for (const auto& [File, Why] : Broken_)
         if (std::find(Problems_.begin(), Problems_.end(), Why) == Problems_.end())
             Problems_.push_back(Why);
@@ -271,20 +271,20 @@ std::vector<TMinuteRecord> THistoryReaderSource::Minutes(TDayNumber Day,
     return std::any_cast<std::vector<TMinuteRecord>>(
         Ask(Key, Machine, [Day](const history::THistoryReader& Reader) {
             std::vector<TMinuteRecord> Minutes;
-            for (const history::TMinuteRecord& R : Reader.Minutes(Day)) {
+            for (const history::TMinuteRecord& Folded : Reader.Minutes(Day)) {
                 // A folded hour is spread over its minutes, its counts shared
                 // out and its peaks kept, so the day is drawn over the same axis.
-                const int32_t Span = std::clamp(R.Span, 1, 60);
-                const auto Share = [Span](int64_t Count, int32_t M) {
-                    return Count / Span + (M < Count % Span ? 1 : 0);
+                const int32_t Span = std::clamp(Folded.Span, 1, 60);
+                const auto Share = [Span](int64_t Count, int32_t Minute) {
+                    return Count / Span + (Minute < Count % Span ? 1 : 0);
                 };
-                for (int32_t M = 0; M < Span; ++M) {
-                    TMinuteRecord Row = R;
-                    Row.Start = R.Start + int64_t{M} * 60;
+                for (int32_t Minute = 0; Minute < Span; ++Minute) {
+                    TMinuteRecord Row = Folded;
+                    Row.Start = Folded.Start + int64_t{Minute} * 60;
                     Row.Span = 1;
-                    Row.Chars = Share(R.Chars, M);
-                    Row.ActiveSeconds = Share(R.ActiveSeconds, M);
-                    Row.Corrections = Share(R.Corrections, M);
+                    Row.Chars = Share(Folded.Chars, Minute);
+                    Row.ActiveSeconds = Share(Folded.ActiveSeconds, Minute);
+                    Row.Corrections = Share(Folded.Corrections, Minute);
                     Minutes.push_back(Row);
                 }
             }

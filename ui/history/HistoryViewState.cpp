@@ -28,8 +28,9 @@ std::string THistoryViewState::HoursRangeName() const {
 }
 
 const TDayRecord* THistoryViewState::DayRow(TDayNumber Day) const {
-    auto It = std::lower_bound(Days.begin(), Days.end(), Day,
-                               [](const TDayRecord& D, TDayNumber V) { return D.Day < V; });
+    auto It =
+        std::lower_bound(Days.begin(), Days.end(), Day,
+                         [](const TDayRecord& Row, TDayNumber Wanted) { return Row.Day < Wanted; });
     return It != Days.end() && It->Day == Day ? &*It : nullptr;
 }
 

@@ -57,7 +57,7 @@ struct THistoryViewState {
     TDayNumber RangeDay = 0;
     int MinuteIndex = 0;
 
-    bool Focused(THistoryPanel P) const { return HasFocus && Panel == P; }
+    bool Focused(THistoryPanel Which) const { return HasFocus && Panel == Which; }
     // With no history (or after a read failed) the view is one sentence.
     bool ShowsSentence() const { return Days.empty() || !Error.empty() || WaitsLoad; }
     // Whether hour sums of the range are still to be read.

@@ -15,8 +15,8 @@
 namespace clackwise {
 namespace {
 
-std::string ReadError(const std::exception& E) {
-    return TrFormat("Der Verlauf ließ sich nicht lesen: %s", E.what());
+std::string ReadError(const std::exception& Error) {
+    return TrFormat("Der Verlauf ließ sich nicht lesen: %s", Error.what());
 }
 
 // The status text as its two lines: whole where it fits, else broken after
@@ -62,10 +62,10 @@ void THistoryWindowView::Load(TDayNumber Today) {
         // The whole view waits; the place the user is on stays as it is.
         S_.WaitsLoad = true;
         S_.WaitsDay = DayWaited;
-    } catch (const std::exception& E) {
+    } catch (const std::exception& Error) {
         S_.Days.clear();
         S_.OpenDay.reset();
-        S_.Error = ReadError(E);
+        S_.Error = ReadError(Error);
     }
     // A line for the files left out, only while there are some.
     const bool HadProblems = !Problems_.empty();
@@ -144,8 +144,8 @@ void THistoryWindowView::SetRange(THistoryRange Range) {
     if (S_.WaitsLoad) return;  // read with the day rows
     try {
         ReadRange();
-    } catch (const std::exception& E) {
-        S_.Error = ReadError(E);
+    } catch (const std::exception& Error) {
+        S_.Error = ReadError(Error);
     }
 }
 
@@ -191,8 +191,8 @@ bool THistoryWindowView::ContinueReading() {
     } catch (const THistoryPending&) {
         S_.WaitsHours = true;
         return false;
-    } catch (const std::exception& E) {
-        S_.Error = ReadError(E);
+    } catch (const std::exception& Error) {
+        S_.Error = ReadError(Error);
         return true;
     }
 }
@@ -200,21 +200,21 @@ bool THistoryWindowView::ContinueReading() {
 // ---- layout
 
 void THistoryWindowView::Resize(int Width, int Height) {
-    TLayout L;
-    L.Width = Width;
-    L.Height = Height;
-    L.Line = std::max(S_.Font.Height(), 1);
-    L.DayPlot = S_.WantsDayPlot();
-    TPanelMetrics M{Width, Height, L.Line};
+    TLayout Laid;
+    Laid.Width = Width;
+    Laid.Height = Height;
+    Laid.Line = std::max(S_.Font.Height(), 1);
+    Laid.DayPlot = S_.WantsDayPlot();
+    TPanelMetrics Metrics{Width, Height, Laid.Line};
     // The heatmaps' weekday names, and the plots' scale, share a width.
     for (int Weekday = 0; Weekday < 7; ++Weekday)
-        M.DayLabel = std::max(M.DayLabel, S_.Font.Width(WeekdayShortName(Weekday)));
-    M.DayLabel += 6;
-    M.Gutter = S_.Font.Width(FormatCount(100000)) + 6;
+        Metrics.DayLabel = std::max(Metrics.DayLabel, S_.Font.Width(WeekdayShortName(Weekday)));
+    Metrics.DayLabel += 6;
+    Metrics.Gutter = S_.Font.Width(FormatCount(100000)) + 6;
     const int Inner = std::max(Width - 2 * Margin, 0);
     // The status line has room for a second line: a day's numbers with its
     // corrections are longer than the window is wide in some languages.
-    const int Status = 2 * L.Line + 8 + (Problems_.empty() ? 0 : L.Line + 2);
+    const int Status = 2 * Laid.Line + 8 + (Problems_.empty() ? 0 : Laid.Line + 2);
 
     // Y: the next panel's top; the row of the last panel placed below, which
     // one placed beside shares.
@@ -224,13 +224,13 @@ void THistoryWindowView::Resize(int Width, int Height) {
         switch (Placements_[I].Place) {
             case TPlace::Below:
                 RowTop = RowBottom + SectionGap;
-                RowBottom = RowTop + Panel.Layout(M, {Margin, RowTop, Inner});
+                RowBottom = RowTop + Panel.Layout(Metrics, {Margin, RowTop, Inner});
                 RowRight = Margin + Panel.UsedWidth();
                 break;
             case TPlace::Beside: {
                 const int X = RowRight + BesideGap;
-                RowBottom =
-                    std::max(RowBottom, RowTop + Panel.Layout(M, {X, RowTop, Margin + Inner - X}));
+                RowBottom = std::max(
+                    RowBottom, RowTop + Panel.Layout(Metrics, {X, RowTop, Margin + Inner - X}));
                 RowRight = X + Panel.UsedWidth();
                 break;
             }
@@ -239,36 +239,37 @@ void THistoryWindowView::Resize(int Width, int Height) {
                 // leave: each its fixed part and a gap, the sharers the rest.
                 Y = RowBottom + SectionGap;
                 int Left = Height - Margin - Status - Y, Sharers = 0;
-                for (size_t J = I; J < Placements_.size(); ++J) {
-                    const TPanelHeight H = Placements_[J].Panel->Height(M);
+                for (size_t Sharer = I; Sharer < Placements_.size(); ++Sharer) {
+                    const TPanelHeight H = Placements_[Sharer].Panel->Height(Metrics);
                     Left -= H.Fixed + SectionGap;
                     Sharers += H.Shares;
                 }
                 const int Share = std::max(Left / std::max(Sharers, 1), 20);
                 for (; I < Placements_.size(); ++I) {
-                    THistoryPanelView& P = *Placements_[I].Panel;
-                    Y += P.Layout(M, {Margin, Y, Inner, P.Height(M).Shares ? Share : 0}) +
+                    THistoryPanelView& Sharing = *Placements_[I].Panel;
+                    Y += Sharing.Layout(Metrics, {Margin, Y, Inner,
+                                                  Sharing.Height(Metrics).Shares ? Share : 0}) +
                          SectionGap;
                 }
                 break;
             }
         }
     }
-    L.Status = {Margin, Height - Margin - 2 * L.Line - 4, Inner, 2 * L.Line + 4};
-    L.Problems = {Margin, L.Status.Y - (Problems_.empty() ? 0 : L.Line + 2), Inner,
-                  Problems_.empty() ? 0 : L.Line + 2};
-    L_ = L;
+    Laid.Status = {Margin, Height - Margin - 2 * Laid.Line - 4, Inner, 2 * Laid.Line + 4};
+    Laid.Problems = {Margin, Laid.Status.Y - (Problems_.empty() ? 0 : Laid.Line + 2), Inner,
+                     Problems_.empty() ? 0 : Laid.Line + 2};
+    L_ = Laid;
 }
 
 THistoryPanelView* THistoryWindowView::PanelOf(THistoryPanel Panel) const {
-    for (const TPlacement& P : Placements_)
-        if (P.Panel->Id() == Panel) return P.Panel;
+    for (const TPlacement& Placement : Placements_)
+        if (Placement.Panel->Id() == Panel) return Placement.Panel;
     return nullptr;
 }
 
 TViewRect THistoryWindowView::PanelRect(THistoryPanel Panel) const {
-    const THistoryPanelView* P = PanelOf(Panel);
-    return P ? P->Rect() : TViewRect{};
+    const THistoryPanelView* Found = PanelOf(Panel);
+    return Found ? Found->Rect() : TViewRect{};
 }
 
 // ---- painting
@@ -283,7 +284,7 @@ void THistoryWindowView::Paint(TCanvas& Canvas) {
         PaintSentence(Canvas);
         return;
     }
-    for (const TPlacement& P : Placements_) P.Panel->Paint(Canvas);
+    for (const TPlacement& Placement : Placements_) Placement.Panel->Paint(Canvas);
     if (!Problems_.empty()) {
         // Cut to the line's width: the whole list is ProblemsText().
         std::string Line = ProblemsText();
@@ -309,13 +310,13 @@ std::string THistoryWindowView::ProblemsText() const {
     if (Problems_.empty()) return {};
     // Each file by its name, not its folder: the folder is the history's own.
     std::string Files;
-    for (const std::string& P : Problems_) {
-        const size_t Cause = P.find(": ");
-        const std::string Path = P.substr(0, Cause);
+    for (const std::string& Problem : Problems_) {
+        const size_t Cause = Problem.find(": ");
+        const std::string Path = Problem.substr(0, Cause);
         const size_t Slash = Path.find_last_of("/\\");
         if (!Files.empty()) Files += "; ";
         Files += (Slash == std::string::npos ? Path : Path.substr(Slash + 1)) +
-                 (Cause == std::string::npos ? std::string() : P.substr(Cause));
+                 (Cause == std::string::npos ? std::string() : Problem.substr(Cause));
     }
     return TrFormat("Nicht gelesen: %s", Files);
 }
@@ -330,18 +331,18 @@ std::string THistoryWindowView::Sentence() const {
     return Tr("Noch kein Verlauf: Ihre Tage erscheinen hier, sobald Sie tippen.");
 }
 
-void THistoryWindowView::PaintSentence(TCanvas& C) const {
+void THistoryWindowView::PaintSentence(TCanvas& Canvas) const {
     const std::string Sentence = this->Sentence();
     const int X = std::max((L_.Width - S_.Font.Width(Sentence)) / 2, Margin);
-    Text(C, X, L_.Height / 2 - L_.Line, Sentence, palette::Text);
+    Text(Canvas, X, L_.Height / 2 - L_.Line, Sentence, palette::Text);
 }
 
 // ---- input
 
 std::vector<THistoryPanelView*> THistoryWindowView::TabOrder() const {
     std::vector<THistoryPanelView*> Order;
-    for (const TPlacement& P : Placements_)
-        if (P.Panel->Focusable()) Order.push_back(P.Panel);
+    for (const TPlacement& Placement : Placements_)
+        if (Placement.Panel->Focusable()) Order.push_back(Placement.Panel);
     return Order;
 }
 
@@ -383,8 +384,8 @@ void THistoryWindowView::OpenSelectedDay(TDayNumber Day) {
     if (Day > S_.Today) return;
     try {
         ReadDay(Day);
-    } catch (const std::exception& E) {
-        S_.Error = ReadError(E);
+    } catch (const std::exception& Error) {
+        S_.Error = ReadError(Error);
         return;
     }
     SelectBusiestMinute();
@@ -405,21 +406,22 @@ bool THistoryWindowView::Apply(const TPanelMove& Move) {
     return Move.Moved;
 }
 
-bool THistoryWindowView::Key(THistoryKey K) {
+bool THistoryWindowView::Key(THistoryKey Pressed) {
     if (ShowsSentence() || !S_.HasFocus) return false;
     Hover_.reset();
-    if (K == THistoryKey::Tab || K == THistoryKey::BackTab) {
+    if (Pressed == THistoryKey::Tab || Pressed == THistoryKey::BackTab) {
         const std::vector<THistoryPanelView*> Order = TabOrder();
         auto Here = std::find(Order.begin(), Order.end(), PanelOf(S_.Panel));
         if (Here == Order.end()) Here = Order.begin();
-        if (K == THistoryKey::Tab ? Here + 1 == Order.end() : Here == Order.begin()) return false;
-        S_.Panel = (K == THistoryKey::Tab ? *(Here + 1) : *(Here - 1))->Id();
+        if (Pressed == THistoryKey::Tab ? Here + 1 == Order.end() : Here == Order.begin())
+            return false;
+        S_.Panel = (Pressed == THistoryKey::Tab ? *(Here + 1) : *(Here - 1))->Id();
         return true;
     }
     THistoryPanelView* Panel = PanelOf(S_.Panel);
     if (!Panel) return false;
     for (const TPanelKey& Step : Panel->Keys())
-        if (Step.Key == K) return Apply(Panel->Act(Step.Action, Step.Amount));
+        if (Step.Key == Pressed) return Apply(Panel->Act(Step.Action, Step.Amount));
     return false;
 }
 
@@ -431,9 +433,9 @@ bool THistoryWindowView::Wheel(int Steps) {
 
 std::optional<THistoryWindowView::THit> THistoryWindowView::HitAt(int X, int Y) const {
     if (ShowsSentence()) return std::nullopt;
-    for (const TPlacement& P : Placements_)
-        if (const std::optional<int64_t> Item = P.Panel->HitAt(X, Y))
-            return THit{P.Panel->Id(), *Item};
+    for (const TPlacement& Placement : Placements_)
+        if (const std::optional<int64_t> Item = Placement.Panel->HitAt(X, Y))
+            return THit{Placement.Panel->Id(), *Item};
     return std::nullopt;
 }
 

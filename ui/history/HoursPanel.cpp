@@ -19,23 +19,24 @@ constexpr TPanelKey HoursKeys[] = {
 
 }  // namespace
 
-int THoursPanel::Layout(const TPanelMetrics& M, const TPanelRoom& Room) {
-    Line_ = M.Line;
-    Title_ = {Room.X, Room.Y, Room.W, M.Line};
-    const int Y = Room.Y + M.Line + FrameOut + 1;
-    PitchX_ = std::clamp((Room.W / 2 - M.DayLabel) / 24, 6, 40);
-    PitchY_ = std::clamp(M.Height / 60, 12, std::max(12, PitchX_));
-    Left_ = Room.X + M.DayLabel;
+int THoursPanel::Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) {
+    Line_ = Metrics.Line;
+    Title_ = {Room.X, Room.Y, Room.W, Metrics.Line};
+    const int Y = Room.Y + Metrics.Line + FrameOut + 1;
+    PitchX_ = std::clamp((Room.W / 2 - Metrics.DayLabel) / 24, 6, 40);
+    PitchY_ = std::clamp(Metrics.Height / 60, 12, std::max(12, PitchX_));
+    Left_ = Room.X + Metrics.DayLabel;
     // Below the hours' line, clear of the selection's frame around a cell.
-    Top_ = Y + M.Line + 2;
-    Box_ = {Room.X, Y, M.DayLabel + 24 * PitchX_, M.Line + 2 + 7 * PitchY_};
+    Top_ = Y + Metrics.Line + 2;
+    Box_ = {Room.X, Y, Metrics.DayLabel + 24 * PitchX_, Metrics.Line + 2 + 7 * PitchY_};
     // The legend's scale goes on a line of its own where it would not fit
     // beside the steps (its number is at most eight digits).
     const std::string WidestScale = TrFormat("0 – %s Zeichen", FormatCount(99999999));
     const int LegendLines =
-        M.DayLabel + HeatLegendWidth(S_.Font) + 12 + S_.Font.Width(WidestScale) <= Box_.W ? 1 : 2;
+        Metrics.DayLabel + HeatLegendWidth(S_.Font) + 12 + S_.Font.Width(WidestScale) <= Box_.W ? 1
+                                                                                                : 2;
     Legend_ = {Room.X, Box_.Y + Box_.H + FrameOut + 2, Box_.W,
-               LegendLines * M.Line + (LegendLines - 1) * 2};
+               LegendLines * Metrics.Line + (LegendLines - 1) * 2};
     // What stands beside the grid shares the title's line.
     Title_.W = std::max(Box_.W + BesideGap - 12, 0);
     return Legend_.Y + Legend_.H - Room.Y;
@@ -45,37 +46,37 @@ TViewRect THoursPanel::CellRect(int Row, int Hour) const {
     return {Left_ + Hour * PitchX_, Top_ + Row * PitchY_, PitchX_ - 2, PitchY_ - 2};
 }
 
-void THoursPanel::Paint(TCanvas& C) const {
+void THoursPanel::Paint(TCanvas& Canvas) const {
     // While a long range is still being counted, the title says how far; where
     // that does not fit beside the bests, only that it is counting (the
     // status line names the day).
     std::string Title = TrFormat("Wann Sie tippen (%s)", S_.HoursRangeName());
     if (S_.ReadsPending() && S_.Font.Width(Title) > Title_.W)
         Title = TrFormat("Wann Sie tippen (%s)", RangeName(S_.Range) + " …");
-    Text(C, Title_.X, Title_.Y, Title, palette::Text);
+    Text(Canvas, Title_.X, Title_.Y, Title, palette::Text);
     int64_t Highest = 0;
-    for (int64_t V : S_.Hours.Chars) Highest = std::max(Highest, V);
+    for (int64_t Count : S_.Hours.Chars) Highest = std::max(Highest, Count);
     for (int Hour = 0; Hour < 24; Hour += 6)
-        Text(C, Left_ + Hour * PitchX_, Box_.Y, std::to_string(Hour), palette::DimText);
+        Text(Canvas, Left_ + Hour * PitchX_, Box_.Y, std::to_string(Hour), palette::DimText);
     for (int Row = 0; Row < 7; ++Row) {
         if (Row % 2 == 0)
-            Text(C, Box_.X, Top_ + Row * PitchY_ + (PitchY_ - 2 - Line_) / 2,
+            Text(Canvas, Box_.X, Top_ + Row * PitchY_ + (PitchY_ - 2 - Line_) / 2,
                  WeekdayShortName(WeekdayOfRow(Row)), palette::DimText);
         for (int Hour = 0; Hour < 24; ++Hour) {
-            const TViewRect R = CellRect(Row, Hour);
+            const TViewRect Cell = CellRect(Row, Hour);
             const int Level = HeatLevel(S_.Hours.At(WeekdayOfRow(Row), Hour), Highest);
             if (Level > 0)
-                C.FillRect(R.X, R.Y, R.W, R.H, palette::Heat[Level]);
+                Canvas.FillRect(Cell.X, Cell.Y, Cell.W, Cell.H, palette::Heat[Level]);
             else
-                Frame(C, R, 1, palette::EmptyCell);
+                Frame(Canvas, Cell, 1, palette::EmptyCell);
         }
     }
     if (S_.Focused(Id_)) {
-        const TViewRect R = CellRect(S_.HourCell / 24, S_.HourCell % 24);
-        Frame(C, {R.X - 2, R.Y - 2, R.W + 4, R.H + 4}, 2, palette::Selection);
+        const TViewRect Cell = CellRect(S_.HourCell / 24, S_.HourCell % 24);
+        Frame(Canvas, {Cell.X - 2, Cell.Y - 2, Cell.W + 4, Cell.H + 4}, 2, palette::Selection);
     }
-    PaintFocus(C, S_, Id_, Box_);
-    PaintHeatLegend(C, S_.Font, Line_, Legend_, Left_,
+    PaintFocus(Canvas, S_, Id_, Box_);
+    PaintHeatLegend(Canvas, S_.Font, Line_, Legend_, Left_,
                     Highest > 0 ? TrFormat("0 – %s Zeichen", FormatCount(Highest)) : std::string());
 }
 

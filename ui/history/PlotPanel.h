@@ -14,15 +14,15 @@ class TPlotPanel : public THistoryPanelView {
   public:
     using THistoryPanelView::THistoryPanelView;
 
-    TPanelHeight Height(const TPanelMetrics& M) const override {
-        return {PlotHead(M.Line) + PlotFoot(M.Line), true};
+    TPanelHeight Height(const TPanelMetrics& Metrics) const override {
+        return {PlotHead(Metrics.Line) + PlotFoot(Metrics.Line), true};
     }
-    int Layout(const TPanelMetrics& M, const TPanelRoom& Room) override {
-        Line_ = M.Line;
-        Title_ = {Room.X, Room.Y, Room.W, M.Line};
-        Plot_ = {Room.X + M.Gutter, Room.Y + PlotHead(M.Line), std::max(Room.W - M.Gutter, 1),
-                 Room.Share};
-        return PlotHead(M.Line) + Room.Share + PlotFoot(M.Line);
+    int Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) override {
+        Line_ = Metrics.Line;
+        Title_ = {Room.X, Room.Y, Room.W, Metrics.Line};
+        Plot_ = {Room.X + Metrics.Gutter, Room.Y + PlotHead(Metrics.Line),
+                 std::max(Room.W - Metrics.Gutter, 1), Room.Share};
+        return PlotHead(Metrics.Line) + Room.Share + PlotFoot(Metrics.Line);
     }
     TViewRect Rect() const override { return Plot_; }
 

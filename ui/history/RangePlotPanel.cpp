@@ -19,9 +19,9 @@ constexpr TPanelKey RangeKeys[] = {
 
 std::optional<int64_t> TRangePlotPanel::HitAt(int X, int Y) const {
     if (!Plot_.Contains(X, Y)) return std::nullopt;
-    const int I = SpreadIndexAt(X - Plot_.X, S_.RangeDays.Count(), Plot_.W);
-    if (I < 0) return std::nullopt;
-    return S_.RangeDays.From + I;
+    const int Index = SpreadIndexAt(X - Plot_.X, S_.RangeDays.Count(), Plot_.W);
+    if (Index < 0) return std::nullopt;
+    return S_.RangeDays.From + Index;
 }
 
 std::span<const TPanelKey> TRangePlotPanel::Keys() const {
@@ -29,24 +29,24 @@ std::span<const TPanelKey> TRangePlotPanel::Keys() const {
 }
 
 TPanelMove TRangePlotPanel::Act(TPanelAction Action, int Amount) {
-    TDayNumber D = S_.RangeDay;
+    TDayNumber Chosen = S_.RangeDay;
     switch (Action) {
         case TPanelAction::Step:
-            D += Amount;
+            Chosen += Amount;
             break;
         case TPanelAction::First:
-            D = S_.RangeDays.From;
+            Chosen = S_.RangeDays.From;
             break;
         case TPanelAction::Last:
-            D = S_.RangeDays.To;
+            Chosen = S_.RangeDays.To;
             break;
         case TPanelAction::Open:
-            return {true, D};
+            return {true, Chosen};
         case TPanelAction::StepRow:
         case TPanelAction::StepYear:
             return {};
     }
-    S_.RangeDay = std::clamp(D, S_.RangeDays.From, S_.RangeDays.To);
+    S_.RangeDay = std::clamp(Chosen, S_.RangeDays.From, S_.RangeDays.To);
     return {true, std::nullopt};
 }
 
@@ -55,13 +55,13 @@ TPanelMove TRangePlotPanel::Choose(int64_t Item) {
     return {true, S_.RangeDay};
 }
 
-void TRangePlotPanel::PaintSelection(TCanvas& C) const {
+void TRangePlotPanel::PaintSelection(TCanvas& Canvas) const {
     if (!S_.Focused(Id_)) return;
     const int N = S_.RangeDays.Count();
-    const int I = S_.RangeDay - S_.RangeDays.From;
-    const int X0 = Plot_.X + SpreadStart(I, N, Plot_.W),
-              X1 = Plot_.X + SpreadStart(I + 1, N, Plot_.W);
-    Frame(C, {X0 - 1, Plot_.Y, std::max(X1 - X0, 1) + 2, Plot_.H}, 1, palette::Selection);
+    const int Index = S_.RangeDay - S_.RangeDays.From;
+    const int X0 = Plot_.X + SpreadStart(Index, N, Plot_.W),
+              X1 = Plot_.X + SpreadStart(Index + 1, N, Plot_.W);
+    Frame(Canvas, {X0 - 1, Plot_.Y, std::max(X1 - X0, 1) + 2, Plot_.H}, 1, palette::Selection);
 }
 
 }  // namespace clackwise

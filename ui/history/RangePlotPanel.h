@@ -19,7 +19,7 @@ class TRangePlotPanel : public TPlotPanel {
 
   protected:
     // The selected day's frame while the panel has the focus.
-    void PaintSelection(TCanvas& C) const;
+    void PaintSelection(TCanvas& Canvas) const;
 };
 
 }  // namespace clackwise

@@ -18,8 +18,8 @@ class TTrendPanel final : public TPlotPanel {
 
     // Pointed at, never a stop of Tab: its keys would be the range's.
     bool Focusable() const override { return false; }
-    TPanelHeight Height(const TPanelMetrics& M) const override;
-    int Layout(const TPanelMetrics& M, const TPanelRoom& Room) override;
+    TPanelHeight Height(const TPanelMetrics& Metrics) const override;
+    int Layout(const TPanelMetrics& Metrics, const TPanelRoom& Room) override;
     void Paint(TCanvas& Canvas) const override;
     std::optional<int64_t> HitAt(int X, int Y) const override;
     std::string ItemText(int64_t Item) const override;

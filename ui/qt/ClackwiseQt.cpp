@@ -17,12 +17,13 @@
 #include "capture/plonqkhlib.h"
 #include "history/HistoryCommand.h"
 #include "platform/DataFolder.h"
+#include "platform/DisplayPlatform.h"
 #include "platform/Guard.h"
+#include "platform/Log.h"
 #include "platform/WallClock.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SingleInstanceQt.h"
 #include "platform/qt/StatusBusQt.h"
-#include "platform/x11/X11Platform.h"
 #include "ui/StatusLine.h"
 #include "ui/qt/MainWindowQt.h"
 
@@ -37,11 +38,11 @@ void SaveSettingsOfLiveForm() {
     clackwise::TMainWindow* Form = LiveMainForm;
     LiveMainForm = nullptr;
     Form->Form().SaveSettingsOnExit();
-    std::fputs("clackwise: ended without closing the window; the settings were saved\n", stderr);
+    clackwise::LogLine("ended without closing the window; the settings were saved");
 }
 
 int UnknownOption(const char* Option) {
-    std::fprintf(stderr, "clackwise: unknown option '%s' (see clackwise --help)\n", Option);
+    clackwise::LogLine(std::string("unknown option '") + Option + "' (see clackwise --help)");
     return 2;
 }
 
@@ -108,8 +109,7 @@ int StatusCommand(int argc, char** argv) {
             if (Value == "json") {
                 Format = clackwise::TStatusFormat::Json;
             } else if (Value != "text") {
-                std::fprintf(stderr, "clackwise: --format is text or json, not '%.*s'\n",
-                             static_cast<int>(Value.size()), Value.data());
+                clackwise::LogLine("--format is text or json, not '" + std::string(Value) + "'");
                 return 2;
             }
         } else {
@@ -117,7 +117,7 @@ int StatusCommand(int argc, char** argv) {
         }
     }
     if (!Status) {
-        std::fputs("clackwise: --follow and --format go with --status\n", stderr);
+        clackwise::LogLine("--follow and --format go with --status");
         return 2;
     }
     QCoreApplication App(argc, argv);
@@ -125,7 +125,7 @@ int StatusCommand(int argc, char** argv) {
     if (!Follow) {
         const std::optional<clackwise::TStatusFigures> Figures = clackwise::ReadStatus(Error);
         if (!Figures) {
-            std::fprintf(stderr, "clackwise: %s\n", Error.c_str());
+            clackwise::LogLine(Error);
             return 1;
         }
         std::puts(clackwise::StatusLine(Figures, Format).c_str());
@@ -139,9 +139,7 @@ int StatusCommand(int argc, char** argv) {
     const int Code = clackwise::FollowStatus(
         [&](const std::optional<clackwise::TStatusFigures>& Figures) {
             if (!Figures && !ToldNone) {
-                std::fputs(
-                    "clackwise: no Clackwise is running in this session yet; waiting for one\n",
-                    stderr);
+                clackwise::LogLine("no Clackwise is running in this session yet; waiting for one");
                 ToldNone = true;
             }
             std::string Line = clackwise::StatusLine(Figures, Format);
@@ -153,7 +151,7 @@ int StatusCommand(int argc, char** argv) {
                 QCoreApplication::exit(1);
         },
         Error);
-    if (!Error.empty()) std::fprintf(stderr, "clackwise: %s\n", Error.c_str());
+    if (!Error.empty()) clackwise::LogLine(Error);
     return Code;
 }
 
@@ -185,7 +183,7 @@ int CommandLine(int argc, char** argv) {
         const int Code = clackwise::history::RunHistoryCommand(
             Args, clackwise::UserDataFolder(), clackwise::history::ThisMachine(),
             clackwise::WallClockMs() / 1000, Message);
-        if (!Message.empty()) std::fprintf(stderr, "clackwise: %s\n", Message.c_str());
+        if (!Message.empty()) clackwise::LogLine(Message);
         return Code;
     }
     if (IsStatusCommand(argc, argv)) return StatusCommand(argc, argv);
@@ -193,7 +191,7 @@ int CommandLine(int argc, char** argv) {
         const std::string_view Arg = argv[i];
         if (IsOneOf(Arg, QtOptionsWithValue)) {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "clackwise: option '%s' needs a value\n", argv[i]);
+                clackwise::LogLine(std::string("option '") + argv[i] + "' needs a value");
                 return 2;
             }
             const char* Value = argv[++i];
@@ -216,12 +214,12 @@ int main(int argc, char** argv) {
     using namespace clackwise;
 
     if (const int Answered = CommandLine(argc, argv); Answered >= 0) return Answered;
-    if (const std::string Problem = PrepareX11Platform(); !Problem.empty()) {
-        std::fprintf(stderr, "clackwise: %s\n", Problem.c_str());
+    if (const std::string Problem = PrepareDisplayPlatform(); !Problem.empty()) {
+        LogLine(Problem);
         return 1;
     }
     QApplication App(argc, argv);
-    ReleaseX11Probe();                            // Qt's own connection stands now
+    ReleaseDisplayProbe();                        // Qt's own connection stands now
     if (argc > 1) return UnknownOption(argv[1]);  // one Qt did not take after all
     QApplication::setApplicationName(QStringLiteral("Clackwise"));
     QGuiApplication::setDesktopFileName(QStringLiteral("clackwise"));

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -31,9 +30,10 @@
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryPlacement.h"
-#include "ui/history/HistoryReaderSource.h"
 #include "ui/history/HistoryWindowDesign.h"
+#include "ui/history/HistoryWindowHost.h"
 #include "ui/history/HistoryWindowView.h"
+#include "ui/qt/ControlsQt.h"
 #include "ui/qt/PaintBox.h"
 
 namespace clackwise {
@@ -174,54 +174,35 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
     Font_ = MakeCanvasFont(12);
     View_ = std::make_unique<THistoryWindowView>(Source_, *Font_);
 
-    // The controls from the table, in its order, at their designed places.
-    std::vector<std::pair<int, QWidget*>> Stops;
-    for (const TControlDesign& Row : Design.Controls) {
-        const QString Caption = QString::fromUtf8(Tr(Row.Caption));
-        QWidget* Control = nullptr;
-        switch (Row.Kind) {
-            case TControlKind::GraphPanel:
-                Control = Canvas_ = new THistoryCanvasQt(*View_, this);
-                break;
-            case TControlKind::Label:
-                Control = new QLabel(Caption, this);
-                break;
-            case TControlKind::ComboBox:
-                Control = new QComboBox(this);
-                break;
-            case TControlKind::CheckBox:
-                Control = new QCheckBox(Caption, this);
-                break;
-            case TControlKind::Button: {
-                auto* Button = new QPushButton(Caption, this);
-                Button->setAutoDefault(false);
-                Control = Button;
-                break;
-            }
-            default:
-                Control = new QWidget(this);
-                break;
-        }
-        Control->setObjectName(QString::fromUtf8(Row.Name));
-        if (Row.Kind != TControlKind::Label)
-            Control->setFocusPolicy(Row.TabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
-        if (Row.TabOrder > 0) Stops.emplace_back(Row.TabOrder, Control);
-        Controls_.push_back(Control);
-    }
-    std::sort(Stops.begin(), Stops.end());
-    for (size_t I = 1; I < Stops.size(); ++I) setTabOrder(Stops[I - 1].second, Stops[I].second);
+    CreateControls();
+    WireEvents();
+}
 
+void THistoryWindowQt::CreateControls() {
+    const TWindowDesign& Design = HistoryWindowDesign();
+    Controls_ =
+        MakeControls(Design, this, [this](const TControlDesign& Row, QWidget* Parent) -> QWidget* {
+            if (Row.Kind != TControlKind::GraphPanel) return nullptr;
+            Canvas_ = new THistoryCanvasQt(*View_, Parent);
+            return Canvas_;
+        });
     MachineLabel_ = static_cast<QLabel*>(ControlOf(THistoryControl::LMachine));
     Machine_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CMachine));
     Range_ = static_cast<QComboBox*>(ControlOf(THistoryControl::CRange));
     Words_ = static_cast<QCheckBox*>(ControlOf(THistoryControl::CWords));
     Record_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BRecord));
     Close_ = static_cast<QPushButton*>(ControlOf(THistoryControl::BClose));
+    auto* RangeLabel = static_cast<QLabel*>(ControlOf(THistoryControl::LRange));
     MachineLabel_->setBuddy(Machine_);
-    static_cast<QLabel*>(ControlOf(THistoryControl::LRange))->setBuddy(Range_);
+    RangeLabel->setBuddy(Range_);
+    // Beside their choices, the labels' text sits in the middle of their height.
+    for (QLabel* Label : {MachineLabel_, RangeLabel})
+        Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (const char* Name : HistoryRangeCaptions) Range_->addItem(QString::fromUtf8(Tr(Name)));
     resize(Design.Client.Width, Design.Client.Height);
+}
 
+void THistoryWindowQt::WireEvents() {
     connect(Machine_, &QComboBox::activated, this, [this](int Index) {
         Guarded([&] {
             View_->SetMachine(Index <= 0 ? std::string() : Machine_->itemText(Index).toStdString());
@@ -279,7 +260,7 @@ THistoryWindowQt::THistoryWindowQt(THistorySource& Source, THistoryWindowHooks H
 void THistoryWindowQt::ReadEnded() {
     if (!isVisible()) return;
     // A file left out since the machines were listed: they are listed again.
-    if (MachinesWaiting_ || Source_.Revision() != MachinesRevision_) {
+    if (Listed_.Stale(Source_)) {
         Reload();
         return;
     }
@@ -299,8 +280,8 @@ QWidget* THistoryWindowQt::ControlOf(THistoryControl Control) const {
 void THistoryWindowQt::resizeEvent(QResizeEvent*) {
     const TWindowDesign& Design = HistoryWindowDesign();
     for (size_t I = 0; I < Design.Controls.size(); ++I) {
-        const TBounds B = BoundsInWindow(Design, Design.Controls[I], {width(), height()}, 96);
-        Controls_[I]->setGeometry(B.Left, B.Top, B.Width, B.Height);
+        const TBounds Bounds = BoundsInWindow(Design, Design.Controls[I], {width(), height()}, 96);
+        Controls_[I]->setGeometry(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
     }
 }
 
@@ -313,18 +294,9 @@ THistoryWindowQt::~THistoryWindowQt() {
 
 THistoryWindowQt* THistoryWindowQt::MakeForProgram(const std::string& Folder, TMainForm& Form,
                                                    QWidget* Parent) {
-    const std::filesystem::path Path(std::u8string(Folder.begin(), Folder.end()));
-    auto Source = std::make_unique<THistoryReaderSource>(Path);
-    const std::u8string Placement = (Path / "history-window.ini").u8string();
-    THistoryWindowHooks Hooks{std::string(Placement.begin(), Placement.end()),
-                              [&Form] { return Form.GetHistory().Recording(); },
-                              [&Form, Parent] {
-                                  if (!Form.GetHistory().Recording())
-                                      Form.MRecordHistoryClick(Parent);
-                              },
-                              Folder};
-    auto* Window = new THistoryWindowQt(*Source, std::move(Hooks), Parent);
-    Window->OwnedSource_ = std::move(Source);
+    TProgramHistory History = ProgramHistory(Folder, Form, Parent);
+    auto* Window = new THistoryWindowQt(*History.Source, std::move(History.Hooks), Parent);
+    Window->OwnedSource_ = std::move(History.Source);
     return Window;
 }
 
@@ -337,11 +309,12 @@ void THistoryWindowQt::Open() {
     Reload();
     if (!Placed_) {
         Placed_ = true;
-        const THistoryPlacement P = ReadHistoryPlacement(Hooks_.PlacementFile);
+        const THistoryPlacement Placement = ReadHistoryPlacement(Hooks_.PlacementFile);
         // A place on a screen that is gone is forgotten.
-        if (P.Known && QGuiApplication::screenAt(QPoint(P.X + P.Width / 2, P.Y + 10))) {
-            move(P.X, P.Y);
-            resize(P.Width, P.Height);
+        if (Placement.Known && QGuiApplication::screenAt(
+                                   QPoint(Placement.X + Placement.Width / 2, Placement.Y + 10))) {
+            move(Placement.X, Placement.Y);
+            resize(Placement.Width, Placement.Height);
         } else {
             const TWindowDesign& Design = HistoryWindowDesign();
             move(Design.Left, Design.Top);
@@ -356,28 +329,14 @@ void THistoryWindowQt::Open() {
 
 void THistoryWindowQt::WatchFolder() {
     // Made on opening and dropped on closing: a closed window watches nothing.
-    if (Watch_ || Hooks_.Folder.empty()) return;
-    const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
-    Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
-        // Read afresh; the view keeps the year, range and day the user is on.
-        Source_.Changed();
-        ReadEnded();
-    });
+    if (!Watch_) Watch_ = WatchHistoryFolder(Hooks_, Source_, [this] { ReadEnded(); });
 }
 
 void THistoryWindowQt::Reload() {
-    std::vector<std::string> Machines;
-    MachinesWaiting_ = false;
-    try {
-        Machines = Source_.Machines();
-    } catch (const THistoryPending&) {
-        MachinesWaiting_ = true;  // asked again when the read ends
-    } catch (const std::exception&) {
-        // The view names the failure when it reads.
-    }
-    MachinesRevision_ = Source_.Revision();
+    Listed_ = ListMachines(Source_);
+    const std::vector<std::string>& Machines = Listed_.Names;
     View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
-    if (MachinesWaiting_) {
+    if (Listed_.Waiting) {
         View_->Load(LocalToday());
         UpdateControls();
         return;

@@ -17,6 +17,7 @@
 #include "ui/history/HistorySource.h"
 #include "ui/history/HistoryWindowDesign.h"
 #include "ui/history/HistoryWindowHooks.h"
+#include "ui/history/HistoryWindowHost.h"
 
 class QCheckBox;
 class QComboBox;
@@ -60,6 +61,10 @@ class THistoryWindowQt : public QWidget {
     void closeEvent(QCloseEvent* Event) override;
 
   private:
+    // The controls from the table, at their designed places.
+    void CreateControls();
+    // Each control's signals to the view, and the reads' turns.
+    void WireEvents();
     QWidget* ControlOf(THistoryControl Control) const;
     void Reload();
     void WatchFolder();
@@ -84,8 +89,7 @@ class THistoryWindowQt : public QWidget {
     QTimer* Reads_ = nullptr;
     std::unique_ptr<TFolderWatch> Watch_;  // while open
     bool Placed_ = false;
-    bool MachinesWaiting_ = false;
-    uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed
+    TMachineList Listed_;  // the machines as last listed
 };
 
 }  // namespace clackwise

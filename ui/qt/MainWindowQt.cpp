@@ -2,17 +2,9 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QFile>
-#include <QFontDatabase>
 #include <QFontMetrics>
-#include <QFrame>
-#include <QGroupBox>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -23,114 +15,12 @@
 #include "platform/MessageWindow.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SpinEditQt.h"
+#include "ui/qt/ControlsQt.h"
 #include "ui/qt/HistoryWindowQt.h"
 #include "ui/qt/NumberLabel.h"
 #include "ui/qt/PaintBox.h"
 
 namespace clackwise {
-
-namespace {
-
-// Tahoma 8 point at 96 dpi is 11 pixels high. Debian's fonts-wine carries a
-// Tahoma outside fontconfig's folders; without it the desktop's sans serif
-// stands in at the same pixel size.
-QFont FormFont() {
-    static const bool HaveTahoma = [] {
-        if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) return true;
-        for (const char* Path :
-             {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-            if (QFile::exists(QString::fromLatin1(Path)))
-                QFontDatabase::addApplicationFont(QString::fromLatin1(Path));
-        return QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
-    }();
-    QFont Font = HaveTahoma ? QFont(QStringLiteral("Tahoma"))
-                            : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    Font.setPixelSize(11);
-    return Font;
-}
-
-// A lowered line along the top or the left edge of its rectangle: a shadow
-// line and a highlight line beside it (BevelLineWidth).
-class TBevel : public QFrame {
-  public:
-    TBevel(QWidget* Parent, Shape Line) : QFrame(Parent) { setFrameShape(Line); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter Painter(this);
-        const QColor Dark = palette().color(QPalette::Dark);
-        const QColor Light = palette().color(QPalette::Light);
-        if (frameShape() == HLine) {
-            Painter.fillRect(0, 0, width(), 1, Dark);
-            Painter.fillRect(0, 1, width(), 1, Light);
-        } else {
-            Painter.fillRect(0, 0, 1, height(), Dark);
-            Painter.fillRect(1, 0, 1, height(), Light);
-        }
-    }
-};
-
-QRect ToRect(TBounds Bounds) {
-    return {Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height};
-}
-
-Qt::Alignment AlignmentOf(const TControlDesign& Row) {
-    return (Row.Align == TTextAlign::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-}
-
-// The widget of one row of the design, in its parent.
-QWidget* MakeControl(const TControlDesign& Row, QWidget* Parent) {
-    const QString Caption = QString::fromUtf8(Tr(Row.Caption));
-    switch (Row.Kind) {
-        case TControlKind::GraphPanel: {
-            auto* Panel = new QFrame(Parent);
-            Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            Panel->setLineWidth(2);
-            QPalette Black = Panel->palette();
-            Black.setColor(QPalette::Window, Qt::black);
-            Panel->setPalette(Black);
-            Panel->setAutoFillBackground(true);
-            return Panel;
-        }
-        case TControlKind::GroupBox:
-            return new QGroupBox(Caption, Parent);
-        case TControlKind::Label: {
-            auto* Label = new QLabel(Caption, Parent);
-            Label->setAlignment(AlignmentOf(Row));
-            return Label;
-        }
-        case TControlKind::NumberLabel: {
-            auto* Label = new TNumberLabel(Caption, Parent);
-            Label->setAlignment(AlignmentOf(Row));
-            return Label;
-        }
-        case TControlKind::HorizontalBevel:
-            return new TBevel(Parent, QFrame::HLine);
-        case TControlKind::VerticalBevel:
-            return new TBevel(Parent, QFrame::VLine);
-        case TControlKind::CheckBox: {
-            auto* Box = new QCheckBox(Caption, Parent);
-            Box->setChecked(Row.Checked);
-            return Box;
-        }
-        case TControlKind::SpinEdit: {
-            auto* Spin = new TSpinEdit(Parent);
-            Spin->SetRange(Row.MinValue, Row.MaxValue);
-            Spin->SetValue(Row.Value);
-            return Spin;
-        }
-        case TControlKind::Button: {
-            auto* Button = new QPushButton(Caption, Parent);
-            Button->setAutoDefault(false);
-            return Button;
-        }
-        case TControlKind::ComboBox:
-            return new QComboBox(Parent);
-    }
-    return new QWidget(Parent);
-}
-
-}  // namespace
 
 TMainWindow::TMainWindow(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -178,16 +68,7 @@ TMainWindow::~TMainWindow() {
 
 void TMainWindow::CreateControls() {
     const TWindowDesign& Design = MainFormDesign();
-    Controls_.reserve(Design.Controls.size());
-    for (const TControlDesign& Row : Design.Controls) {
-        QWidget* Parent = Row.Parent == 0 ? this : Controls_[Design.IndexOf(Row.Parent)];
-        QWidget* Control = MakeControl(Row, Parent);
-        Control->setObjectName(QString::fromUtf8(Row.Name));
-        Control->setGeometry(ToRect(Row.Bounds));
-        // Only the tab stops take the focus, by the keyboard and by a click.
-        Control->setFocusPolicy(Row.TabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
-        Controls_.push_back(Control);
-    }
+    Controls_ = MakeControls(Design, this);
     auto* PBox = ControlOf(TMainControl::PBox);
     Box_ = new TPaintBox(PBox);
     Box_->setObjectName(QStringLiteral("Box"));
@@ -195,15 +76,6 @@ void TMainWindow::CreateControls() {
     Fill->setContentsMargins(0, 0, 0, 0);
     Fill->addWidget(Box_);
     CZoom_ = ControlAs<TSpinEdit>(TMainControl::CZoom);
-
-    std::vector<const TControlDesign*> Stops;
-    for (const TControlDesign& Row : Design.Controls)
-        if (Row.TabOrder > 0) Stops.push_back(&Row);
-    std::sort(Stops.begin(), Stops.end(),
-              [](const auto* A, const auto* B) { return A->TabOrder < B->TabOrder; });
-    for (size_t i = 1; i < Stops.size(); ++i)
-        QWidget::setTabOrder(Controls_[Design.IndexOf(Stops[i - 1]->Id)],
-                             Controls_[Design.IndexOf(Stops[i]->Id)]);
 
     UpdateTimer_ = new QTimer(this);
     UpdateTimer_->setObjectName(QStringLiteral("UpdateTimer"));

@@ -9,9 +9,9 @@ TNumberLabel::TNumberLabel(const QString& Text, QWidget* Parent) : QLabel(Text, 
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-int TNumberLabel::Index(QChar C) {
-    if (C >= u'0' && C <= u'9') return C.unicode() - u'0';
-    if (C == u'-') return 10;
+int TNumberLabel::Index(QChar Char) {
+    if (Char >= u'0' && Char <= u'9') return Char.unicode() - u'0';
+    if (Char == u'-') return 10;
     return -1;
 }
 
@@ -38,10 +38,10 @@ void TNumberLabel::SetNumber(const QString& Text) {
 int TNumberLabel::TextWidth(const QFont& Font) const {
     const TGlyphs& Glyphs = GlyphsOf(Font);
     int Width = 0;
-    for (const QChar C : text()) {
-        const int I = Index(C);
-        if (I < 0) return QFontMetrics(Font).horizontalAdvance(text());  // not a number
-        Width += Glyphs.Advance[static_cast<size_t>(I)];
+    for (const QChar Char : text()) {
+        const int Slot = Index(Char);
+        if (Slot < 0) return QFontMetrics(Font).horizontalAdvance(text());  // not a number
+        Width += Glyphs.Advance[static_cast<size_t>(Slot)];
     }
     return Width;
 }
@@ -51,8 +51,8 @@ void TNumberLabel::paintEvent(QPaintEvent* Event) {
     const TGlyphs& Glyphs = GlyphsOf(font());
     QPainter Painter(this);
     Painter.fillRect(rect(), palette().color(backgroundRole()));
-    for (const QChar C : Shown) {
-        if (Index(C) < 0) {
+    for (const QChar Char : Shown) {
+        if (Index(Char) < 0) {
             Painter.end();
             QLabel::paintEvent(Event);  // anything else the usual way
             return;
@@ -63,10 +63,10 @@ void TNumberLabel::paintEvent(QPaintEvent* Event) {
     const QRect Area = contentsRect();
     // Right-aligned at the top, as the label would lay it out.
     int X = Area.right() + 1 - TextWidth(font());
-    for (const QChar C : Shown) {
-        const size_t I = static_cast<size_t>(Index(C));
-        Painter.drawStaticText(X, Area.top(), Glyphs.Text[I]);
-        X += Glyphs.Advance[I];
+    for (const QChar Char : Shown) {
+        const size_t Slot = static_cast<size_t>(Index(Char));
+        Painter.drawStaticText(X, Area.top(), Glyphs.Text[Slot]);
+        X += Glyphs.Advance[Slot];
     }
 }
 

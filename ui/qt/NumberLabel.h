@@ -33,7 +33,7 @@ class TNumberLabel : public QLabel {
     };
     // The glyphs of Font, laid out on first use.
     const TGlyphs& GlyphsOf(const QFont& Font) const;
-    static int Index(QChar C);
+    static int Index(QChar Char);
 
     mutable TGlyphs Glyphs_;
     mutable bool HaveGlyphs_ = false;

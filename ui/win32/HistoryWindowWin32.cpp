@@ -1,7 +1,6 @@
 #include "ui/win32/HistoryWindowWin32.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,8 +14,9 @@
 #include "ui/history/HistoryDates.h"
 #include "ui/history/HistoryPalette.h"
 #include "ui/history/HistoryPlacement.h"
-#include "ui/history/HistoryReaderSource.h"
+#include "ui/history/HistoryWindowHost.h"
 #include "ui/history/HistoryWindowView.h"
+#include "ui/win32/ControlsWin32.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -114,41 +114,14 @@ THistoryWindowWin32::THistoryWindowWin32(THistorySource& Source, THistoryWindowH
                                    static_cast<UINT>(Dpi_)))
         ControlFont_ = CreateFontIndirectW(&Metrics.lfMessageFont);
 
-    // The controls in the table's order, which is their tab order too.
-    for (const TControlDesign& Row : Design.Controls) {
-        DWORD Style = WS_CHILD | WS_VISIBLE;
-        const wchar_t* Kind = WC_STATICW;
-        HWND Parent = Window_;
-        if (Row.TabOrder > 0) Style |= WS_TABSTOP;
-        switch (Row.Kind) {
-            case TControlKind::GraphPanel:
-                Kind = CanvasClass;
-                break;
-            case TControlKind::ComboBox:
-                Kind = WC_COMBOBOXW;
-                Style |= CBS_DROPDOWNLIST | WS_VSCROLL;
-                break;
-            case TControlKind::Button:
-                Kind = WC_BUTTONW;
-                Style |= BS_PUSHBUTTON;
-                break;
-            case TControlKind::CheckBox:
-                Kind = WC_BUTTONW;
-                Style |= BS_AUTOCHECKBOX;
-                break;
-            default:
-                Style |= SS_LEFT;
-                break;
-        }
-        HWND Control =
-            CreateWindowExW(0, Kind, Widen(Tr(Row.Caption)).c_str(), Style, 0, 0, 0, 0, Parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(Row.Id)), Instance,
-                            Row.Kind == TControlKind::GraphPanel ? this : nullptr);
-        if (!Control) throw std::runtime_error("Cannot create the history window's controls");
-        if (ControlFont_)
-            SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont_), FALSE);
-        Controls_.push_back(Control);
-    }
+    // The labels' mnemonics move to the choices after them.
+    Controls_ = MakeControls(Design, Window_,
+                             {.Font = ControlFont_,
+                              .PanelClass = CanvasClass,
+                              .PanelExStyle = 0,
+                              .PanelParam = this,
+                              .Mnemonics = true})
+                    .Controls;
     for (const char* Name : HistoryRangeCaptions)
         SendMessageW(Control(THistoryControl::CRange), CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(Widen(Tr(Name)).c_str()));
@@ -164,7 +137,7 @@ THistoryWindowWin32::~THistoryWindowWin32() {
     Source_.SetReadEnd(nullptr);
     if (Window_) {
         SetWindowLongPtrW(Window_, GWLP_USERDATA, 0);
-        for (HWND C : Controls_) SetWindowLongPtrW(C, GWLP_USERDATA, 0);
+        for (HWND Child : Controls_) SetWindowLongPtrW(Child, GWLP_USERDATA, 0);
         DestroyWindow(Window_);
     }
     if (ControlFont_) DeleteObject(ControlFont_);
@@ -172,18 +145,9 @@ THistoryWindowWin32::~THistoryWindowWin32() {
 
 std::unique_ptr<THistoryWindowWin32> THistoryWindowWin32::MakeForProgram(const std::string& Folder,
                                                                          TMainForm& Form) {
-    const std::filesystem::path Path(std::u8string(Folder.begin(), Folder.end()));
-    auto Source = std::make_unique<THistoryReaderSource>(Path);
-    const std::u8string Placement = (Path / "history-window.ini").u8string();
-    THistoryWindowHooks Hooks{std::string(Placement.begin(), Placement.end()),
-                              [&Form] { return Form.GetHistory().Recording(); },
-                              [&Form] {
-                                  if (!Form.GetHistory().Recording())
-                                      Form.MRecordHistoryClick(nullptr);
-                              },
-                              Folder};
-    auto Window = std::make_unique<THistoryWindowWin32>(*Source, std::move(Hooks));
-    Window->OwnedSource_ = std::move(Source);
+    TProgramHistory History = ProgramHistory(Folder, Form, nullptr);
+    auto Window = std::make_unique<THistoryWindowWin32>(*History.Source, std::move(History.Hooks));
+    Window->OwnedSource_ = std::move(History.Source);
     return Window;
 }
 
@@ -201,9 +165,9 @@ void THistoryWindowWin32::Layout() {
     const TWindowDesign& Design = HistoryWindowDesign();
     for (size_t I = 0; I < Controls_.size(); ++I) {
         const TControlDesign& Row = Design.Controls[I];
-        TBounds B = BoundsInWindow(Design, Row, {Client.right, Client.bottom}, Dpi_);
-        if (Row.Kind == TControlKind::ComboBox) B.Height += Scale(200);  // the open list
-        MoveWindow(Controls_[I], B.Left, B.Top, B.Width, B.Height, TRUE);
+        TBounds Bounds = BoundsInWindow(Design, Row, {Client.right, Client.bottom}, Dpi_);
+        if (Row.Kind == TControlKind::ComboBox) Bounds.Height += Scale(200);  // the open list
+        MoveWindow(Controls_[I], Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height, TRUE);
     }
 }
 
@@ -212,11 +176,12 @@ void THistoryWindowWin32::Open() {
     Reload();
     if (!Placed_) {
         Placed_ = true;
-        const THistoryPlacement P = ReadHistoryPlacement(Hooks_.PlacementFile);
-        RECT Where{P.X, P.Y, P.X + P.Width, P.Y + P.Height};
+        const THistoryPlacement Placement = ReadHistoryPlacement(Hooks_.PlacementFile);
+        RECT Where{Placement.X, Placement.Y, Placement.X + Placement.Width,
+                   Placement.Y + Placement.Height};
         // A place on a monitor that is gone is forgotten.
-        if (P.Known && MonitorFromRect(&Where, MONITOR_DEFAULTTONULL))
-            MoveWindow(Window_, P.X, P.Y, P.Width, P.Height, FALSE);
+        if (Placement.Known && MonitorFromRect(&Where, MONITOR_DEFAULTTONULL))
+            MoveWindow(Window_, Placement.X, Placement.Y, Placement.Width, Placement.Height, FALSE);
     }
     ShowWindow(Window_, IsIconic(Window_) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(Window_);
@@ -226,20 +191,15 @@ void THistoryWindowWin32::Open() {
 
 void THistoryWindowWin32::WatchFolder() {
     // Made on opening and dropped on closing: a closed window watches nothing.
-    if (Watch_ || Hooks_.Folder.empty()) return;
-    const std::filesystem::path Path(std::u8string(Hooks_.Folder.begin(), Hooks_.Folder.end()));
-    Watch_ = TFolderWatch::Start(Path, &THistoryReaderSource::Concerns, [this] {
-        // Read afresh; the view keeps the year, range and day the user is on.
-        Source_.Changed();
-        ReadEnded();
-    });
+    if (!Watch_) Watch_ = WatchHistoryFolder(Hooks_, Source_, [this] { ReadEnded(); });
 }
 
 void THistoryWindowWin32::Close() {
-    RECT R{};
-    if (IsWindowVisible(Window_) && !IsIconic(Window_) && GetWindowRect(Window_, &R))
-        WriteHistoryPlacement(Hooks_.PlacementFile,
-                              {true, R.left, R.top, R.right - R.left, R.bottom - R.top});
+    RECT Frame{};
+    if (IsWindowVisible(Window_) && !IsIconic(Window_) && GetWindowRect(Window_, &Frame))
+        WriteHistoryPlacement(
+            Hooks_.PlacementFile,
+            {true, Frame.left, Frame.top, Frame.right - Frame.left, Frame.bottom - Frame.top});
     ShowWindow(Window_, SW_HIDE);
     Watch_.reset();
     Source_.Release();
@@ -252,17 +212,9 @@ void THistoryWindowWin32::ScheduleReads() {
 }
 
 void THistoryWindowWin32::Reload() {
-    std::vector<std::string> Machines;
-    MachinesWaiting_ = false;
-    try {
-        Machines = Source_.Machines();
-    } catch (const THistoryPending&) {
-        MachinesWaiting_ = true;  // asked again when the read ends
-    } catch (const std::exception&) {
-        // The view names the failure when it reads.
-    }
-    MachinesRevision_ = Source_.Revision();
-    if (!MachinesWaiting_) ShowMachines(Machines);
+    Listed_ = ListMachines(Source_);
+    const std::vector<std::string>& Machines = Listed_.Names;
+    if (!Listed_.Waiting) ShowMachines(Machines);
     View_->SetRecording(Hooks_.RecordingOn ? Hooks_.RecordingOn() : true);
     View_->Load(LocalToday());
     UpdateControls();
@@ -272,7 +224,7 @@ void THistoryWindowWin32::Reload() {
 void THistoryWindowWin32::ReadEnded() {
     if (!IsWindowVisible(Window_)) return;
     // A file left out since the machines were listed: they are listed again.
-    if (MachinesWaiting_ || Source_.Revision() != MachinesRevision_) {
+    if (Listed_.Stale(Source_)) {
         Reload();
         return;
     }
@@ -349,6 +301,48 @@ LRESULT CALLBACK THistoryWindowWin32::WindowProc(HWND Window, UINT Msg, WPARAM w
     return Done ? Result : DefWindowProcW(Window, Msg, wParam, lParam);
 }
 
+void THistoryWindowWin32::OnCommand(int Id, int Code) {
+    if (Id == IDCANCEL) {  // Esc, through the dialog keys
+        Close();
+    } else if (Id == IdOf(THistoryControl::BClose) && Code == BN_CLICKED) {
+        Close();
+    } else if (Id == IdOf(THistoryControl::BRecord) && Code == BN_CLICKED) {
+        if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
+        // Turning it on may have made the folder only now.
+        Watch_.reset();
+        WatchFolder();
+        Reload();
+        SetFocus(Control(THistoryControl::PHistory));
+    } else if (Id == IdOf(THistoryControl::CWords) && Code == BN_CLICKED) {
+        const bool Words =
+            SendMessageW(Control(THistoryControl::CWords), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        const TSpeedUnit Unit = Words ? TSpeedUnit::Words : TSpeedUnit::Chars;
+        View_->SetSpeedUnit(Unit);
+        WriteHistorySpeedUnit(Hooks_.PlacementFile, Unit);
+        Changed();
+    } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {
+        const auto Index = SendMessageW(Control(THistoryControl::CRange), CB_GETCURSEL, 0, 0);
+        View_->SetRange(static_cast<THistoryRange>(std::clamp<LRESULT>(Index, 0, 3)));
+        UpdateControls();
+        ScheduleReads();
+    } else if (Id == IdOf(THistoryControl::CMachine) && Code == CBN_SELCHANGE) {
+        const HWND Choice = Control(THistoryControl::CMachine);
+        const auto Index = SendMessageW(Choice, CB_GETCURSEL, 0, 0);
+        std::wstring Name;
+        if (Index > 0) {
+            Name.resize(static_cast<size_t>(
+                            SendMessageW(Choice, CB_GETLBTEXTLEN, static_cast<WPARAM>(Index), 0)) +
+                        1);
+            SendMessageW(Choice, CB_GETLBTEXT, static_cast<WPARAM>(Index),
+                         reinterpret_cast<LPARAM>(Name.data()));
+            Name.resize(wcslen(Name.c_str()));
+        }
+        View_->SetMachine(win32::Narrow(Name));
+        UpdateControls();
+        ScheduleReads();
+    }
+}
+
 LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
     switch (Msg) {
         case WM_SIZE:
@@ -373,55 +367,14 @@ LRESULT THistoryWindowWin32::OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam) {
             if (Target) SetFocus(Target);
             return 0;
         }
-        case WM_COMMAND: {
-            const int Id = LOWORD(wParam);
-            const int Code = HIWORD(wParam);
-            if (Id == IDCANCEL) {  // Esc, through the dialog keys
-                Close();
-            } else if (Id == IdOf(THistoryControl::BClose) && Code == BN_CLICKED) {
-                Close();
-            } else if (Id == IdOf(THistoryControl::BRecord) && Code == BN_CLICKED) {
-                if (Hooks_.TurnRecordingOn) Hooks_.TurnRecordingOn();
-                // Turning it on may have made the folder only now.
-                Watch_.reset();
-                WatchFolder();
-                Reload();
-                SetFocus(Control(THistoryControl::PHistory));
-            } else if (Id == IdOf(THistoryControl::CWords) && Code == BN_CLICKED) {
-                const bool Words = SendMessageW(Control(THistoryControl::CWords), BM_GETCHECK, 0,
-                                                0) == BST_CHECKED;
-                const TSpeedUnit Unit = Words ? TSpeedUnit::Words : TSpeedUnit::Chars;
-                View_->SetSpeedUnit(Unit);
-                WriteHistorySpeedUnit(Hooks_.PlacementFile, Unit);
-                Changed();
-            } else if (Id == IdOf(THistoryControl::CRange) && Code == CBN_SELCHANGE) {
-                const auto Index =
-                    SendMessageW(Control(THistoryControl::CRange), CB_GETCURSEL, 0, 0);
-                View_->SetRange(static_cast<THistoryRange>(std::clamp<LRESULT>(Index, 0, 3)));
-                UpdateControls();
-                ScheduleReads();
-            } else if (Id == IdOf(THistoryControl::CMachine) && Code == CBN_SELCHANGE) {
-                const HWND Choice = Control(THistoryControl::CMachine);
-                const auto Index = SendMessageW(Choice, CB_GETCURSEL, 0, 0);
-                std::wstring Name;
-                if (Index > 0) {
-                    Name.resize(static_cast<size_t>(SendMessageW(Choice, CB_GETLBTEXTLEN,
-                                                                 static_cast<WPARAM>(Index), 0)) +
-                                1);
-                    SendMessageW(Choice, CB_GETLBTEXT, static_cast<WPARAM>(Index),
-                                 reinterpret_cast<LPARAM>(Name.data()));
-                    Name.resize(wcslen(Name.c_str()));
-                }
-                View_->SetMachine(win32::Narrow(Name));
-                UpdateControls();
-                ScheduleReads();
-            }
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
             return 0;
-        }
         case WM_DPICHANGED: {
             Dpi_ = HIWORD(wParam);
-            const auto* R = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(Window_, nullptr, R->left, R->top, R->right - R->left, R->bottom - R->top,
+            const auto* Suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(Window_, nullptr, Suggested->left, Suggested->top,
+                         Suggested->right - Suggested->left, Suggested->bottom - Suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }

@@ -15,6 +15,7 @@
 #include "ui/history/HistorySource.h"
 #include "ui/history/HistoryWindowDesign.h"
 #include "ui/history/HistoryWindowHooks.h"
+#include "ui/history/HistoryWindowHost.h"
 
 // After the portable headers: <windows.h> makes macros of names they use.
 #include "platform/win32/WindowsWin32.h"
@@ -53,6 +54,8 @@ class THistoryWindowWin32 {
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK CanvasProc(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnWindow(UINT Msg, WPARAM wParam, LPARAM lParam);
+    // A control's notification, or Esc through the dialog keys.
+    void OnCommand(int Id, int Code);
     LRESULT OnCanvas(HWND Canvas, UINT Msg, WPARAM wParam, LPARAM lParam);
     void Layout();
     void Reload();
@@ -80,8 +83,7 @@ class THistoryWindowWin32 {
     bool Tracking_ = false;
     bool Placed_ = false;
     bool ReadPosted_ = false;
-    bool MachinesWaiting_ = false;
-    uint64_t MachinesRevision_ = 0;  // the source's when the machines were listed
+    TMachineList Listed_;  // the machines as last listed
 };
 
 }  // namespace clackwise

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <stdexcept>
 
 #include "i18n/Translate.h"
 #include "platform/Guard.h"
+#include "platform/win32/Text.h"
+#include "ui/win32/ControlsWin32.h"
 
 namespace clackwise {
+
+using win32::Widen;
 
 namespace {
 
@@ -40,13 +43,13 @@ constexpr DWORD MainExStyle = 0;
 // field's border.
 constexpr int ZoomArrowsWidth = 16;
 
-std::wstring Widen(const std::string& Text, UINT CodePage = CP_UTF8) {
+// The tray tip's text, which the form keeps in the Windows code page 1252.
+std::wstring FromCodePage1252(const std::string& Text) {
     if (Text.empty()) return {};
     const int Length =
-        MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+        MultiByteToWideChar(1252, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
     std::wstring Wide(static_cast<std::size_t>(std::max(Length, 0)), L'\0');
-    MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), Wide.data(),
-                        Length);
+    MultiByteToWideChar(1252, 0, Text.data(), static_cast<int>(Text.size()), Wide.data(), Length);
     return Wide;
 }
 
@@ -102,10 +105,10 @@ int PaintedWidth(HDC Dc, const std::wstring& Text) {
     GdiFlush();
     const auto* Pixels = static_cast<const uint32_t*>(Bits);
     int Reach = 0;
-    for (int Y = 0; Y < Height; ++Y)
-        for (int X = Width - 1; X >= Reach; --X)
-            if ((Pixels[Y * Width + X] & 0xFFFFFF) != 0xFFFFFF) {
-                Reach = X + 1;
+    for (int Row = 0; Row < Height; ++Row)
+        for (int Column = Width - 1; Column >= Reach; --Column)
+            if ((Pixels[Row * Width + Column] & 0xFFFFFF) != 0xFFFFFF) {
+                Reach = Column + 1;
                 break;
             }
     SelectObject(Memory, OldFont);
@@ -224,91 +227,12 @@ int TMainWindow::ScaleToScreen(int Value) const {
 }
 
 void TMainWindow::CreateControls() {
-    const TWindowDesign& Form = Design();
-    // Windows tabs in creation order: the tab stops first, in their order. A
-    // stop starts a group of its own (arrow keys move within a group) unless
-    // it sits in the same group box as the stop before it.
-    std::vector<std::size_t> Order(Form.Controls.size());
-    for (std::size_t I = 0; I < Order.size(); ++I) Order[I] = I;
-    const auto Rank = [&](std::size_t I) {
-        const int Tab = Form.Controls[I].TabOrder;
-        return Tab > 0 ? Tab : std::numeric_limits<int>::max();
-    };
-    std::stable_sort(Order.begin(), Order.end(),
-                     [&](std::size_t A, std::size_t B) { return Rank(A) < Rank(B); });
-
-    Controls_.assign(Form.Controls.size(), nullptr);
-    const TControlDesign* PreviousStop = nullptr;
-    for (std::size_t I : Order) {
-        const TControlDesign& Row = Form.Controls[I];
-        DWORD Style = WS_CHILD | WS_VISIBLE;
-        DWORD ExStyle = 0;
-        const wchar_t* Class = WC_STATICW;
-        std::wstring Text = Widen(Tr(Row.Caption));
-        if (Row.TabOrder > 0) {
-            Style |= WS_TABSTOP;
-            if (PreviousStop == nullptr || Row.Parent == 0 || Row.Parent != PreviousStop->Parent)
-                Style |= WS_GROUP;
-            PreviousStop = &Row;
-        }
-        switch (Row.Kind) {
-            case TControlKind::GraphPanel:
-                Class = BoxClass;
-                ExStyle = WS_EX_CLIENTEDGE;
-                break;
-            case TControlKind::GroupBox:
-                Class = WC_BUTTONW;
-                Style |= BS_GROUPBOX | WS_CLIPSIBLINGS;
-                break;
-            case TControlKind::Label:
-            case TControlKind::NumberLabel:
-                // One line: a word the font makes wider never wraps out of sight.
-                Style |=
-                    (Row.Align == TTextAlign::Right ? SS_RIGHT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX;
-                break;
-            case TControlKind::HorizontalBevel:
-            case TControlKind::VerticalBevel:
-                continue;  // drawn by the group box
-            case TControlKind::CheckBox:
-                Class = WC_BUTTONW;
-                Style |= BS_AUTOCHECKBOX;
-                break;
-            case TControlKind::SpinEdit:
-                Class = WC_EDITW;
-                Style |= ES_AUTOHSCROLL;
-                ExStyle = WS_EX_CLIENTEDGE;
-                Text = std::to_wstring(Row.Value);
-                break;
-            case TControlKind::Button:
-                Class = WC_BUTTONW;
-                Style |= BS_PUSHBUTTON;
-                break;
-            case TControlKind::ComboBox:
-                Class = WC_COMBOBOXW;
-                Style |= CBS_DROPDOWNLIST | WS_VSCROLL;
-                break;
-        }
-        HWND Control = CreateWindowExW(ExStyle, Class, Text.c_str(), Style, 0, 0, 0, 0, Window_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(Row.Id)),
-                                       GetModuleHandleW(nullptr), nullptr);
-        if (Control == nullptr) throw std::runtime_error("Cannot create the window's controls");
-        Controls_[I] = Control;
-        if (Row.Kind == TControlKind::CheckBox && Row.Checked)
-            SendMessageW(Control, BM_SETCHECK, BST_CHECKED, 0);
-        if (Row.Kind == TControlKind::SpinEdit) {
-            ZoomArrows_ = CreateWindowExW(
-                0, UPDOWN_CLASSW, L"",
-                WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 0, 0, 0,
-                0, Window_, nullptr, GetModuleHandleW(nullptr), nullptr);
-            if (ZoomArrows_ == nullptr)
-                throw std::runtime_error("Cannot create the window's controls");
-            SendMessageW(ZoomArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Control), 0);
-            SendMessageW(ZoomArrows_, UDM_SETRANGE32, Row.MinValue, Row.MaxValue);
-            SendMessageW(ZoomArrows_, UDM_SETPOS32, 0, Row.Value);
-        }
-    }
+    TControlsWin32 Made =
+        MakeControls(Design(), Window_, {.PanelClass = BoxClass, .PanelExStyle = WS_EX_CLIENTEDGE});
+    Controls_ = std::move(Made.Controls);
     PBox_ = ControlOf(TMainControl::PBox);
     CZoom_ = ControlOf(TMainControl::CZoom);
+    ZoomArrows_ = Made.Arrows[Design().IndexOf(IdOf(TMainControl::CZoom))];
 
     // Under the controls it holds, so that its own painting leaves them alone.
     HWND Group = ControlOf(TMainControl::GAverages);
@@ -316,13 +240,13 @@ void TMainWindow::CreateControls() {
     SetWindowSubclass(Group, &GroupProc, GroupSubclassId, reinterpret_cast<DWORD_PTR>(&LayoutDpi_));
 }
 
-TBounds TMainWindow::PlacedBounds(std::size_t I, TExtent Client) const {
-    const TControlDesign& Row = Design().Controls[I];
+TBounds TMainWindow::PlacedBounds(std::size_t Index, TExtent Client) const {
+    const TControlDesign& Row = Design().Controls[Index];
     const TBounds Placed = BoundsInWindow(Design(), Row, Client, LayoutDpi_);
     if (Row.Kind != TControlKind::NumberLabel) return Placed;
     // A number wider than its label grows it towards the bevel beside it.
     wchar_t Text[32] = {};
-    GetWindowTextW(Controls_[I], Text, static_cast<int>(std::size(Text)));
+    GetWindowTextW(Controls_[Index], Text, static_cast<int>(std::size(Text)));
     HDC Dc = GetDC(Window_);
     const HGDIOBJ Old = SelectObject(Dc, Font_);
     const int Width = TextWidth(Dc, Text);
@@ -331,9 +255,9 @@ TBounds TMainWindow::PlacedBounds(std::size_t I, TExtent Client) const {
     return FitNumber(Design(), Row, Placed, Width, LayoutDpi_);
 }
 
-void TMainWindow::FitNumberFont(std::size_t I, TBounds Placed) {
+void TMainWindow::FitNumberFont(std::size_t Index, TBounds Placed) {
     NarrowFonts_.resize(Controls_.size(), nullptr);
-    HWND Number = Controls_[I];
+    HWND Number = Controls_[Index];
     wchar_t Text[32] = {};
     GetWindowTextW(Number, Text, static_cast<int>(std::size(Text)));
     HDC Dc = GetDC(Window_);
@@ -355,11 +279,11 @@ void TMainWindow::FitNumberFont(std::size_t I, TBounds Placed) {
     }
     SelectObject(Dc, Old);
     ReleaseDC(Window_, Dc);
-    if (Narrow == nullptr && NarrowFonts_[I] == nullptr) return;
+    if (Narrow == nullptr && NarrowFonts_[Index] == nullptr) return;
     SendMessageW(Number, WM_SETFONT, reinterpret_cast<WPARAM>(Narrow != nullptr ? Narrow : Font_),
                  TRUE);
-    if (NarrowFonts_[I] != nullptr) DeleteObject(NarrowFonts_[I]);
-    NarrowFonts_[I] = Narrow;
+    if (NarrowFonts_[Index] != nullptr) DeleteObject(NarrowFonts_[Index]);
+    NarrowFonts_[Index] = Narrow;
 }
 
 HWND TMainWindow::ControlOf(TMainControl Control) const {
@@ -424,7 +348,7 @@ std::vector<TExtent> TMainWindow::TextNeeds() const {
     TEXTMETRICW Metrics{};
     GetTextMetricsW(Dc, &Metrics);
     const int TextHeight = Metrics.tmHeight;
-    const auto S = [this](int Value) { return ScaleToScreen(Value); };
+    const auto OnScreen = [this](int Value) { return ScaleToScreen(Value); };
     for (std::size_t I = 0; I < Needs.size(); ++I) {
         const TControlDesign& Row = Form.Controls[I];
         const std::wstring Text = Widen(Row.Caption);
@@ -441,19 +365,19 @@ std::vector<TExtent> TMainWindow::TextNeeds() const {
                 Needs[I] = {TextWidth(Dc, L"00000"), TextHeight};
                 break;
             case TControlKind::CheckBox:  // the box and the gap after it
-                Needs[I] = {S(CheckBoxIndent) + Width, TextHeight};
+                Needs[I] = {OnScreen(CheckBoxIndent) + Width, TextHeight};
                 break;
             case TControlKind::GroupBox:  // the caption's indents
-                Needs[I] = {2 * S(GroupCaptionIndent) + Width, TextHeight};
+                Needs[I] = {2 * OnScreen(GroupCaptionIndent) + Width, TextHeight};
                 break;
             case TControlKind::Button:  // centred inside the button's edges
-                Needs[I] = {2 * S(ButtonEdge) + TextWidth(Dc, Text),
-                            2 * S(ButtonEdge) + TextHeight};
+                Needs[I] = {2 * OnScreen(ButtonEdge) + TextWidth(Dc, Text),
+                            2 * OnScreen(ButtonEdge) + TextHeight};
                 break;
             case TControlKind::SpinEdit:  // the largest value, margins, edges, caret, arrows
-                Needs[I] = {TextWidth(Dc, std::to_wstring(Row.MaxValue)) + 2 * S(1) + 2 * S(2) + 1 +
-                                S(ZoomArrowsWidth) - 1,
-                            TextHeight + 2 * S(2)};
+                Needs[I] = {TextWidth(Dc, std::to_wstring(Row.MaxValue)) + 2 * OnScreen(1) +
+                                2 * OnScreen(2) + 1 + OnScreen(ZoomArrowsWidth) - 1,
+                            TextHeight + 2 * OnScreen(2)};
                 break;
             default:
                 break;
@@ -477,15 +401,15 @@ void TMainWindow::Layout() {
     for (std::size_t I = 0; I < Controls_.size(); ++I) {
         if (Controls_[I] == nullptr) continue;
         const TControlDesign& Row = Form.Controls[I];
-        const TBounds B = PlacedBounds(I, {Client.right, Client.bottom});
+        const TBounds Bounds = PlacedBounds(I, {Client.right, Client.bottom});
         if (Row.Kind == TControlKind::SpinEdit) {
             const int Arrows = Scale(ZoomArrowsWidth);
-            Place(Controls_[I], B.Left, B.Top, B.Width - Arrows + 1, B.Height);
-            Place(ZoomArrows_, B.Right() - Arrows, B.Top, Arrows, B.Height);
+            Place(Controls_[I], Bounds.Left, Bounds.Top, Bounds.Width - Arrows + 1, Bounds.Height);
+            Place(ZoomArrows_, Bounds.Right() - Arrows, Bounds.Top, Arrows, Bounds.Height);
         } else {
-            Place(Controls_[I], B.Left, B.Top, B.Width, B.Height);
+            Place(Controls_[I], Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
         }
-        if (Row.Kind == TControlKind::NumberLabel) FitNumberFont(I, B);
+        if (Row.Kind == TControlKind::NumberLabel) FitNumberFont(I, Bounds);
     }
     if (Batch != nullptr) EndDeferWindowPos(Batch);
 }
@@ -721,15 +645,15 @@ void TMainWindow::SetLabelText(TFormLabel Label, const std::string& Text) {
     SetWindowTextW(Number, Widen(Text).c_str());
     RECT Client{}, Now{};
     GetClientRect(Window_, &Client);
-    const TBounds B = PlacedBounds(Design().IndexOf(IdOf(clackwise::ControlOf(Label))),
-                                   {Client.right, Client.bottom});
+    const TBounds Bounds = PlacedBounds(Design().IndexOf(IdOf(clackwise::ControlOf(Label))),
+                                        {Client.right, Client.bottom});
     GetWindowRect(Number, &Now);
     MapWindowPoints(nullptr, Window_, reinterpret_cast<POINT*>(&Now), 2);
-    if (Now.left != B.Left || Now.top != B.Top || Now.right != B.Right() ||
-        Now.bottom != B.Bottom())
-        SetWindowPos(Number, nullptr, B.Left, B.Top, B.Width, B.Height,
+    if (Now.left != Bounds.Left || Now.top != Bounds.Top || Now.right != Bounds.Right() ||
+        Now.bottom != Bounds.Bottom())
+        SetWindowPos(Number, nullptr, Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-    FitNumberFont(Design().IndexOf(IdOf(clackwise::ControlOf(Label))), B);
+    FitNumberFont(Design().IndexOf(IdOf(clackwise::ControlOf(Label))), Bounds);
 }
 
 bool TMainWindow::Checked(TFormCheck Check) const {
@@ -745,9 +669,9 @@ int32_t TMainWindow::ZoomValue() const {
     wchar_t Text[32] = {};
     GetWindowTextW(CZoom_, Text, static_cast<int>(std::size(Text)));
     std::string Narrow;
-    for (const wchar_t* C = Text; *C != L'\0'; ++C) {
-        if (*C > 127) return MainFormControl(TMainControl::CZoom).MinValue;
-        Narrow.push_back(static_cast<char>(*C));
+    for (const wchar_t* Char = Text; *Char != L'\0'; ++Char) {
+        if (*Char > 127) return MainFormControl(TMainControl::CZoom).MinValue;
+        Narrow.push_back(static_cast<char>(*Char));
     }
     const auto First = Narrow.find_first_not_of(" \t");
     const auto Last = Narrow.find_last_not_of(" \t");
@@ -826,7 +750,7 @@ bool TMainWindow::NotifyIcon(TNotifyIconMessage Message, const TNotifyIconData& 
     Native.uCallbackMessage = Data.uCallbackMessage;
     Native.hIcon = reinterpret_cast<HICON>(Data.hIcon);
     const std::string Tip(Data.szTip, strnlen(Data.szTip, sizeof Data.szTip - 1));
-    const std::wstring WideTip = Widen(Tip, 1252);
+    const std::wstring WideTip = FromCodePage1252(Tip);
     std::copy_n(WideTip.begin(), std::min<std::size_t>(WideTip.size(), 63), Native.szTip);
     if (Notice) {
         const auto Copy = [](const char* Text, std::size_t Size, wchar_t* Into, std::size_t Room) {

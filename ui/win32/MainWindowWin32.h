@@ -82,10 +82,10 @@ class TMainWindow final : private TMainFormView {
     // Every control at its anchored place for the window's size and DPI.
     void Layout();
     // Where the control of row I of the design goes in a client area of Client.
-    TBounds PlacedBounds(std::size_t I, TExtent Client) const;
+    TBounds PlacedBounds(std::size_t Index, TExtent Client) const;
     // A number still wider than its room (only a hand-edited file gives
     // those) is drawn in a narrower font, at full height, to fit.
-    void FitNumberFont(std::size_t I, TBounds Placed);
+    void FitNumberFont(std::size_t Index, TBounds Placed);
     HWND ControlOf(TMainControl Control) const;
     HWND LabelOf(TFormLabel Label) const;
     HWND CheckBoxOf(TFormCheck Check) const;
