@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "capture/plonqkhlib.h"
-#include "platform/Log.h"
+#include "platform/ProgramLog.h"
 #include "plonqkhlib/HookInterface.h"
 
 namespace clackwise {

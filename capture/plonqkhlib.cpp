@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "platform/DynamicLibrary.h"
-#include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageWindow.h"
+#include "platform/ProgramLog.h"
 #include "platform/TickClock.h"
 #include "plonqkhlib/HookInterface.h"
 

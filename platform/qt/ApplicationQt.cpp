@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
-#include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramLog.h"
 #include "platform/qt/DesktopNotificationQt.h"
 #include "platform/qt/SessionEndQt.h"
 

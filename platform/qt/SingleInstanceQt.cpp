@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Log.h"
+#include "platform/ProgramLog.h"
 
 namespace clackwise {
 

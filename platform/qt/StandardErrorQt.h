@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Log.h"
+#include "platform/ProgramLog.h"
 
 namespace clackwise {
 

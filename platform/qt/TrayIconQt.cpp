@@ -15,7 +15,7 @@
 #include <string>
 
 #include "i18n/Translate.h"
-#include "platform/Log.h"
+#include "platform/ProgramLog.h"
 
 namespace clackwise {
 

@@ -2,8 +2,8 @@
 // Windows: a message box titled with the program's name, and the program
 // goes on.
 #include "platform/Guard.h"
-#include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramLog.h"
 
 namespace clackwise {
 

@@ -1,7 +1,7 @@
-// The display platform on Linux: Qt's X11 platform (X11Platform.h).
+// The display platform on Linux: Qt's X11 platform (QtPlatformX11.h).
 #include "platform/DisplayPlatform.h"
 
-#include "platform/x11/X11Platform.h"
+#include "platform/x11/QtPlatformX11.h"
 
 namespace clackwise {
 

@@ -12,7 +12,7 @@
 #include "platform/Canvas.h"
 #include "tests/support/Wait.h"
 #include "ui/Graph.h"
-#include "ui/qt/PaintBox.h"
+#include "ui/qt/PaintBoxQt.h"
 
 namespace clackwise {
 namespace {

@@ -35,7 +35,7 @@
 #include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/qt/MainWindowQt.h"
-#include "ui/qt/NumberLabel.h"
+#include "ui/qt/NumberLabelQt.h"
 
 namespace clackwise::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "platform/x11/X11Platform.h"
+#include "platform/x11/QtPlatformX11.h"
 
 int main(int argc, char** argv) {
     if (const std::string Problem = clackwise::PrepareX11Platform(); !Problem.empty()) {

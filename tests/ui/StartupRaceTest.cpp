@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/x11/X11Platform.h"
+#include "platform/x11/QtPlatformX11.h"
 #include "tests/support/Child.h"
 #include "tests/support/XvfbServer.h"
 

@@ -19,7 +19,7 @@
 #include "platform/DataFolder.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/Guard.h"
-#include "platform/Log.h"
+#include "platform/ProgramLog.h"
 #include "platform/WallClock.h"
 #include "platform/qt/ApplicationQt.h"
 #include "platform/qt/SingleInstanceQt.h"

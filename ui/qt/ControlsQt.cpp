@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "i18n/Translate.h"
-#include "platform/qt/SpinEdit.h"
-#include "ui/qt/NumberLabel.h"
+#include "platform/qt/SpinEditQt.h"
+#include "ui/qt/NumberLabelQt.h"
 
 namespace clackwise {
 

@@ -34,7 +34,7 @@
 #include "ui/history/HistoryWindowHost.h"
 #include "ui/history/HistoryWindowView.h"
 #include "ui/qt/ControlsQt.h"
-#include "ui/qt/PaintBox.h"
+#include "ui/qt/PaintBoxQt.h"
 
 namespace clackwise {
 

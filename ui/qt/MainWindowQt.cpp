@@ -17,8 +17,8 @@
 #include "platform/qt/SpinEditQt.h"
 #include "ui/qt/ControlsQt.h"
 #include "ui/qt/HistoryWindowQt.h"
-#include "ui/qt/NumberLabel.h"
-#include "ui/qt/PaintBox.h"
+#include "ui/qt/NumberLabelQt.h"
+#include "ui/qt/PaintBoxQt.h"
 
 namespace clackwise {
 

@@ -5,7 +5,7 @@
 #include "history/HistoryCommand.h"
 #include "platform/DataFolder.h"
 #include "platform/Guard.h"
-#include "platform/Log.h"
+#include "platform/ProgramLog.h"
 #include "platform/WallClock.h"
 #include "platform/win32/TextWin32.h"
 #include "ui/win32/MainWindowWin32.h"

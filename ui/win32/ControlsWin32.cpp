@@ -9,7 +9,7 @@
 #include <string>
 
 #include "i18n/Translate.h"
-#include "platform/win32/Text.h"
+#include "platform/win32/TextWin32.h"
 
 namespace clackwise {
 

@@ -11,7 +11,7 @@
 #include "ui/WindowDesign.h"
 
 // After the portable headers: <windows.h> makes macros of names they use.
-#include "platform/win32/Windows.h"
+#include "platform/win32/WindowsWin32.h"
 
 namespace clackwise {
 

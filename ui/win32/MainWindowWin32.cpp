@@ -9,7 +9,7 @@
 
 #include "i18n/Translate.h"
 #include "platform/Guard.h"
-#include "platform/win32/Text.h"
+#include "platform/win32/TextWin32.h"
 #include "ui/win32/ControlsWin32.h"
 
 namespace clackwise {

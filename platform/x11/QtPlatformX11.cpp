@@ -1,4 +1,4 @@
-#include "platform/x11/X11Platform.h"
+#include "platform/x11/QtPlatformX11.h"
 
 #include <xcb/xcb.h>
 

@@ -1,4 +1,4 @@
-#include "ui/qt/NumberLabel.h"
+#include "ui/qt/NumberLabelQt.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/Log.h"
+#include "platform/ProgramLog.h"
 
 #include <cstdio>
 #include <string>

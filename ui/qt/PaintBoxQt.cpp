@@ -1,4 +1,4 @@
-#include "ui/qt/PaintBox.h"
+#include "ui/qt/PaintBoxQt.h"
 
 #include <QPainter>
 
