@@ -15,7 +15,7 @@
 #include "hooklib/HostPoster.h"
 #include "hooklib/InputSource.h"
 #include "hooklib/KeySink.h"
-#include "hooklib/keyhelper/KeyHelperSourceLinux.h"
+#include "hooklib/linux/KeyHelperSourceLinux.h"
 #include "hooklib/posix/WatchLoopPosix.h"
 #include "hooklib/x11/ClientMessagePosterX11.h"
 #include "hooklib/x11/XInputSourceX11.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hooklib/KeySink.h"
-#include "hooklib/keyhelper/KeyHelperSourceLinux.h"
+#include "hooklib/linux/KeyHelperSourceLinux.h"
 #include "keyhelper/KeyHelperProtocol.h"
 #include "plonqkhlib/HookInterface.h"
 #include "tests/capture/KeyMessage.h"

@@ -1,4 +1,4 @@
-#include "hooklib/keyhelper/LoginMonitorLinux.h"
+#include "hooklib/linux/LoginMonitorLinux.h"
 
 #include <systemd/sd-login.h>
 #include <unistd.h>

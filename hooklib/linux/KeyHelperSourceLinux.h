@@ -18,8 +18,8 @@
 
 #include "hooklib/KeySink.h"
 #include "hooklib/KeyTracker.h"
-#include "hooklib/keyhelper/KeyHelperFeedLinux.h"
-#include "hooklib/keyhelper/LoginMonitorLinux.h"
+#include "hooklib/linux/KeyHelperFeedLinux.h"
+#include "hooklib/linux/LoginMonitorLinux.h"
 #include "hooklib/posix/WatchLoopPosix.h"
 
 namespace clackwise::hook {

@@ -1,4 +1,4 @@
-#include "hooklib/keyhelper/KeyHelperSourceLinux.h"
+#include "hooklib/linux/KeyHelperSourceLinux.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "hooklib/keyhelper/KeyHelperFeedLinux.h"
+#include "hooklib/linux/KeyHelperFeedLinux.h"
 
 #include <sys/inotify.h>
 #include <sys/socket.h>
