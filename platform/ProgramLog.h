@@ -4,12 +4,15 @@
 // texts only, never a key.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 namespace clackwise {
 
-// Writes "clackwise: <Text>" and a line end in one call, so that the lines
-// of two threads never mix.
+// Writes "clackwise: <Text>" and a line end to standard error in one call,
+// so that the lines of two threads never mix.
 void LogLine(std::string_view Text);
+// The same line to another stream (a console the program was started from).
+void LogLineTo(std::FILE* Stream, std::string_view Text);
 
 }  // namespace clackwise

@@ -14,34 +14,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <io.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The same line on the console the program was started from: standard
-// error is pointed there for it, then back, so that the line is LogLine's.
-void LogToConsole(const std::string& Text) {
-    std::fflush(stderr);
-    const int Error = _fileno(stderr);
-    const int Saved = Error >= 0 ? _dup(Error) : -1;
-    if (Saved < 0) {
-        // A window program started with no standard error: the console is it.
-        if (_wfreopen(L"CONOUT$", L"w", stderr) != nullptr) clackwise::LogLine(Text);
-        return;
-    }
-    if (FILE* Console = _wfopen(L"CONOUT$", L"w")) {
-        if (_dup2(_fileno(Console), Error) == 0) {
-            clackwise::LogLine(Text);
-            _dup2(Saved, Error);
-        }
-        std::fclose(Console);
-    }
-    _close(Saved);
-}
 
 // A window program has no console of its own: what it says goes to standard
 // error (where one was given it), to the console it was started from, if
@@ -49,7 +26,10 @@ void LogToConsole(const std::string& Text) {
 void Say(const std::string& Text, bool Boxed, UINT Icon) {
     clackwise::LogLine(Text);
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        LogToConsole(Text);
+        if (FILE* Console = _wfopen(L"CONOUT$", L"w")) {
+            clackwise::LogLineTo(Console, Text);
+            std::fclose(Console);
+        }
     } else if (Boxed) {
         MessageBoxW(nullptr, clackwise::win32::Widen(Text).c_str(), L"Clackwise", Icon | MB_OK);
     }
